@@ -1,0 +1,126 @@
+// CString and CStringArray: the portable UTF-16 string types under every path, name and text.
+//
+// Positions are zero-based code-unit indexes; -1 means "none". The storage is a std::u16string,
+// so short strings live inline and copies of pieces need no per-character heap traffic.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CString
+{
+public:
+    using Char = char16_t;
+
+    CString() = default;
+    CString(const Char* text) : m_str(text ? text : u"") {}
+    CString(const Char* text, int length) : m_str(text, static_cast<size_t>(length)) {}
+    CString(std::u16string_view text) : m_str(text) {}
+    CString(std::u16string text) : m_str(std::move(text)) {}
+    CString(Char ch, int count) : m_str(static_cast<size_t>(count), ch) {}
+#if defined(_WIN32)
+    // Windows wide strings are UTF-16 too.
+    CString(const wchar_t* text)
+        : m_str(text ? reinterpret_cast<const Char*>(text) : u"")
+    {
+    }
+    const wchar_t* Wide() const { return reinterpret_cast<const wchar_t*>(m_str.c_str()); }
+#endif
+
+    // UTF-8 in and out. Bytes that are not valid UTF-8 map to the lone surrogates U+DC80 to
+    // U+DCFF and back, so any byte string survives the round trip unchanged.
+    static CString FromUtf8(std::string_view bytes);
+    std::string ToUtf8() const;
+
+    // Latin-1: each byte is one character of the same value.
+    static CString FromLatin1(std::string_view bytes);
+    // True when every character is 0 to 255; then `out` holds one byte per character.
+    bool ToLatin1(std::string& out) const;
+
+    int GetLength() const { return static_cast<int>(m_str.size()); }
+    bool IsEmpty() const { return m_str.empty(); }
+    void Empty() { m_str.clear(); }
+    Char GetAt(int index) const { return m_str[static_cast<size_t>(index)]; }
+    Char operator[](int index) const { return GetAt(index); }
+    void SetAt(int index, Char ch) { m_str[static_cast<size_t>(index)] = ch; }
+    const Char* GetString() const { return m_str.c_str(); }
+    const std::u16string& Str() const { return m_str; }
+    std::u16string_view View() const { return m_str; }
+
+    int Find(Char ch, int start = 0) const;
+    int Find(const CString& pattern, int start = 0) const;
+    int ReverseFind(Char ch) const;
+    CString Left(int count) const;
+    CString Mid(int first) const;
+    CString Mid(int first, int count) const;
+    CString Right(int count) const;
+
+    // Exact comparison, code unit by code unit: <0, 0 or >0.
+    int Compare(const CString& other) const;
+    // Lowers in place in the default C locale: only A to Z fold, one character for one.
+    CString& MakeLower();
+
+    // Removes `count` code units from `index` and returns the new length.
+    int Delete(int index, int count = 1);
+    // Inserts `text` so that it starts at `index` and returns the new length.
+    int Insert(int index, const CString& text);
+    int Insert(int index, Char ch);
+
+    CString& operator+=(const CString& other)
+    {
+        m_str += other.m_str;
+        return *this;
+    }
+    CString& operator+=(const Char* other)
+    {
+        m_str += other;
+        return *this;
+    }
+    CString& operator+=(Char ch)
+    {
+        m_str += ch;
+        return *this;
+    }
+    friend CString operator+(CString a, const CString& b) { return a += b; }
+    friend CString operator+(CString a, const Char* b) { return a += b; }
+    friend CString operator+(const Char* a, const CString& b) { return CString(a) += b; }
+    friend CString operator+(CString a, Char b) { return a += b; }
+    friend bool operator==(const CString& a, const CString& b) { return a.m_str == b.m_str; }
+    friend bool operator==(const CString& a, const Char* b) { return a.m_str == b; }
+    friend bool operator<(const CString& a, const CString& b) { return a.m_str < b.m_str; }
+
+private:
+    std::u16string m_str;
+};
+
+// Lowers one character as the default C locale does: A to Z only.
+inline constexpr char16_t LowerAscii(char16_t ch)
+{
+    return (ch >= u'A' && ch <= u'Z') ? static_cast<char16_t>(ch + 32) : ch;
+}
+
+class CStringArray
+{
+public:
+    int GetSize() const { return static_cast<int>(m_items.size()); }
+    int GetCount() const { return GetSize(); }
+    bool IsEmpty() const { return m_items.empty(); }
+    const CString& GetAt(int index) const { return m_items[static_cast<size_t>(index)]; }
+    CString& ElementAt(int index) { return m_items[static_cast<size_t>(index)]; }
+    const CString& operator[](int index) const { return GetAt(index); }
+    CString& operator[](int index) { return ElementAt(index); }
+    int Add(const CString& item)
+    {
+        m_items.push_back(item);
+        return GetSize() - 1;
+    }
+    // Sets the element at `index`, growing the array with empty strings as needed.
+    void SetAtGrow(int index, const CString& item);
+    void RemoveAt(int index, int count = 1);
+    void RemoveAll() { m_items.clear(); }
+
+private:
+    std::vector<CString> m_items;
+};

@@ -1,0 +1,108 @@
+// The file-system services the rename engine needs. One interface; posix.cpp and win32.cpp
+// implement it. Bare names mean the entry of that name in the process's working folder.
+//
+// Every function reports failure through its result and never throws. On failure the last
+// error number (errno values on POSIX, Win32 error codes on Windows) is kept in LastError().
+#pragma once
+
+#include "framework/cstring.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace os
+{
+
+// The folder separator of paths on this platform: '\\' on Windows, '/' elsewhere.
+char16_t Separator();
+
+// How many characters, terminator included, a working-folder path may have: 260 on Windows,
+// the system's path limit elsewhere.
+int WorkingFolderLimit();
+
+// The full path of the working folder. False when it cannot be queried or does not fit in
+// WorkingFolderLimit().
+bool GetWorkingFolder(CString& path);
+
+// Enters a folder (full or relative path; ".." and "..\\" or "../" name the parent). False when
+// the folder cannot be entered; entering a folder whose full path would not fit in
+// WorkingFolderLimit() also fails and leaves the working folder where it was.
+bool SetWorkingFolder(const CString& path);
+
+enum class EntryKind
+{
+    Folder, // a plain folder to descend into
+    Link,   // a symbolic link or other reparse point: never followed
+    Other,  // everything else: regular files, folders with further attributes, FIFOs, devices
+};
+
+struct FolderEntry
+{
+    CString name;
+    EntryKind kind = EntryKind::Other;
+};
+
+// Reads the complete listing of the working folder, without "." and "..", in the platform's
+// order. False when the folder cannot be listed.
+bool ListWorkingFolder(std::vector<FolderEntry>& entries);
+
+// True when an entry matches the name in the working folder. On Windows the name is matched
+// as a directory-search pattern; elsewhere it is taken literally. An empty name never matches.
+bool EntryExists(const CString& name);
+
+// An open file. Closes itself when it goes out of scope; Close() reports whether everything
+// written reached the file.
+class File
+{
+public:
+    File() = default;
+    ~File();
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+
+    bool IsOpen() const;
+    // Reads up to `size` bytes: the count read, 0 at the end of the file, -1 on an error.
+    long long Read(void* buffer, size_t size);
+    // Writes all `size` bytes. False on any error, a full disk included.
+    bool Write(const void* buffer, size_t size);
+    // Closes the file. False when the close (or a write it completes) failed.
+    bool Close();
+
+private:
+    friend bool OpenForReading(const CString& name, File& file);
+    friend bool CreateTempFile(const CString& preferredName, File& file, CString& actualName);
+#if defined(_WIN32)
+    void* m_handle = reinterpret_cast<void*>(-1);
+#else
+    int m_fd = -1;
+#endif
+};
+
+// Opens a regular file for reading. Links are not followed, and folders, FIFOs and devices are
+// refused without blocking.
+bool OpenForReading(const CString& name, File& file);
+
+// Creates a new file exclusively in the working folder: `preferredName` when no entry of that
+// name exists, otherwise the first free variant of it. An existing entry is never opened.
+bool CreateTempFile(const CString& preferredName, File& file, CString& actualName);
+
+// True when the user may write the file (it is not read-only for them).
+bool CanWrite(const CString& name);
+
+// Atomically puts the content of `replacement` in place of `target`, keeping the target's
+// permissions and attributes (and on Windows its security). On success `replacement` is gone.
+bool ReplaceFile(const CString& target, const CString& replacement);
+
+// Removes a file.
+bool RemoveFile(const CString& name);
+
+// Gives an entry a new name. Never replaces an existing entry of the new name.
+bool RenameNoReplace(const CString& oldName, const CString& newName);
+
+// The error number of the last failure on this thread.
+int LastError();
+
+} // namespace os
