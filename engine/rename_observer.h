@@ -1,0 +1,33 @@
+// What the engine tells its host during a run.
+#pragma once
+
+#include "framework/cstring.h"
+
+#include <string_view>
+
+class RenameObserver
+{
+public:
+    virtual ~RenameObserver() = default;
+
+    // A message the user must see, such as "Can't open for reading\n" and a file name. Returns
+    // only when the message has been seen; the run then goes on.
+    virtual void ShowMessage(const CString& text) = 0;
+
+    // Notifications for listings and progress. Paths are full paths as the walk builds them.
+    virtual void OnFileSeen(const CString& path) { (void)path; }
+    // One changed piece of a file's content: its 1-based line number and its bytes before and
+    // after (as they are in the file, line end included).
+    virtual void OnPieceChanged(const CString& path, long long line, std::string_view before,
+                                std::string_view after)
+    {
+        (void)path, (void)line, (void)before, (void)after;
+    }
+    // A file's content was rewritten (or, in a dry run, would be).
+    virtual void OnContentRewritten(const CString& path) { (void)path; }
+    // An entry got a new name (or, in a dry run, would get it).
+    virtual void OnRenamed(const CString& oldPath, const CString& newPath)
+    {
+        (void)oldPath, (void)newPath;
+    }
+};

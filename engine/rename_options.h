@@ -1,0 +1,28 @@
+// The settings of one run of the rename engine.
+#pragma once
+
+#include <cstdint>
+
+// The three flags of a run, each a 32-bit integer used as a boolean (nonzero means set).
+struct RenameOptions
+{
+    int32_t m_bRenameNames = 1; // also give files and folders new names
+    int32_t m_bIgnoreCase = 1;  // letter case is ignored when matching (A to Z only)
+    int32_t m_bWholeMatch = 0;  // a text matches only when it equals the old text as a whole
+};
+
+// How file contents are read and written.
+enum class LineEnds
+{
+    Keep, // bytes as they are; a piece still ends after LF. Default on POSIX.
+    Crlf, // Windows text mode: CR LF reads as LF, LF writes as CR LF. Default on Windows.
+};
+
+constexpr LineEnds DefaultLineEnds()
+{
+#if defined(_WIN32)
+    return LineEnds::Crlf;
+#else
+    return LineEnds::Keep;
+#endif
+}
