@@ -16,3 +16,14 @@ function(quorvel_add_test name)
     add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
     set_tests_properties(${name} PROPERTIES TIMEOUT 600)
 endfunction()
+
+# quorvel_add_tests_in_folder(LIBS ...): every *_test.cpp of the calling folder becomes its own
+# test program, linked with the given libraries and the shared fixtures.
+function(quorvel_add_tests_in_folder)
+    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+    foreach(source ${sources})
+        get_filename_component(name ${source} NAME_WE)
+        quorvel_add_test(${name} SOURCES ${source} LIBS ${ARG_LIBS} quorvel_test_support)
+    endforeach()
+endfunction()

@@ -128,7 +128,8 @@ std::string CString::ToUtf8() const
     for (size_t i = 0; i < n; ++i)
     {
         const char16_t c = m_str[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && m_str[i + 1] >= 0xDC00 && m_str[i + 1] <= 0xDFFF)
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && m_str[i + 1] >= 0xDC00 &&
+            m_str[i + 1] <= 0xDFFF)
         {
             const char32_t cp = 0x10000 + ((c - 0xD800) << 10) + (m_str[i + 1] - 0xDC00);
             AppendUtf8(out, cp);

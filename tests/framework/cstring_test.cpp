@@ -47,7 +47,7 @@ TEST(CString, Utf8RoundTripKeepsEveryByteString)
 {
     const std::string cases[] = {
         "plain",
-        "\xC3\xA9t\xC3\xA9",             // valid two-byte letters
+        "\xC3\xA9t\xC3\xA9",            // valid two-byte letters
         "\xF0\x9F\x98\x80",             // a character beyond the basic plane
         "bad\xFF\xFE name",             // bytes that never start UTF-8
         "\xC3",                         // truncated sequence

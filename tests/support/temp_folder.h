@@ -1,0 +1,45 @@
+// Test fixtures on real files: a temporary folder that removes itself, and whole-file helpers.
+#pragma once
+
+#include "framework/cstring.h"
+
+#include <filesystem>
+#include <string>
+
+namespace testing_support
+{
+
+namespace fs = std::filesystem;
+
+// A fresh, empty folder under the system's temporary folder, removed with its contents when the
+// object goes out of scope (permissions are restored first so nothing is left behind).
+class TempFolder
+{
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const fs::path& Path() const { return m_path; }
+    // The folder's path as the engine spells paths (CString).
+    CString PathString() const { return ToCString(m_path); }
+    fs::path operator/(const fs::path& relative) const { return m_path / relative; }
+
+private:
+    fs::path m_path;
+};
+
+CString ToCString(const fs::path& path);
+fs::path ToPath(const CString& path);
+
+// Writes `bytes` to `path` exactly (binary), creating missing parent folders.
+void WriteFileBytes(const fs::path& path, const std::string& bytes);
+// The file's bytes exactly (binary); an empty string when it cannot be read.
+std::string ReadFileBytes(const fs::path& path);
+
+// Sorted list of every entry below `root`, as relative generic paths ("a/b.txt"), folders
+// marked with a trailing '/'. Useful to compare whole trees.
+std::string ListTree(const fs::path& root);
+
+} // namespace testing_support
