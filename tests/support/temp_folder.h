@@ -11,6 +11,9 @@ namespace testing_support
 
 namespace fs = std::filesystem;
 
+CString ToCString(const fs::path& path);
+fs::path ToPath(const CString& path);
+
 // A fresh, empty folder under the system's temporary folder, removed with its contents when the
 // object goes out of scope (permissions are restored first so nothing is left behind).
 class TempFolder
@@ -29,9 +32,6 @@ public:
 private:
     fs::path m_path;
 };
-
-CString ToCString(const fs::path& path);
-fs::path ToPath(const CString& path);
 
 // Writes `bytes` to `path` exactly (binary), creating missing parent folders.
 void WriteFileBytes(const fs::path& path, const std::string& bytes);
