@@ -1,0 +1,41 @@
+// The two text operations under every change the engine makes: where an old text occurs in a
+// text, and the text after replacement. Pure functions; they keep no state.
+//
+// Matching options: with `ignoreCase` set, only the letters A to Z fold (to a to z), as lowering
+// in the default C locale does, so positions in the folded text are positions in the original.
+// With `wholeMatch` set, a text matches only when it equals the pattern as a whole (result 0).
+//
+// The byte forms apply exactly the same rules to file contents, where each byte is one
+// character of its value.
+#pragma once
+
+#include "framework/cstring.h"
+
+#include <string>
+#include <string_view>
+
+// The position of the first occurrence of `pattern` in `text`, or -1. With `wholeMatch`: 0 when
+// the two are equal, -1 otherwise. An empty pattern is found at position 0.
+int MatchText(CString text, CString pattern, int ignoreCase, int wholeMatch);
+
+// The text with the old text replaced by the new text.
+//
+// When the new text itself matches the old text under the same options, only the first
+// occurrence is replaced (once-only rule). Otherwise occurrences are replaced until none is
+// left, including those that an inserted new text forms with its neighbours (old ab, new a:
+// abb gives a).
+//
+// That loop does not end for every pair (old ab, new bbaa, text aab grows for ever). It is
+// therefore bounded far beyond what any ending pair needs: the result may not grow past
+// 2 * (text length + 1) * (new length + 1) + 4096 code units, and the loop may not run more
+// passes than that bound plus (text length + 1) squared. When a bound is reached the text is
+// returned unchanged.
+CString ReplaceAll(CString text, CString oldText, CString newText, int ignoreCase, int wholeMatch);
+
+// MatchText over bytes.
+int MatchBytes(std::string_view text, std::string_view pattern, int ignoreCase, int wholeMatch);
+
+// ReplaceAll over bytes, into `out`. `out` must not alias the inputs; its storage is reused, so a
+// caller that keeps it allocates only when a result outgrows every earlier one.
+void ReplaceBytes(std::string_view text, std::string_view oldText, std::string_view newText,
+                  int ignoreCase, int wholeMatch, std::string& out);

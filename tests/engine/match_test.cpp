@@ -1,0 +1,139 @@
+#include "engine/match.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+
+std::string Bytes(const CString& text)
+{
+    std::string bytes;
+    EXPECT_TRUE(text.ToLatin1(bytes));
+    return bytes;
+}
+
+struct MatchCase
+{
+    const char16_t* text;
+    const char16_t* pattern;
+    int ignoreCase;
+    int wholeMatch;
+    int expected;
+};
+
+const MatchCase kMatchCases[] = {
+    {u"xAlphaAlpha", u"Alpha", 0, 0, 1},
+    {u"xALPHAalpha", u"Alpha", 1, 0, 1},
+    {u"xALPHAalpha", u"Alpha", 0, 0, -1},
+    {u"Alpha.cpp", u"Alpha", 0, 1, -1},
+    {u"ALPHA", u"Alpha", 1, 1, 0},
+    {u"ALPHA", u"Alpha", 0, 1, -1},
+    {u"\u00C9", u"\u00E9", 1, 0, -1}, // only A to Z fold
+    {u"abc", u"", 0, 0, 0},
+    {u"", u"a", 1, 0, -1},
+};
+
+TEST(MatchText, Table)
+{
+    for (const MatchCase& c : kMatchCases)
+    {
+        SCOPED_TRACE(CString(c.text).ToUtf8() + " / " + CString(c.pattern).ToUtf8());
+        EXPECT_EQ(MatchText(c.text, c.pattern, c.ignoreCase, c.wholeMatch), c.expected);
+        EXPECT_EQ(MatchBytes(Bytes(c.text), Bytes(c.pattern), c.ignoreCase, c.wholeMatch),
+                  c.expected);
+    }
+}
+
+TEST(MatchBytes, NulIsAnOrdinaryCharacter)
+{
+    using namespace std::string_literals;
+    EXPECT_EQ(MatchBytes("a\0Old"s, "old", 1, 0), 2);
+    EXPECT_EQ(MatchBytes("a\0Old"s, "\0O"s, 0, 0), 1);
+    EXPECT_EQ(MatchBytes("\xC9t\xE9", "\xE9", 1, 0), 2); // bytes above 127 never fold
+}
+
+struct ReplaceCase
+{
+    const char16_t* text;
+    const char16_t* oldText;
+    const char16_t* newText;
+    int ignoreCase;
+    int wholeMatch;
+    const char16_t* expected;
+};
+
+const ReplaceCase kReplaceCases[] = {
+    {u"MyALPHA_Alpha", u"alpha", u"Demo", 1, 0, u"MyDemo_Demo"},
+    {u"MyALPHA_Alpha", u"alpha", u"Demo", 0, 0, u"MyALPHA_Alpha"},
+    // Once-only rule: the new text matches the old one.
+    {u"alpha_alpha", u"alpha", u"Alpha", 1, 0, u"Alpha_alpha"},
+    {u"alpha_alpha", u"alpha", u"Alpha", 0, 0, u"Alpha_Alpha"},
+    {u"Alpha_Alpha", u"Alpha", u"Alpha2", 0, 0, u"Alpha2_Alpha"},
+    {u"Alpha Alpha", u"Alpha", u"Alpha2", 1, 0, u"Alpha2 Alpha"},
+    {u"Debug", u"Alpha", u"Alpha2", 0, 0, u"Debug"},
+    // Whole match.
+    {u"Alpha.cpp", u"Alpha", u"Beta", 0, 1, u"Alpha.cpp"},
+    {u"ALPHA", u"Alpha", u"Beta", 1, 1, u"Beta"},
+    {u"ALPHA", u"Alpha", u"Beta", 0, 1, u"ALPHA"},
+    {u"Alpha", u"Alpha", u"Alpha2", 0, 1, u"Alpha2"},
+    // Replacements keep the case of everything outside the matched span.
+    {u"xALPHAy", u"alpha", u"Beta", 1, 0, u"xBetay"},
+    // The loop searches afresh, so inserted text joins its neighbours.
+    {u"abb", u"ab", u"a", 0, 0, u"a"},
+    {u"aaab", u"ab", u"b", 0, 0, u"b"},
+    {u"aab", u"ab", u"ba", 0, 0, u"baa"},
+    {u"xOldyOldz", u"Old", u"New", 0, 0, u"xNewyNewz"},
+    {u"OldOld", u"Old", u"", 0, 0, u""},
+    {u"OOldld", u"Old", u"", 0, 0, u""},
+    // A pair that grows for ever ends with the text unchanged.
+    {u"aab", u"ab", u"bbaa", 0, 0, u"aab"},
+    {u"xaabx", u"AB", u"bbaa", 1, 0, u"xaabx"},
+};
+
+TEST(ReplaceAll, Table)
+{
+    for (const ReplaceCase& c : kReplaceCases)
+    {
+        SCOPED_TRACE(CString(c.text).ToUtf8() + " / " + CString(c.oldText).ToUtf8() + " -> " +
+                     CString(c.newText).ToUtf8());
+        EXPECT_EQ(ReplaceAll(c.text, c.oldText, c.newText, c.ignoreCase, c.wholeMatch).ToUtf8(),
+                  CString(c.expected).ToUtf8());
+        std::string out;
+        ReplaceBytes(Bytes(c.text), Bytes(c.oldText), Bytes(c.newText), c.ignoreCase, c.wholeMatch,
+                     out);
+        EXPECT_EQ(out, Bytes(c.expected));
+    }
+}
+
+TEST(ReplaceAll, LeavesItsArgumentsUnchanged)
+{
+    const CString text(u"Old_Old");
+    const CString oldText(u"Old");
+    const CString newText(u"New");
+    EXPECT_EQ(ReplaceAll(text, oldText, newText, 0, 0), CString(u"New_New"));
+    EXPECT_EQ(text, CString(u"Old_Old"));
+    EXPECT_EQ(oldText, CString(u"Old"));
+    EXPECT_EQ(newText, CString(u"New"));
+}
+
+// Long cascades that end by themselves are not cut short by the bound.
+TEST(ReplaceAll, LongEndingCascadesComplete)
+{
+    // Every pass moves one b in front of all the a's: about n*n/4 passes.
+    const int n = 400;
+    const CString text = CString(u'a', n / 2) + CString(u'b', n / 2);
+    EXPECT_EQ(ReplaceAll(text, u"ab", u"ba", 0, 0), CString(u'b', n / 2) + CString(u'a', n / 2));
+    // Every occurrence of a long text grows by a long new text.
+    const CString many(u'a', 511);
+    const CString wide(u'x', 200);
+    CString expected;
+    for (int i = 0; i < 511; ++i)
+    {
+        expected += wide;
+    }
+    EXPECT_EQ(ReplaceAll(many, u"a", wide, 0, 0), expected);
+}
+
+} // namespace
