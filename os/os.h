@@ -11,6 +11,11 @@
 #include <cstdint>
 #include <vector>
 
+// windows.h maps ReplaceFile to ReplaceFileW; included before this header it would rename ours.
+#if defined(_WIN32) && defined(ReplaceFile)
+#undef ReplaceFile
+#endif
+
 namespace os
 {
 

@@ -1,0 +1,681 @@
+// The file-system services on Windows, through the wide-character Win32 file API.
+
+#include "os/os.h"
+
+#include <windows.h>
+
+// windows.h maps the name to ReplaceFileW; here it must name our own function.
+#undef ReplaceFile
+
+#include <string>
+
+namespace os
+{
+
+namespace
+{
+
+thread_local int t_lastError = 0;
+
+// Records the thread's current Win32 error as ours and reports failure.
+bool Fail()
+{
+    t_lastError = static_cast<int>(::GetLastError());
+    return false;
+}
+
+bool Fail(DWORD error)
+{
+    t_lastError = static_cast<int>(error);
+    return false;
+}
+
+const wchar_t* W(const CString& text)
+{
+    return text.Wide();
+}
+
+// A directory search, closed when it goes out of scope.
+class FindHandle
+{
+public:
+    FindHandle(const wchar_t* pattern, WIN32_FIND_DATAW& data)
+        : m_handle(::FindFirstFileW(pattern, &data))
+    {
+    }
+    ~FindHandle()
+    {
+        if (IsOpen())
+        {
+            ::FindClose(m_handle);
+        }
+    }
+    FindHandle(const FindHandle&) = delete;
+    FindHandle& operator=(const FindHandle&) = delete;
+
+    bool IsOpen() const { return m_handle != INVALID_HANDLE_VALUE; }
+    HANDLE Get() const { return m_handle; }
+
+private:
+    HANDLE m_handle;
+};
+
+// A file handle that only needs closing, for checks that open and let go at once.
+class ScopedHandle
+{
+public:
+    explicit ScopedHandle(HANDLE handle) : m_handle(handle) {}
+    ~ScopedHandle()
+    {
+        if (IsOpen())
+        {
+            ::CloseHandle(m_handle);
+        }
+    }
+    ScopedHandle(const ScopedHandle&) = delete;
+    ScopedHandle& operator=(const ScopedHandle&) = delete;
+
+    bool IsOpen() const { return m_handle != INVALID_HANDLE_VALUE; }
+    HANDLE Get() const { return m_handle; }
+    HANDLE Release()
+    {
+        HANDLE handle = m_handle;
+        m_handle = INVALID_HANDLE_VALUE;
+        return handle;
+    }
+
+private:
+    HANDLE m_handle;
+};
+
+constexpr DWORD kNoAttributes = INVALID_FILE_ATTRIBUTES;
+
+bool IsSeparator(wchar_t ch)
+{
+    return ch == L'\\' || ch == L'/';
+}
+
+// The working folder as the system reports it, whatever its length.
+bool QueryWorkingFolder(std::wstring& path)
+{
+    for (;;)
+    {
+        const DWORD needed = ::GetCurrentDirectoryW(0, nullptr);
+        if (needed == 0)
+        {
+            return Fail();
+        }
+        path.assign(needed, L'\0');
+        const DWORD length = ::GetCurrentDirectoryW(needed, path.data());
+        if (length == 0)
+        {
+            return Fail();
+        }
+        if (length < needed)
+        {
+            path.resize(length);
+            return true;
+        }
+        // The folder changed between the two calls; ask again.
+    }
+}
+
+// The length the working folder would have after entering `path`: the full path without the
+// trailing separator the system adds to every folder but a root.
+bool FullFolderLength(const CString& path, size_t& length)
+{
+    const DWORD needed = ::GetFullPathNameW(W(path), 0, nullptr, nullptr);
+    if (needed == 0)
+    {
+        return Fail();
+    }
+    std::wstring full(needed, L'\0');
+    const DWORD written = ::GetFullPathNameW(W(path), needed, full.data(), nullptr);
+    if (written == 0 || written >= needed)
+    {
+        return Fail();
+    }
+    full.resize(written);
+    while (full.size() > 3 && IsSeparator(full.back()))
+    {
+        full.pop_back();
+    }
+    length = full.size();
+    return true;
+}
+
+bool FitsWorkingFolderLimit(size_t length)
+{
+    return length + 1 <= static_cast<size_t>(WorkingFolderLimit());
+}
+
+// "uText.tmp" with number 2 is "uText2.tmp": the number goes before the last full stop.
+CString NumberedVariant(const CString& name, int number)
+{
+    CString digits = CString::FromUtf8(std::to_string(number));
+    const int stop = name.ReverseFind(u'.');
+    if (stop < 0)
+    {
+        return name + digits;
+    }
+    return name.Left(stop) + digits + name.Mid(stop);
+}
+
+// The first few thousand variants of a name are plenty for one folder; past them something is
+// wrong (a folder we cannot create in at all, for instance) and we give up.
+constexpr int kMaxVariants = 10000;
+
+// Creates `name` exclusively. Fails with ERROR_FILE_EXISTS when any entry of that name stands
+// there already (CREATE_NEW on an existing folder reports access denied instead).
+HANDLE CreateNewFile(const CString& name, DWORD access)
+{
+    HANDLE handle = ::CreateFileW(W(name), access, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+    {
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS &&
+            ::GetFileAttributesW(W(name)) != kNoAttributes)
+        {
+            ::SetLastError(ERROR_FILE_EXISTS);
+        }
+        else
+        {
+            ::SetLastError(error);
+        }
+    }
+    return handle;
+}
+
+bool IsExistsError(DWORD error)
+{
+    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+}
+
+// The folder part of `name`, separator included; empty for a bare name.
+CString FolderPart(const CString& name)
+{
+    int last = -1;
+    for (int i = 0; i < name.GetLength(); ++i)
+    {
+        if (name[i] == u'\\' || name[i] == u'/' || name[i] == u':')
+        {
+            last = i;
+        }
+    }
+    return name.Left(last + 1);
+}
+
+// Reserves a free backup name beside `target` by creating an empty file there exclusively.
+bool ReserveBackupName(const CString& target, CString& backup)
+{
+    const CString base = FolderPart(target) + CString(u"uText.bak");
+    for (int number = 0; number < kMaxVariants; ++number)
+    {
+        const CString candidate = number == 0 ? base : NumberedVariant(base, number);
+        ScopedHandle file(CreateNewFile(candidate, GENERIC_WRITE));
+        if (file.IsOpen())
+        {
+            backup = candidate;
+            return true;
+        }
+        if (!IsExistsError(::GetLastError()))
+        {
+            return Fail();
+        }
+    }
+    return Fail(ERROR_FILE_EXISTS);
+}
+
+// The attributes a program may set; ReplaceFileW carries them over, but not every system's
+// version does, so they are checked and put back.
+constexpr DWORD kSettableAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                      FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_TEMPORARY |
+                                      FILE_ATTRIBUTE_OFFLINE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+void KeepAttributes(const CString& target, DWORD wanted)
+{
+    wanted &= kSettableAttributes;
+    const DWORD now = ::GetFileAttributesW(W(target));
+    if (now != kNoAttributes && (now & kSettableAttributes) != wanted)
+    {
+        ::SetFileAttributesW(W(target), wanted != 0 ? wanted : FILE_ATTRIBUTE_NORMAL);
+    }
+}
+
+bool SameIgnoringCase(const CString& a, const CString& b)
+{
+    return ::CompareStringOrdinal(W(a), -1, W(b), -1, TRUE) == CSTR_EQUAL;
+}
+
+// The name the file system keeps for the entry that `name` finds.
+bool StoredName(const CString& name, CString& stored)
+{
+    WIN32_FIND_DATAW data{};
+    FindHandle search(W(name), data);
+    if (!search.IsOpen())
+    {
+        return false;
+    }
+    stored = CString(data.cFileName);
+    return true;
+}
+
+// Changes only the letter case of a name through a free intermediate name, for file systems
+// that take a rename to the same name in another case as a rename to itself.
+bool RenameCaseThroughFreeName(const CString& oldName, const CString& newName)
+{
+    const CString base = FolderPart(newName) + CString(u"uText.ren");
+    for (int number = 0; number < kMaxVariants; ++number)
+    {
+        const CString between = number == 0 ? base : NumberedVariant(base, number);
+        if (!::MoveFileExW(W(oldName), W(between), 0))
+        {
+            if (IsExistsError(::GetLastError()))
+            {
+                continue;
+            }
+            return Fail();
+        }
+        if (::MoveFileExW(W(between), W(newName), 0))
+        {
+            return true;
+        }
+        const DWORD error = ::GetLastError();
+        ::MoveFileExW(W(between), W(oldName), 0);
+        return Fail(error);
+    }
+    return Fail(ERROR_FILE_EXISTS);
+}
+
+} // namespace
+
+char16_t Separator()
+{
+    return u'\\';
+}
+
+int WorkingFolderLimit()
+{
+    return MAX_PATH;
+}
+
+bool GetWorkingFolder(CString& path)
+{
+    std::wstring folder;
+    if (!QueryWorkingFolder(folder))
+    {
+        return false;
+    }
+    if (!FitsWorkingFolderLimit(folder.size()))
+    {
+        return Fail(ERROR_FILENAME_EXCED_RANGE);
+    }
+    path = CString(folder.c_str());
+    return true;
+}
+
+bool SetWorkingFolder(const CString& path)
+{
+    if (path.IsEmpty())
+    {
+        return Fail(ERROR_INVALID_NAME);
+    }
+    size_t length = 0;
+    if (!FullFolderLength(path, length))
+    {
+        return false;
+    }
+    if (!FitsWorkingFolderLimit(length))
+    {
+        return Fail(ERROR_FILENAME_EXCED_RANGE);
+    }
+    std::wstring previous;
+    if (!QueryWorkingFolder(previous))
+    {
+        return false;
+    }
+    if (!::SetCurrentDirectoryW(W(path)))
+    {
+        return Fail();
+    }
+    // The system may spell the folder differently from the path we were given (short names,
+    // for instance); what counts is what it reports now.
+    std::wstring now;
+    if (QueryWorkingFolder(now) && FitsWorkingFolderLimit(now.size()))
+    {
+        return true;
+    }
+    ::SetCurrentDirectoryW(previous.c_str());
+    return Fail(ERROR_FILENAME_EXCED_RANGE);
+}
+
+bool ListWorkingFolder(std::vector<FolderEntry>& entries)
+{
+    entries.clear();
+    WIN32_FIND_DATAW data{};
+    FindHandle search(L"*.*", data);
+    if (!search.IsOpen())
+    {
+        // Only a drive root has no navigation entries, so nothing found means it is empty.
+        if (::GetLastError() == ERROR_FILE_NOT_FOUND)
+        {
+            return true;
+        }
+        return Fail();
+    }
+    do
+    {
+        const std::wstring_view name(data.cFileName);
+        if (name == L"." || name == L"..")
+        {
+            continue;
+        }
+        FolderEntry entry;
+        entry.name = CString(data.cFileName);
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        {
+            entry.kind = EntryKind::Link;
+        }
+        else if (data.dwFileAttributes == FILE_ATTRIBUTE_DIRECTORY)
+        {
+            entry.kind = EntryKind::Folder;
+        }
+        else
+        {
+            entry.kind = EntryKind::Other;
+        }
+        entries.push_back(std::move(entry));
+    } while (::FindNextFileW(search.Get(), &data));
+
+    if (::GetLastError() != ERROR_NO_MORE_FILES)
+    {
+        entries.clear();
+        return Fail();
+    }
+    return true;
+}
+
+bool EntryExists(const CString& name)
+{
+    if (name.IsEmpty())
+    {
+        return Fail(ERROR_FILE_NOT_FOUND);
+    }
+    WIN32_FIND_DATAW data{};
+    FindHandle search(W(name), data);
+    if (!search.IsOpen())
+    {
+        return Fail();
+    }
+    return true;
+}
+
+// --- File ------------------------------------------------------------------------------------
+
+File::~File()
+{
+    Close();
+}
+
+File::File(File&& other) noexcept : m_handle(other.m_handle)
+{
+    other.m_handle = INVALID_HANDLE_VALUE;
+}
+
+File& File::operator=(File&& other) noexcept
+{
+    if (this != &other)
+    {
+        Close();
+        m_handle = other.m_handle;
+        other.m_handle = INVALID_HANDLE_VALUE;
+    }
+    return *this;
+}
+
+bool File::IsOpen() const
+{
+    return m_handle != INVALID_HANDLE_VALUE;
+}
+
+long long File::Read(void* buffer, size_t size)
+{
+    if (!IsOpen())
+    {
+        Fail(ERROR_INVALID_HANDLE);
+        return -1;
+    }
+    // One call reads at most what a DWORD counts; callers loop anyway.
+    const DWORD chunk = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
+    DWORD read = 0;
+    if (!::ReadFile(m_handle, buffer, chunk, &read, nullptr))
+    {
+        Fail();
+        return -1;
+    }
+    return static_cast<long long>(read);
+}
+
+bool File::Write(const void* buffer, size_t size)
+{
+    if (!IsOpen())
+    {
+        return Fail(ERROR_INVALID_HANDLE);
+    }
+    const char* bytes = static_cast<const char*>(buffer);
+    while (size > 0)
+    {
+        const DWORD chunk = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
+        DWORD written = 0;
+        if (!::WriteFile(m_handle, bytes, chunk, &written, nullptr))
+        {
+            return Fail();
+        }
+        if (written == 0)
+        {
+            return Fail(ERROR_DISK_FULL);
+        }
+        bytes += written;
+        size -= written;
+    }
+    return true;
+}
+
+bool File::Close()
+{
+    if (!IsOpen())
+    {
+        return true;
+    }
+    HANDLE handle = m_handle;
+    m_handle = INVALID_HANDLE_VALUE;
+    if (!::CloseHandle(handle))
+    {
+        return Fail();
+    }
+    return true;
+}
+
+bool OpenForReading(const CString& name, File& file)
+{
+    file.Close();
+    if (name.IsEmpty())
+    {
+        return Fail(ERROR_FILE_NOT_FOUND);
+    }
+    // Without FILE_FLAG_BACKUP_SEMANTICS a folder cannot be opened; the reparse flag opens a
+    // link itself, which the checks below then refuse instead of following it.
+    ScopedHandle handle(::CreateFileW(
+        W(name), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!handle.IsOpen())
+    {
+        return Fail();
+    }
+    if (::GetFileType(handle.Get()) != FILE_TYPE_DISK)
+    {
+        return Fail(ERROR_INVALID_FUNCTION);
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(handle.Get(), &info))
+    {
+        return Fail();
+    }
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+    {
+        return Fail(ERROR_ACCESS_DENIED);
+    }
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+    {
+        return Fail(ERROR_CANT_ACCESS_FILE);
+    }
+    file.m_handle = handle.Release();
+    return true;
+}
+
+bool CreateTempFile(const CString& preferredName, File& file, CString& actualName)
+{
+    file.Close();
+    if (preferredName.IsEmpty())
+    {
+        return Fail(ERROR_INVALID_NAME);
+    }
+    for (int number = 0; number < kMaxVariants; ++number)
+    {
+        const CString candidate =
+            number == 0 ? preferredName : NumberedVariant(preferredName, number);
+        HANDLE handle = CreateNewFile(candidate, GENERIC_READ | GENERIC_WRITE);
+        if (handle != INVALID_HANDLE_VALUE)
+        {
+            file.m_handle = handle;
+            actualName = candidate;
+            return true;
+        }
+        if (!IsExistsError(::GetLastError()))
+        {
+            return Fail();
+        }
+    }
+    return Fail(ERROR_FILE_EXISTS);
+}
+
+bool CanWrite(const CString& name)
+{
+    if (name.IsEmpty())
+    {
+        return Fail(ERROR_FILE_NOT_FOUND);
+    }
+    const DWORD attributes = ::GetFileAttributesW(W(name));
+    if (attributes == kNoAttributes)
+    {
+        return Fail();
+    }
+    if (attributes & FILE_ATTRIBUTE_READONLY)
+    {
+        return Fail(ERROR_ACCESS_DENIED);
+    }
+    ScopedHandle handle(::CreateFileW(
+        W(name), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!handle.IsOpen())
+    {
+        return Fail();
+    }
+    return true;
+}
+
+bool ReplaceFile(const CString& target, const CString& replacement)
+{
+    if (target.IsEmpty() || replacement.IsEmpty())
+    {
+        return Fail(ERROR_FILE_NOT_FOUND);
+    }
+    const DWORD attributes = ::GetFileAttributesW(W(target));
+    if (attributes == kNoAttributes)
+    {
+        return Fail();
+    }
+    if (attributes &
+        (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
+    {
+        return Fail(ERROR_ACCESS_DENIED);
+    }
+    if (::GetFileAttributesW(W(replacement)) == kNoAttributes)
+    {
+        return Fail();
+    }
+
+    // Without a backup name, ReplaceFileW may fail after it has already removed the target
+    // (ERROR_UNABLE_TO_MOVE_REPLACEMENT). With one, the old file is kept under the backup name
+    // until the new one stands in its place, so a failure can always be undone.
+    CString backup;
+    if (!ReserveBackupName(target, backup))
+    {
+        return false;
+    }
+    if (::ReplaceFileW(W(target), W(replacement), W(backup), 0, nullptr, nullptr))
+    {
+        ::DeleteFileW(W(backup));
+        KeepAttributes(target, attributes);
+        return true;
+    }
+    const DWORD error = ::GetLastError();
+    if (::GetFileAttributesW(W(target)) == kNoAttributes)
+    {
+        // ERROR_UNABLE_TO_MOVE_REPLACEMENT_2: the old file was moved to the backup name and
+        // the replacement could not take its place. Put the old file back.
+        if (!::MoveFileExW(W(backup), W(target), 0))
+        {
+            // The old content stays safe under the backup name.
+            return Fail(error);
+        }
+    }
+    else
+    {
+        ::DeleteFileW(W(backup));
+    }
+    return Fail(error);
+}
+
+bool RemoveFile(const CString& name)
+{
+    if (!::DeleteFileW(W(name)))
+    {
+        return Fail();
+    }
+    return true;
+}
+
+bool RenameNoReplace(const CString& oldName, const CString& newName)
+{
+    if (oldName.IsEmpty() || newName.IsEmpty())
+    {
+        return Fail(ERROR_FILE_NOT_FOUND);
+    }
+    // No MOVEFILE_REPLACE_EXISTING: an existing entry of the new name makes the call fail. No
+    // MOVEFILE_COPY_ALLOWED either: a rename never becomes a copy.
+    if (!::MoveFileExW(W(oldName), W(newName), 0))
+    {
+        return Fail();
+    }
+    if (oldName == newName || !SameIgnoringCase(oldName, newName))
+    {
+        return true;
+    }
+    // Only the letter case was to change: make sure it did.
+    CString stored;
+    const CString wanted = newName.Mid(FolderPart(newName).GetLength());
+    if (!StoredName(newName, stored) || stored == wanted)
+    {
+        return true;
+    }
+    return RenameCaseThroughFreeName(oldName, newName);
+}
+
+int LastError()
+{
+    return t_lastError;
+}
+
+} // namespace os
