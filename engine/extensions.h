@@ -1,0 +1,14 @@
+// The file types whose contents the engine rewrites.
+#pragma once
+
+#include "framework/cstring.h"
+
+// The fixed list of extensions, without full stop and in lower case, ended by an empty string.
+extern const char16_t* const ExtensionTable[13];
+
+// The run-time list the content step reads. Empty at start; until it is filled no content is
+// rewritten. The dialog fills it from ExtensionTable; other hosts call FillExtensionList.
+extern CStringArray ExtensionList;
+
+// Appends the entries of ExtensionTable to ExtensionList, first entry first. Call it once.
+void FillExtensionList();

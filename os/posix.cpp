@@ -1,0 +1,506 @@
+// The file-system services on POSIX systems. Names are the bytes the system uses, carried in
+// CString losslessly (bytes that are not valid UTF-8 travel as escapes and come back unchanged).
+#include "os/os.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <string>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace os
+{
+
+namespace
+{
+
+thread_local int g_lastError = 0;
+
+bool Fail(int error)
+{
+    g_lastError = error;
+    return false;
+}
+
+bool FailErrno()
+{
+    return Fail(errno);
+}
+
+std::string Native(const CString& name)
+{
+    return name.ToUtf8();
+}
+
+// A descriptor that is closed when it goes out of scope.
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+        {
+            ::close(m_fd);
+        }
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    int Get() const { return m_fd; }
+    int Release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+
+private:
+    int m_fd;
+};
+
+// A user may write an entry when the system grants it and the entry has a write permission at
+// all: the superuser passes access() for any mode, yet a file without write bits is read-only.
+bool Writable(int folderFd, const char* name, const struct stat& status)
+{
+    return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 &&
+           ::faccessat(folderFd, name, W_OK, AT_EACCESS) == 0;
+}
+
+EntryKind KindOf(int folderFd, const char* name, unsigned char type)
+{
+    if (type == DT_LNK)
+    {
+        return EntryKind::Link;
+    }
+    if (type != DT_DIR && type != DT_UNKNOWN)
+    {
+        return EntryKind::Other;
+    }
+    struct stat status;
+    if (::fstatat(folderFd, name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+    {
+        return EntryKind::Other;
+    }
+    if (S_ISLNK(status.st_mode))
+    {
+        return EntryKind::Link;
+    }
+    if (S_ISDIR(status.st_mode) && Writable(folderFd, name, status))
+    {
+        return EntryKind::Folder;
+    }
+    return EntryKind::Other;
+}
+
+// The error to report for an entry that is not a regular file.
+int NotRegularError(mode_t mode)
+{
+    if (S_ISLNK(mode))
+    {
+        return ELOOP;
+    }
+    return S_ISDIR(mode) ? EISDIR : ENXIO;
+}
+
+} // namespace
+
+char16_t Separator()
+{
+    return u'/';
+}
+
+int WorkingFolderLimit()
+{
+    return PATH_MAX;
+}
+
+bool GetWorkingFolder(CString& path)
+{
+    char buffer[PATH_MAX];
+    if (::getcwd(buffer, sizeof buffer) == nullptr)
+    {
+        return FailErrno();
+    }
+    path = CString::FromUtf8(buffer);
+    return true;
+}
+
+bool SetWorkingFolder(const CString& path)
+{
+    if (path.IsEmpty())
+    {
+        return Fail(ENOENT);
+    }
+#if defined(O_PATH)
+    Descriptor saved(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+#else
+    Descriptor saved(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+#endif
+    if (::chdir(Native(path).c_str()) != 0)
+    {
+        return FailErrno();
+    }
+    // A folder whose full path does not fit the limit counts as one that cannot be entered.
+    char buffer[PATH_MAX];
+    if (::getcwd(buffer, sizeof buffer) == nullptr)
+    {
+        const int error = errno;
+        if (saved.Get() >= 0)
+        {
+            (void)::fchdir(saved.Get());
+        }
+        return Fail(error);
+    }
+    return true;
+}
+
+bool ListWorkingFolder(std::vector<FolderEntry>& entries)
+{
+    entries.clear();
+    DIR* folder = ::opendir(".");
+    if (folder == nullptr)
+    {
+        return FailErrno();
+    }
+    const int folderFd = ::dirfd(folder);
+    int error = 0;
+    for (;;)
+    {
+        errno = 0;
+        const dirent* entry = ::readdir(folder);
+        if (entry == nullptr)
+        {
+            error = errno;
+            break;
+        }
+        const std::string_view name(entry->d_name);
+        if (name == "." || name == "..")
+        {
+            continue;
+        }
+        entries.push_back(
+            FolderEntry{CString::FromUtf8(name), KindOf(folderFd, entry->d_name, entry->d_type)});
+    }
+    ::closedir(folder);
+    if (error != 0)
+    {
+        entries.clear();
+        return Fail(error);
+    }
+    return true;
+}
+
+bool EntryExists(const CString& name)
+{
+    if (name.IsEmpty())
+    {
+        return Fail(ENOENT);
+    }
+    struct stat status;
+    if (::fstatat(AT_FDCWD, Native(name).c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+    {
+        return FailErrno();
+    }
+    return true;
+}
+
+File::~File()
+{
+    Close();
+}
+
+File::File(File&& other) noexcept : m_fd(other.m_fd)
+{
+    other.m_fd = -1;
+}
+
+File& File::operator=(File&& other) noexcept
+{
+    if (this != &other)
+    {
+        Close();
+        m_fd = other.m_fd;
+        other.m_fd = -1;
+    }
+    return *this;
+}
+
+bool File::IsOpen() const
+{
+    return m_fd >= 0;
+}
+
+long long File::Read(void* buffer, size_t size)
+{
+    if (m_fd < 0)
+    {
+        Fail(EBADF);
+        return -1;
+    }
+    for (;;)
+    {
+        const ssize_t count = ::read(m_fd, buffer, size);
+        if (count >= 0)
+        {
+            return count;
+        }
+        if (errno != EINTR)
+        {
+            FailErrno();
+            return -1;
+        }
+    }
+}
+
+bool File::Write(const void* buffer, size_t size)
+{
+    if (m_fd < 0)
+    {
+        return Fail(EBADF);
+    }
+    const char* next = static_cast<const char*>(buffer);
+    while (size > 0)
+    {
+        const ssize_t count = ::write(m_fd, next, size);
+        if (count < 0)
+        {
+            if (errno == EINTR)
+            {
+                continue;
+            }
+            return FailErrno();
+        }
+        if (count == 0)
+        {
+            return Fail(ENOSPC);
+        }
+        next += count;
+        size -= static_cast<size_t>(count);
+    }
+    return true;
+}
+
+bool File::Close()
+{
+    if (m_fd < 0)
+    {
+        return true;
+    }
+    const int fd = m_fd;
+    m_fd = -1;
+    // The descriptor is released even when close reports an error, so it is never retried.
+    return ::close(fd) == 0 ? true : FailErrno();
+}
+
+bool OpenForReading(const CString& name, File& file)
+{
+    file.Close();
+    if (name.IsEmpty())
+    {
+        return Fail(ENOENT);
+    }
+    const std::string native = Native(name);
+    // Look before opening: opening a device can have effects of its own.
+    struct stat status;
+    if (::fstatat(AT_FDCWD, native.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+    {
+        return FailErrno();
+    }
+    if (!S_ISREG(status.st_mode))
+    {
+        return Fail(NotRegularError(status.st_mode));
+    }
+    // Not blocking and not following links, in case the entry was swapped since the look.
+    Descriptor fd(
+        ::open(native.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd.Get() < 0)
+    {
+        return FailErrno();
+    }
+    if (::fstat(fd.Get(), &status) != 0)
+    {
+        return FailErrno();
+    }
+    if (!S_ISREG(status.st_mode))
+    {
+        return Fail(NotRegularError(status.st_mode));
+    }
+    const int flags = ::fcntl(fd.Get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+    {
+        return FailErrno();
+    }
+    file.m_fd = fd.Release();
+    return true;
+}
+
+bool CreateTempFile(const CString& preferredName, File& file, CString& actualName)
+{
+    file.Close();
+    if (preferredName.IsEmpty())
+    {
+        return Fail(EINVAL);
+    }
+    // Variants put a number before the extension: uText.tmp, uText1.tmp, uText2.tmp, ...
+    const int dot = preferredName.ReverseFind(u'.');
+    const CString stem = dot > 0 ? preferredName.Left(dot) : preferredName;
+    const CString extension = dot > 0 ? preferredName.Mid(dot) : CString();
+    constexpr int kVariants = 10000;
+    for (int variant = 0; variant < kVariants; ++variant)
+    {
+        CString name = stem;
+        if (variant > 0)
+        {
+            const std::string number = std::to_string(variant);
+            name += CString::FromLatin1(number);
+        }
+        name += extension;
+        const int fd = ::open(Native(name).c_str(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+                              S_IRUSR | S_IWUSR);
+        if (fd >= 0)
+        {
+            file.m_fd = fd;
+            actualName = name;
+            return true;
+        }
+        if (errno != EEXIST)
+        {
+            return FailErrno();
+        }
+    }
+    return Fail(EEXIST);
+}
+
+bool CanWrite(const CString& name)
+{
+    const std::string native = Native(name);
+    struct stat status;
+    if (::fstatat(AT_FDCWD, native.c_str(), &status, 0) != 0)
+    {
+        return FailErrno();
+    }
+    return Writable(AT_FDCWD, native.c_str(), status) ? true : Fail(EACCES);
+}
+
+bool ReplaceFile(const CString& target, const CString& replacement)
+{
+    const std::string targetName = Native(target);
+    const std::string replacementName = Native(replacement);
+    struct stat targetStatus;
+    if (::fstatat(AT_FDCWD, targetName.c_str(), &targetStatus, AT_SYMLINK_NOFOLLOW) != 0)
+    {
+        return FailErrno();
+    }
+    if (!S_ISREG(targetStatus.st_mode))
+    {
+        return Fail(NotRegularError(targetStatus.st_mode));
+    }
+    {
+        Descriptor fd(::open(replacementName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (fd.Get() < 0)
+        {
+            return FailErrno();
+        }
+        struct stat status;
+        if (::fstat(fd.Get(), &status) != 0)
+        {
+            return FailErrno();
+        }
+        if (!S_ISREG(status.st_mode))
+        {
+            return Fail(NotRegularError(status.st_mode));
+        }
+        // Owner first: changing it may clear set-id bits, which the mode then restores.
+        if ((status.st_uid != targetStatus.st_uid || status.st_gid != targetStatus.st_gid) &&
+            ::fchown(fd.Get(), targetStatus.st_uid, targetStatus.st_gid) != 0)
+        {
+            return FailErrno();
+        }
+        if (::fchmod(fd.Get(), targetStatus.st_mode & 07777) != 0)
+        {
+            return FailErrno();
+        }
+        // The new content must be on disk before the name points at it.
+        if (::fsync(fd.Get()) != 0)
+        {
+            return FailErrno();
+        }
+    }
+    if (::rename(replacementName.c_str(), targetName.c_str()) != 0)
+    {
+        return FailErrno();
+    }
+    return true;
+}
+
+bool RemoveFile(const CString& name)
+{
+    return ::unlink(Native(name).c_str()) == 0 ? true : FailErrno();
+}
+
+bool RenameNoReplace(const CString& oldName, const CString& newName)
+{
+    if (oldName.IsEmpty() || newName.IsEmpty())
+    {
+        return Fail(ENOENT);
+    }
+    const std::string from = Native(oldName);
+    const std::string to = Native(newName);
+#if defined(RENAME_NOREPLACE)
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+    {
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+    {
+        return FailErrno();
+    }
+#endif
+    // The file system cannot rename without replacing. A file gets its new name through a hard
+    // link, which fails when the name is taken; a folder only after checking the name is free.
+    struct stat status;
+    if (::fstatat(AT_FDCWD, from.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+    {
+        return FailErrno();
+    }
+    if (!S_ISDIR(status.st_mode))
+    {
+        if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0) == 0)
+        {
+            if (::unlink(from.c_str()) == 0)
+            {
+                return true;
+            }
+            const int error = errno;
+            ::unlink(to.c_str());
+            return Fail(error);
+        }
+        if (errno == EEXIST)
+        {
+            return FailErrno();
+        }
+    }
+    struct stat taken;
+    if (::fstatat(AT_FDCWD, to.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0)
+    {
+        return Fail(EEXIST);
+    }
+    if (errno != ENOENT)
+    {
+        return FailErrno();
+    }
+    return ::rename(from.c_str(), to.c_str()) == 0 ? true : FailErrno();
+}
+
+int LastError()
+{
+    return g_lastError;
+}
+
+} // namespace os

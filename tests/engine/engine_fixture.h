@@ -1,0 +1,143 @@
+// Shared fixture of the engine's tests: a fresh temporary folder that is the working folder
+// while a test runs, the extension list filled, and an observer that records what a run says.
+#pragma once
+
+#include "engine/extensions.h"
+#include "engine/folders.h"
+#include "engine/rename_engine.h"
+#include "os/os.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine_testing
+{
+
+namespace fs = std::filesystem;
+using testing_support::ListTree;
+using testing_support::ReadFileBytes;
+using testing_support::TempFolder;
+using testing_support::ToCString;
+using testing_support::ToPath;
+using testing_support::WriteFileBytes;
+
+inline std::string Utf8(const CString& text)
+{
+    return text.ToUtf8();
+}
+
+// A path of this platform from one written with '/'.
+inline CString Native(const char16_t* path)
+{
+    CString out(path);
+    for (int i = 0; i < out.GetLength(); ++i)
+    {
+        if (out[i] == u'/')
+        {
+            out.SetAt(i, os::Separator());
+        }
+    }
+    return out;
+}
+
+// Everything a run reports, paths relative to `root` (with '/'), for comparisons.
+class RecordingObserver : public RenameObserver
+{
+public:
+    explicit RecordingObserver(CString root = CString()) : m_root(std::move(root)) {}
+
+    void ShowMessage(const CString& text) override { messages.push_back(Utf8(text)); }
+    void OnFileSeen(const CString& path) override { seen.push_back(Relative(path)); }
+    void OnPieceChanged(const CString& path, long long line, std::string_view before,
+                        std::string_view after) override
+    {
+        pieces.push_back(Relative(path) + ":" + std::to_string(line) + ":" + std::string(before) +
+                         "=>" + std::string(after));
+    }
+    void OnContentRewritten(const CString& path) override { rewritten.push_back(Relative(path)); }
+    void OnRenamed(const CString& oldPath, const CString& newPath) override
+    {
+        renamed.push_back(Relative(oldPath) + " -> " + Relative(newPath));
+    }
+    void OnRenameFailed(const CString& oldPath, const CString& newPath) override
+    {
+        renameFailed.push_back(Relative(oldPath) + " -> " + Relative(newPath));
+    }
+    void OnFolderSkipped(const CString& path) override { skipped.push_back(Relative(path)); }
+
+    std::vector<std::string> messages, seen, pieces, rewritten, renamed, renameFailed, skipped;
+
+private:
+    std::string Relative(const CString& path) const
+    {
+        CString rest = path;
+        if (!m_root.IsEmpty() && path.Left(m_root.GetLength()) == m_root)
+        {
+            rest = path.Mid(m_root.GetLength());
+        }
+        std::string out = Utf8(rest);
+        for (char& ch : out)
+        {
+            if (ch == '\\')
+            {
+                ch = '/';
+            }
+        }
+        return out;
+    }
+
+    CString m_root;
+};
+
+class InTempFolder : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        if (ExtensionList.IsEmpty())
+        {
+            FillExtensionList();
+        }
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(os::GetWorkingFolder(m_saved));
+        ASSERT_TRUE(os::SetWorkingFolder(m_temp.PathString()));
+    }
+    void TearDown() override
+    {
+        // Leave the folder before it is removed; Windows cannot remove a working folder.
+        EXPECT_TRUE(os::SetWorkingFolder(m_saved));
+        EXPECT_TRUE(FolderStack.IsEmpty());
+    }
+
+    fs::path PathOf(const std::string& relative) const { return m_temp / fs::u8path(relative); }
+    void Put(const std::string& relative, const std::string& bytes) const
+    {
+        WriteFileBytes(PathOf(relative), bytes);
+    }
+    std::string Get(const std::string& relative) const { return ReadFileBytes(PathOf(relative)); }
+    void MakeFolder(const std::string& relative) const { fs::create_directories(PathOf(relative)); }
+    bool Exists(const std::string& relative) const
+    {
+        std::error_code ec;
+        return fs::exists(fs::symlink_status(PathOf(relative), ec));
+    }
+    // The folder's tree as sorted relative paths, folders marked with '/'.
+    std::string Tree() const { return ListTree(m_temp.Path()); }
+    CString Root() const { return m_temp.PathString(); }
+    CString Path(const char16_t* relative) const
+    {
+        return Root() + os::Separator() + Native(relative);
+    }
+
+    TempFolder m_temp;
+    CString m_saved;
+};
+
+} // namespace engine_testing
