@@ -1,0 +1,220 @@
+#include "engine/rename_command.h"
+
+#include "engine/folders.h"
+#include "os/os.h"
+
+namespace
+{
+
+CString StripTrailingSeparators(CString path)
+{
+    const char16_t separator = os::Separator();
+    while (!path.IsEmpty() && path[path.GetLength() - 1] == separator)
+    {
+        path = path.Left(path.GetLength() - 1);
+    }
+    return path;
+}
+
+// The last component of a path: the text after its last separator, or the whole path.
+CString LastComponent(const CString& path)
+{
+    const CString stripped = StripTrailingSeparators(path);
+    return stripped.Mid(stripped.ReverseFind(os::Separator()) + 1);
+}
+
+// A folder the walk could not enter would be skipped silently; the command says so instead.
+bool CanEnterFolder(const CString& path)
+{
+    if (path.IsEmpty())
+    {
+        return false;
+    }
+    PushFolder();
+    const bool entered = os::SetWorkingFolder(path);
+    PopFolder();
+    return entered;
+}
+
+// Passes everything on to the host's observer and notes the new name of the chosen folder, so
+// that the recent entry names the folder as it stands after the run.
+class FolderNameWatcher : public RenameObserver
+{
+public:
+    FolderNameWatcher(RenameObserver& inner, const CString& folderPath)
+        : m_inner(inner), m_folderPath(folderPath)
+    {
+    }
+
+    void ShowMessage(const CString& text) override { m_inner.ShowMessage(text); }
+    void OnFileSeen(const CString& path) override { m_inner.OnFileSeen(path); }
+    void OnPieceChanged(const CString& path, long long line, std::string_view before,
+                        std::string_view after) override
+    {
+        m_inner.OnPieceChanged(path, line, before, after);
+    }
+    void OnContentRewritten(const CString& path) override { m_inner.OnContentRewritten(path); }
+    void OnRenamed(const CString& oldPath, const CString& newPath) override
+    {
+        // The chosen folder is renamed last, after everything inside it.
+        m_lastOldPath = oldPath;
+        m_lastNewPath = newPath;
+        if (oldPath == m_folderPath)
+        {
+            m_folderRenamed = true;
+            m_folderNewName = LastComponent(newPath);
+        }
+        m_inner.OnRenamed(oldPath, newPath);
+    }
+    void OnRenameFailed(const CString& oldPath, const CString& newPath) override
+    {
+        m_inner.OnRenameFailed(oldPath, newPath);
+    }
+    void OnFolderSkipped(const CString& path) override { m_inner.OnFolderSkipped(path); }
+
+    // The folder's name after the run: its new name when its rename happened, else its old one.
+    CString FinalName() const
+    {
+        if (m_folderRenamed)
+        {
+            return m_folderNewName;
+        }
+        // The walk names the folder from the working folder as the system reports it, which may
+        // spell it differently from the caller; its rename is still the last one of the run.
+        const CString oldName = LastComponent(m_folderPath);
+        if (!m_lastOldPath.IsEmpty() && LastComponent(m_lastOldPath) == oldName &&
+            !PathExists(m_folderPath))
+        {
+            return LastComponent(m_lastNewPath);
+        }
+        return oldName;
+    }
+
+private:
+    RenameObserver& m_inner;
+    const CString m_folderPath;
+    bool m_folderRenamed = false;
+    CString m_folderNewName;
+    CString m_lastOldPath;
+    CString m_lastNewPath;
+};
+
+CommandResult Refuse(CommandOutcome outcome, Refusal refusal)
+{
+    CommandResult result;
+    result.outcome = outcome;
+    result.refusal = refusal;
+    return result;
+}
+
+} // namespace
+
+CString BuildQuestion(const CommandFields& fields)
+{
+    return u"Do you Confirm to Change\nthe Name of the Project: '" + fields.oldName +
+           u"'\nwith the New Name: '" + fields.newName + u"'\nin Directory: " + fields.folderPath +
+           u" ?";
+}
+
+CString BuildSummary(const CommandFields& fields)
+{
+    return u"Project Name Changed:\n" + fields.folderPath + u"\nNew Name = " + fields.newName +
+           u"\nOld Name = " + fields.oldName;
+}
+
+bool HasBadNameCharacters(const CString& text)
+{
+    for (char16_t ch : text.View())
+    {
+        if (ch < 0x20 || ch == 0x7F)
+        {
+            return true;
+        }
+        switch (ch)
+        {
+        case u'\\':
+        case u'/':
+        case u':':
+        case u'*':
+        case u'?':
+        case u'"':
+        case u'<':
+        case u'>':
+        case u'|':
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+CommandResult RunRenameCommand(RenameCommandHost& host, const CommandMode& mode)
+{
+    const CommandFields fields = host.ReadFields();
+
+    // Texts that make no sense are refused without a word; the texts are taken as they are.
+    if (fields.newName.IsEmpty())
+    {
+        return Refuse(CommandOutcome::RefusedSilently, Refusal::EmptyNewName);
+    }
+    if (fields.oldName.IsEmpty())
+    {
+        return Refuse(CommandOutcome::RefusedSilently, Refusal::EmptyOldName);
+    }
+    if (fields.newName == fields.oldName)
+    {
+        return Refuse(CommandOutcome::RefusedSilently, Refusal::EqualNames);
+    }
+
+    // A name with a separator would move the entry out of its folder, and one the file system
+    // refuses would leave the project renamed half way. Contents alone may take any text.
+    if (fields.options.m_bRenameNames && HasBadNameCharacters(fields.newName))
+    {
+        host.ShowError(kBadNameCharactersMessage);
+        return Refuse(CommandOutcome::Refused, Refusal::BadNameCharacters);
+    }
+    // The walk would skip such a folder silently, and the summary would claim a change.
+    if (!CanEnterFolder(fields.folderPath))
+    {
+        host.ShowError(kCannotOpenFolderMessage + fields.folderPath);
+        return Refuse(CommandOutcome::Refused, Refusal::UnusableFolder);
+    }
+
+    if (!mode.dryRun && host.Ask(BuildQuestion(fields), kQuestionCaption) != Answer::Yes)
+    {
+        return Refuse(CommandOutcome::NotConfirmed, Refusal::None);
+    }
+
+    RunSettings settings;
+    settings.options = fields.options;
+    settings.lineEnds = mode.lineEnds;
+    settings.dryRun = mode.dryRun;
+
+    FolderNameWatcher watcher(host.Observer(), fields.folderPath);
+    RenameEngine engine(settings, watcher);
+    PushFolder();
+    engine.WalkFolder(fields.folderPath, fields.oldName, fields.newName);
+    PopFolder();
+
+    CommandResult result;
+    result.outcome = CommandOutcome::Ran;
+    result.stats = engine.Stats();
+    if (mode.dryRun)
+    {
+        return result;
+    }
+
+    // The folder as it stands now: never a path that does not exist.
+    const CString finalName = watcher.FinalName();
+    const bool hasParent = StripTrailingSeparators(fields.folderPath).Find(os::Separator()) >= 0;
+    const CString entry =
+        hasParent ? ParentPath(fields.folderPath) + os::Separator() + finalName : finalName;
+    if (PathExists(entry))
+    {
+        host.AddToRecentFileList(entry);
+        result.recentEntry = entry;
+    }
+    host.ShowInformation(BuildSummary(fields));
+    return result;
+}

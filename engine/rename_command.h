@@ -1,0 +1,107 @@
+// The rename command: what the OK button of the window and the quorvel command line run. It
+// validates the texts and the folder, asks for confirmation, runs the walk between a save and a
+// restore of the working folder, records the recent entry and reports the summary. The hosts
+// supply only the surroundings (fields, question, messages, recent list); neither repeats this
+// logic.
+#pragma once
+
+#include "engine/rename_engine.h"
+#include "engine/rename_observer.h"
+#include "engine/rename_options.h"
+#include "framework/cstring.h"
+
+// The question's caption and the message-box styles the window uses for the command's boxes.
+inline constexpr const char16_t* kQuestionCaption = u"Are you Sure ?";
+inline constexpr unsigned kQuestionStyle = 0x23; // MB_YESNOCANCEL | MB_ICONQUESTION
+inline constexpr unsigned kSummaryStyle = 0x00;  // MB_OK, no icon
+inline constexpr unsigned kErrorStyle = 0x30;    // MB_OK | MB_ICONEXCLAMATION
+
+// Shown, and nothing changes, when names are to change and the new text holds a character that
+// no file name may hold.
+inline constexpr const char16_t* kBadNameCharactersMessage =
+    u"A file name can't contain any of the following characters:\n\\ / : * ? \" < > |";
+// Followed by the folder's path: the folder does not exist or cannot be entered.
+inline constexpr const char16_t* kCannotOpenFolderMessage = u"Can't open the folder\n";
+
+// The values the command reads from its host at the start of each run.
+struct CommandFields
+{
+    CString oldName;    // the text to replace
+    CString newName;    // the replacement
+    CString folderPath; // the project folder, a full path
+    RenameOptions options;
+};
+
+enum class Answer
+{
+    Yes,
+    No,
+    Cancel,
+};
+
+// The surroundings of the command. The window implements it over its dialog, message boxes and
+// application object; the command line over the terminal.
+class RenameCommandHost
+{
+public:
+    virtual ~RenameCommandHost() = default;
+
+    // The current texts, folder and options (the window first copies its controls).
+    virtual CommandFields ReadFields() = 0;
+    // Asks a question with Yes, No and Cancel; closing the question counts as Cancel.
+    virtual Answer Ask(const CString& question, const CString& caption) = 0;
+    // An information text with an OK button: the summary.
+    virtual void ShowInformation(const CString& text) = 0;
+    // A refusal the user must see; nothing has changed.
+    virtual void ShowError(const CString& text) = 0;
+    virtual void AddToRecentFileList(const CString& path) = 0;
+    // Receives the engine's messages and notifications during the run.
+    virtual RenameObserver& Observer() = 0;
+};
+
+// Why the command did not run.
+enum class Refusal
+{
+    None,
+    EmptyNewName,      // silent
+    EmptyOldName,      // silent
+    EqualNames,        // silent
+    BadNameCharacters, // shown through ShowError
+    UnusableFolder,    // shown through ShowError
+};
+
+enum class CommandOutcome
+{
+    RefusedSilently, // empty or equal texts: nothing shown; a host may explain it itself
+    Refused,         // a refusal was shown through ShowError
+    NotConfirmed,    // the question was answered No or Cancel
+    Ran,             // the walk ran (a dry run included)
+};
+
+struct CommandResult
+{
+    CommandOutcome outcome = CommandOutcome::RefusedSilently;
+    Refusal refusal = Refusal::None;
+    RunStats stats;      // meaningful when the command ran
+    CString recentEntry; // what went to the recent list; empty when nothing went
+};
+
+// How the walk itself runs; the options come from the host's fields.
+struct CommandMode
+{
+    LineEnds lineEnds = DefaultLineEnds();
+    // Report what a run would change, change nothing. A dry run asks no question, adds no
+    // recent entry and shows no summary: it claims no change.
+    bool dryRun = false;
+};
+
+// The command's texts, built exactly as the window shows them.
+CString BuildQuestion(const CommandFields& fields);
+CString BuildSummary(const CommandFields& fields);
+
+// True when the text holds a character that no file name may hold: \ / : * ? " < > | or a
+// control character.
+bool HasBadNameCharacters(const CString& text);
+
+// Runs the command once. The working folder and the folder stack are the same afterwards.
+CommandResult RunRenameCommand(RenameCommandHost& host, const CommandMode& mode = {});
