@@ -1,0 +1,34 @@
+// The command line's arguments: quorvel [options] FOLDER NEW_TEXT.
+#pragma once
+
+#include "engine/rename_options.h"
+#include "framework/cstring.h"
+
+#include <vector>
+
+struct Arguments
+{
+    enum class Action
+    {
+        Run,
+        Help,
+        Version,
+    };
+    Action action = Action::Run;
+    CString folder;
+    CString newText;
+    bool hasOldText = false; // without --old the folder's own name is the old text
+    CString oldText;
+    bool matchCase = false;
+    bool wholeMatch = false;
+    bool noNames = false;
+    bool dryRun = false;
+    bool assumeYes = false;
+    LineEnds lineEnds = DefaultLineEnds();
+};
+
+// Parses the arguments after the program's name. False with a reason on bad usage.
+bool ParseArguments(const std::vector<CString>& args, Arguments& out, CString& error);
+
+// The text of --help.
+CString UsageText();

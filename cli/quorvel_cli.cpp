@@ -1,0 +1,151 @@
+#include "cli/quorvel_cli.h"
+
+#include "cli/arguments.h"
+#include "cli/console.h"
+#include "cli/run_reporter.h"
+#include "cli/terminal_host.h"
+#include "engine/extensions.h"
+#include "engine/rename_command.h"
+#include "os/os.h"
+
+#include <string>
+
+namespace
+{
+
+CString Number(long long value)
+{
+    return CString::FromUtf8(std::to_string(value));
+}
+
+// The folder as a full path. A folder that can be entered is spelled as the system reports it
+// once entered, so "." and ".." name real folders; any other path is kept as given, for the
+// refusal to quote.
+CString FullFolderPath(CString given)
+{
+#if defined(_WIN32)
+    for (int i = 0; i < given.GetLength(); ++i)
+    {
+        if (given[i] == u'/')
+        {
+            given.SetAt(i, u'\\');
+        }
+    }
+#endif
+    CString here;
+    if (given.IsEmpty() || !os::GetWorkingFolder(here) || !os::SetWorkingFolder(given))
+    {
+        return given;
+    }
+    CString full;
+    const bool known = os::GetWorkingFolder(full);
+    os::SetWorkingFolder(here);
+    return known ? full : given;
+}
+
+// The folder's own name, as the window proposes it for the old text.
+CString FolderName(const CString& path)
+{
+    const char16_t separator = os::Separator();
+    int end = path.GetLength();
+    while (end > 0 && path[end - 1] == separator)
+    {
+        --end;
+    }
+    const CString stripped = path.Left(end);
+    return stripped.Mid(stripped.ReverseFind(separator) + 1);
+}
+
+// The terminal has no silent refusal: it says why.
+CString RefusalText(Refusal refusal)
+{
+    switch (refusal)
+    {
+    case Refusal::EmptyNewName:
+        return u"the new text is empty";
+    case Refusal::EmptyOldName:
+        return u"the old text is empty (name it with --old)";
+    case Refusal::EqualNames:
+        return u"the new text equals the old text";
+    default:
+        return u"the input was refused";
+    }
+}
+
+int ExitStatus(const CommandResult& result, const TerminalHost& host)
+{
+    switch (result.outcome)
+    {
+    case CommandOutcome::RefusedSilently:
+        ShowCliError(RefusalText(result.refusal) + u"; nothing was changed");
+        return kExitRefused;
+    case CommandOutcome::Refused:
+        return kExitRefused;
+    case CommandOutcome::NotConfirmed:
+        if (host.CouldNotAsk())
+        {
+            return kExitRefused;
+        }
+        console::Write(console::Stream::Err, u"Not confirmed; nothing was changed.\n");
+        return kExitNotConfirmed;
+    case CommandOutcome::Ran:
+        break;
+    }
+    if (result.stats.failures > 0)
+    {
+        ShowCliError(Number(result.stats.failures) +
+                     u" file(s) could not be read or written; see the messages above");
+        return kExitSomeFailed;
+    }
+    return kExitDone;
+}
+
+} // namespace
+
+int RunQuorvel(const std::vector<CString>& args)
+{
+    Arguments arguments;
+    CString error;
+    if (!ParseArguments(args, arguments, error))
+    {
+        ShowCliError(error + u"\nTry 'quorvel --help'.");
+        return kExitRefused;
+    }
+    if (arguments.action == Arguments::Action::Help)
+    {
+        console::Write(console::Stream::Out, UsageText());
+        return kExitDone;
+    }
+    if (arguments.action == Arguments::Action::Version)
+    {
+        console::Write(console::Stream::Out, CString::FromUtf8("quorvel " QUORVEL_VERSION "\n"));
+        return kExitDone;
+    }
+
+    FillExtensionList();
+
+    CommandFields fields;
+    fields.folderPath = FullFolderPath(arguments.folder);
+    fields.oldName = arguments.hasOldText ? arguments.oldText : FolderName(fields.folderPath);
+    fields.newName = arguments.newText;
+    fields.options.m_bRenameNames = arguments.noNames ? 0 : 1;
+    fields.options.m_bIgnoreCase = arguments.matchCase ? 0 : 1;
+    fields.options.m_bWholeMatch = arguments.wholeMatch ? 1 : 0;
+
+    RunReporter reporter(arguments.dryRun, console::IsTerminal(console::Stream::Err));
+    TerminalHost host(fields, arguments.assumeYes, reporter);
+    CommandMode mode;
+    mode.lineEnds = arguments.lineEnds;
+    mode.dryRun = arguments.dryRun;
+    const CommandResult result = RunRenameCommand(host, mode);
+    reporter.ClearProgress();
+
+    if (result.outcome == CommandOutcome::Ran && arguments.dryRun)
+    {
+        console::Write(console::Stream::Out, u"Dry run: " + Number(result.stats.filesRewritten) +
+                                                 u" file(s) would be rewritten and " +
+                                                 Number(result.stats.namesChanged) +
+                                                 u" name(s) would change; nothing was changed.\n");
+    }
+    return ExitStatus(result, host);
+}

@@ -1,0 +1,165 @@
+#include "cli/run_reporter.h"
+
+#include "cli/console.h"
+#include "os/os.h"
+
+#include <string>
+
+namespace
+{
+
+CString Number(long long value)
+{
+    return CString::FromUtf8(std::to_string(value));
+}
+
+// A piece without its line end, for a listing of one line.
+std::string_view WithoutLineEnd(std::string_view piece)
+{
+    if (!piece.empty() && piece.back() == '\n')
+    {
+        piece.remove_suffix(1);
+    }
+    if (!piece.empty() && piece.back() == '\r')
+    {
+        piece.remove_suffix(1);
+    }
+    return piece;
+}
+
+void WriteChangedLine(long long line, const char16_t* mark, std::string_view piece)
+{
+    console::Write(console::Stream::Out, u"  " + Number(line) + mark);
+    console::WriteBytes(console::Stream::Out, WithoutLineEnd(piece));
+    console::Write(console::Stream::Out, u"\n");
+}
+
+constexpr auto kProgressInterval = std::chrono::milliseconds(100);
+
+} // namespace
+
+RunReporter::RunReporter(bool listChanges, bool showProgress)
+    : m_listChanges(listChanges), m_showProgress(showProgress)
+{
+}
+
+void RunReporter::ShowMessage(const CString& text)
+{
+    // The engine names the file bare, relative to the folder it works in; the user gets the
+    // full path, in the folder of the file the engine is on.
+    CString shown = text;
+    const int lineBreak = text.Find(u'\n');
+    const char16_t separator = os::Separator();
+    if (lineBreak >= 0 && !m_lastFileSeen.IsEmpty())
+    {
+        const CString name = text.Mid(lineBreak + 1);
+        const int folderEnd = m_lastFileSeen.ReverseFind(separator);
+        if (!name.IsEmpty() && name.Find(separator) < 0 && folderEnd >= 0)
+        {
+            shown = text.Left(lineBreak + 1) + m_lastFileSeen.Left(folderEnd + 1) + name;
+        }
+    }
+    ClearProgress();
+    console::Write(console::Stream::Err, shown + u"\n");
+    UpdateProgress(true);
+}
+
+void RunReporter::OnFileSeen(const CString& path)
+{
+    m_lastFileSeen = path;
+    ++m_filesSeen;
+    UpdateProgress(m_filesSeen == 1);
+}
+
+void RunReporter::OnPieceChanged(const CString& path, long long line, std::string_view before,
+                                 std::string_view after)
+{
+    if (!m_listChanges)
+    {
+        return;
+    }
+    ListFile(path);
+    WriteChangedLine(line, u" - ", before);
+    WriteChangedLine(line, u" + ", after);
+}
+
+void RunReporter::OnContentRewritten(const CString& path)
+{
+    ++m_filesRewritten;
+    if (m_listChanges)
+    {
+        ListFile(path); // a file rewritten although none of its lines changes
+    }
+    UpdateProgress(false);
+}
+
+void RunReporter::OnRenamed(const CString& oldPath, const CString& newPath)
+{
+    ++m_namesChanged;
+    if (m_listChanges)
+    {
+        ClearProgress();
+        console::Write(console::Stream::Out, u"rename " + oldPath + u"\n    to " + newPath + u"\n");
+        m_listedFile.Empty();
+    }
+    UpdateProgress(false);
+}
+
+void RunReporter::OnRenameFailed(const CString& oldPath, const CString& newPath)
+{
+    ClearProgress();
+    console::Write(console::Stream::Err, u"Can't rename " + oldPath + u"\n          to " + newPath +
+                                             u" (the name is taken, or the system refused)\n");
+    UpdateProgress(true);
+}
+
+void RunReporter::OnFolderSkipped(const CString& path)
+{
+    ClearProgress();
+    console::Write(console::Stream::Err, u"Can't open the folder\n" + path + u"\n");
+    UpdateProgress(true);
+}
+
+void RunReporter::ListFile(const CString& path)
+{
+    if (path == m_listedFile)
+    {
+        return;
+    }
+    ClearProgress();
+    console::Write(console::Stream::Out, u"rewrite " + path + u"\n");
+    m_listedFile = path;
+}
+
+void RunReporter::UpdateProgress(bool force)
+{
+    if (!m_showProgress)
+    {
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (!force && now - m_lastProgress < kProgressInterval)
+    {
+        return;
+    }
+    m_lastProgress = now;
+    CString line = u"Files seen: " + Number(m_filesSeen) + u", rewritten: " +
+                   Number(m_filesRewritten) + u", names changed: " + Number(m_namesChanged);
+    const int width = line.GetLength();
+    if (width < m_progressWidth)
+    {
+        line += CString(u' ', m_progressWidth - width);
+    }
+    console::Write(console::Stream::Err, u"\r" + line);
+    m_progressWidth = width;
+}
+
+void RunReporter::ClearProgress()
+{
+    if (m_progressWidth == 0)
+    {
+        return;
+    }
+    console::Write(console::Stream::Err, u"\r" + CString(u' ', m_progressWidth) + u"\r");
+    m_progressWidth = 0;
+}

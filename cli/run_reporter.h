@@ -1,0 +1,45 @@
+// What the command line shows while a run goes on: the engine's messages on standard error,
+// naming full paths; the dry run's listing on standard output; progress on a terminal.
+#pragma once
+
+#include "engine/rename_observer.h"
+#include "framework/cstring.h"
+
+#include <chrono>
+
+class RunReporter : public RenameObserver
+{
+public:
+    RunReporter(bool listChanges, bool showProgress);
+
+    void ShowMessage(const CString& text) override;
+    void OnFileSeen(const CString& path) override;
+    void OnPieceChanged(const CString& path, long long line, std::string_view before,
+                        std::string_view after) override;
+    void OnContentRewritten(const CString& path) override;
+    void OnRenamed(const CString& oldPath, const CString& newPath) override;
+    // A project left renamed in part must not look done: these are shown on standard error.
+    void OnRenameFailed(const CString& oldPath, const CString& newPath) override;
+    void OnFolderSkipped(const CString& path) override;
+
+    // Removes the progress line, before the summary or any other text.
+    void ClearProgress();
+
+    long long FilesSeen() const { return m_filesSeen; }
+    long long FilesRewritten() const { return m_filesRewritten; }
+    long long NamesChanged() const { return m_namesChanged; }
+
+private:
+    void ListFile(const CString& path);
+    void UpdateProgress(bool force);
+
+    const bool m_listChanges;
+    const bool m_showProgress;
+    CString m_lastFileSeen; // the file the engine works on: its messages name it bare
+    CString m_listedFile;   // the file whose changed lines are being listed
+    long long m_filesSeen = 0;
+    long long m_filesRewritten = 0;
+    long long m_namesChanged = 0;
+    int m_progressWidth = 0; // characters of the progress line on the terminal now
+    std::chrono::steady_clock::time_point m_lastProgress;
+};

@@ -1,0 +1,302 @@
+#include "tests/cli/process.h"
+
+#include "framework/cstring.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <cerrno>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+extern char** environ;
+#endif
+
+namespace cli_testing
+{
+
+namespace fs = std::filesystem;
+using testing_support::ReadFileBytes;
+using testing_support::TempFolder;
+using testing_support::WriteFileBytes;
+
+fs::path QuorvelPath()
+{
+    std::string path = QUORVEL_EXE;
+#if defined(_WIN32)
+    // The build passes a Unix path; inside Wine the whole Unix tree is drive Z:.
+    if (!path.empty() && path[0] == '/')
+    {
+        path = "Z:" + path;
+    }
+    for (char& ch : path)
+    {
+        if (ch == '/')
+        {
+            ch = '\\';
+        }
+    }
+    return fs::path(std::wstring(CString::FromUtf8(path).Wide()));
+#else
+    return fs::path(path);
+#endif
+}
+
+#if defined(_WIN32)
+
+namespace
+{
+
+std::wstring Wide(const std::string& utf8)
+{
+    return std::wstring(CString::FromUtf8(utf8).Wide());
+}
+
+// One argument quoted so that the C run time's parser gives it back unchanged.
+std::wstring Quoted(const std::wstring& arg)
+{
+    if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos)
+    {
+        return arg;
+    }
+    std::wstring out = L"\"";
+    size_t backslashes = 0;
+    for (wchar_t ch : arg)
+    {
+        if (ch == L'\\')
+        {
+            ++backslashes;
+            continue;
+        }
+        out.append(ch == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        out += ch;
+    }
+    out.append(backslashes * 2, L'\\');
+    return out + L"\"";
+}
+
+std::wstring CommandLine(const std::vector<std::string>& args)
+{
+    std::wstring line = Quoted(QuorvelPath().wstring());
+    for (const std::string& arg : args)
+    {
+        line += L' ';
+        line += Quoted(Wide(arg));
+    }
+    return line;
+}
+
+class Handle
+{
+public:
+    explicit Handle(HANDLE handle) : m_handle(handle) {}
+    ~Handle()
+    {
+        if (m_handle != INVALID_HANDLE_VALUE && m_handle != nullptr)
+        {
+            CloseHandle(m_handle);
+        }
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    HANDLE Get() const { return m_handle; }
+
+private:
+    HANDLE m_handle;
+};
+
+HANDLE OpenInheritable(const fs::path& path, DWORD access, DWORD disposition)
+{
+    SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+    return CreateFileW(path.wstring().c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                       disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+int Start(const std::vector<std::string>& args, HANDLE input, HANDLE output, HANDLE error,
+          const fs::path& workingFolder)
+{
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = input;
+    startup.hStdOutput = output;
+    startup.hStdError = error;
+    PROCESS_INFORMATION process{};
+    std::wstring line = CommandLine(args);
+    const std::wstring folder = workingFolder.wstring();
+    if (!CreateProcessW(QuorvelPath().wstring().c_str(), line.data(), nullptr, nullptr, TRUE, 0,
+                        nullptr, folder.empty() ? nullptr : folder.c_str(), &startup, &process))
+    {
+        ADD_FAILURE() << "cannot start quorvel: error " << GetLastError();
+        return -1;
+    }
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD status = 0;
+    GetExitCodeProcess(process.hProcess, &status);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return static_cast<int>(status);
+}
+
+} // namespace
+
+ProcessResult RunQuorvel(const std::vector<std::string>& args, const std::string& input,
+                         const fs::path& workingFolder)
+{
+    TempFolder streams;
+    WriteFileBytes(streams / "in", input);
+    ProcessResult result;
+    {
+        Handle in(OpenInheritable(streams / "in", GENERIC_READ, OPEN_EXISTING));
+        Handle out(OpenInheritable(streams / "out", GENERIC_WRITE, CREATE_ALWAYS));
+        Handle err(OpenInheritable(streams / "err", GENERIC_WRITE, CREATE_ALWAYS));
+        result.status = Start(args, in.Get(), out.Get(), err.Get(), workingFolder);
+    }
+    result.out = ReadFileBytes(streams / "out");
+    result.err = ReadFileBytes(streams / "err");
+    return result;
+}
+
+ProcessResult RunQuorvelOnTerminal(const std::vector<std::string>& args, const std::string& typed)
+{
+    (void)args, (void)typed;
+    ADD_FAILURE() << "no console yet";
+    return {};
+}
+
+#else
+
+namespace
+{
+
+// The arguments as the C strings execve takes, program name first.
+class Argv
+{
+public:
+    explicit Argv(const std::vector<std::string>& args) : m_strings{QuorvelPath().string()}
+    {
+        m_strings.insert(m_strings.end(), args.begin(), args.end());
+        for (std::string& s : m_strings)
+        {
+            m_pointers.push_back(s.data());
+        }
+        m_pointers.push_back(nullptr);
+    }
+    char** Get() { return m_pointers.data(); }
+
+private:
+    std::vector<std::string> m_strings;
+    std::vector<char*> m_pointers;
+};
+
+int Wait(pid_t pid)
+{
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
+    {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+} // namespace
+
+ProcessResult RunQuorvel(const std::vector<std::string>& args, const std::string& input,
+                         const fs::path& workingFolder)
+{
+    TempFolder streams;
+    WriteFileBytes(streams / "in", input);
+    const std::string in = (streams / "in").string();
+    const std::string out = (streams / "out").string();
+    const std::string err = (streams / "err").string();
+    const std::string folder = workingFolder.string();
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (!folder.empty())
+    {
+        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    }
+    Argv argv(args);
+    pid_t pid = 0;
+    const int started = posix_spawn(&pid, argv.Get()[0], &actions, nullptr, argv.Get(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+
+    ProcessResult result;
+    if (started != 0)
+    {
+        ADD_FAILURE() << "cannot start quorvel: error " << started;
+        return result;
+    }
+    result.status = Wait(pid);
+    result.out = ReadFileBytes(out);
+    result.err = ReadFileBytes(err);
+    return result;
+}
+
+ProcessResult RunQuorvelOnTerminal(const std::vector<std::string>& args, const std::string& typed)
+{
+    ProcessResult result;
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+    {
+        ADD_FAILURE() << "no pseudo-terminal";
+        return result;
+    }
+    const std::string terminal = ptsname(master);
+    TempFolder streams;
+    const std::string out = (streams / "out").string();
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, master);
+    posix_spawn_file_actions_addopen(&actions, 0, terminal.c_str(), O_RDWR | O_NOCTTY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 0, 2);
+    Argv argv(args);
+    pid_t pid = 0;
+    const int started = posix_spawn(&pid, argv.Get()[0], &actions, nullptr, argv.Get(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0)
+    {
+        close(master);
+        ADD_FAILURE() << "cannot start quorvel: error " << started;
+        return result;
+    }
+
+    // The terminal keeps what is typed until the program reads it.
+    if (write(master, typed.data(), typed.size()) != static_cast<ssize_t>(typed.size()))
+    {
+        ADD_FAILURE() << "cannot type on the terminal";
+    }
+    // Everything the terminal shows, until the program has closed it (then reads fail).
+    char buffer[4096];
+    for (;;)
+    {
+        const ssize_t count = read(master, buffer, sizeof(buffer));
+        if (count < 0 && errno == EINTR)
+        {
+            continue;
+        }
+        if (count <= 0)
+        {
+            break;
+        }
+        result.err.append(buffer, static_cast<size_t>(count));
+    }
+    close(master);
+    result.status = Wait(pid);
+    result.out = ReadFileBytes(out);
+    return result;
+}
+
+#endif
+
+} // namespace cli_testing

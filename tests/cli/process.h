@@ -1,0 +1,32 @@
+// Starts the quorvel program as a real process and collects what it wrote.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace cli_testing
+{
+
+struct ProcessResult
+{
+    int status = -1; // the exit status
+    std::string out; // standard output, as bytes
+    std::string err; // standard error, as bytes (on a terminal: all the terminal showed)
+};
+
+// The program under test.
+std::filesystem::path QuorvelPath();
+
+// Runs quorvel with the arguments (UTF-8) in the working folder (empty: this process's).
+// Standard input is a file holding `input`, so it is not a terminal; standard output and
+// standard error are files.
+ProcessResult RunQuorvel(const std::vector<std::string>& args, const std::string& input = {},
+                         const std::filesystem::path& workingFolder = {});
+
+// Runs quorvel with standard input and standard error on a terminal (a pseudo-terminal, or a
+// console on Windows) into which `typed` has been typed; standard output is a file. `err`
+// holds what the terminal showed.
+ProcessResult RunQuorvelOnTerminal(const std::vector<std::string>& args, const std::string& typed);
+
+} // namespace cli_testing

@@ -1,0 +1,585 @@
+// The quorvel command line as a real process on real folders.
+#include "framework/cstring.h"
+#include "tests/cli/process.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
+
+#include <algorithm>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace testing_support;
+using cli_testing::ProcessResult;
+using cli_testing::RunQuorvel;
+using cli_testing::RunQuorvelOnTerminal;
+
+namespace
+{
+
+#if defined(_WIN32)
+constexpr char kSeparator = '\\';
+#else
+constexpr char kSeparator = '/';
+#endif
+
+std::string Utf8(const fs::path& path)
+{
+    return ToCString(path).ToUtf8();
+}
+
+// Every file and folder below a root with its content.
+using Tree = std::map<std::string, std::string>;
+
+Tree Snapshot(const fs::path& root)
+{
+    Tree entries;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+    {
+        const std::string name =
+            CString(fs::relative(entry.path(), root).generic_u16string()).ToUtf8();
+        entries[name] =
+            entry.is_directory() && !entry.is_symlink() ? "<folder>" : ReadFileBytes(entry.path());
+    }
+    return entries;
+}
+
+std::string WithoutCarriageReturns(std::string text)
+{
+    std::erase(text, '\r');
+    return text;
+}
+
+bool Contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// A file the program cannot open while this lives: held open without sharing on Windows (it
+// holds the old text), a FIFO elsewhere (which the engine refuses to open, so it never blocks).
+class UnreadableFile
+{
+public:
+    explicit UnreadableFile(const fs::path& path)
+    {
+#if defined(_WIN32)
+        WriteFileBytes(path, "Alpha\n");
+        m_handle = CreateFileW(path.wstring().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        EXPECT_NE(m_handle, INVALID_HANDLE_VALUE);
+#else
+        fs::create_directories(path.parent_path());
+        EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+#endif
+    }
+    ~UnreadableFile()
+    {
+#if defined(_WIN32)
+        CloseHandle(m_handle);
+#endif
+    }
+    UnreadableFile(const UnreadableFile&) = delete;
+    UnreadableFile& operator=(const UnreadableFile&) = delete;
+
+private:
+#if defined(_WIN32)
+    HANDLE m_handle = INVALID_HANDLE_VALUE;
+#endif
+};
+
+// A small project: the folder Alpha in a fresh temporary folder.
+class QuorvelCliTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        WriteFileBytes(root / "Alpha" / "Alpha.sln", "Project = \"Alpha\", \"AlphaApp.vcxproj\"\n");
+        WriteFileBytes(root / "Alpha" / "AlphaApp.cpp",
+                       "// Alpha\n#include \"AlphaApp.h\"\nint alpha;\n");
+        WriteFileBytes(root / "Alpha" / "last.txt", "x\nAlpha");
+        folder = Utf8(root / "Alpha");
+    }
+
+    std::string Summary(const std::string& oldText, const std::string& newText) const
+    {
+        return "Project Name Changed:\n" + folder + "\nNew Name = " + newText +
+               "\nOld Name = " + oldText + "\n";
+    }
+
+    TempFolder root;
+    std::string folder;
+};
+
+TEST_F(QuorvelCliTest, HelpAndVersion)
+{
+    for (const char* help : {"--help", "-h"})
+    {
+        const ProcessResult result = RunQuorvel({help});
+        EXPECT_EQ(result.status, 0);
+        EXPECT_TRUE(Contains(result.out, "Usage: quorvel [options] FOLDER NEW_TEXT\n"));
+        EXPECT_TRUE(Contains(result.out, "--line-ends MODE"));
+        EXPECT_EQ(result.err, "");
+    }
+    const ProcessResult version = RunQuorvel({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "quorvel 1.0.0.1\n");
+}
+
+TEST_F(QuorvelCliTest, BadUsageChangesNothing)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {folder},
+        {"--yes", folder, "Beta", "Gamma"},
+        {"--yes", "--bogus", folder, "Beta"},
+        {"--yes", "--line-ends", "lf", folder, "Beta"},
+        {"--yes", folder, "Beta", "--old"},
+    };
+    const Tree before = Snapshot(root.Path());
+    for (const auto& args : cases)
+    {
+        SCOPED_TRACE(args.size());
+        const ProcessResult result = RunQuorvel(args);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_TRUE(Contains(result.err, "quorvel: ")) << result.err;
+        EXPECT_TRUE(Contains(result.err, "--help")) << result.err;
+    }
+    EXPECT_EQ(Snapshot(root.Path()), before);
+}
+
+TEST_F(QuorvelCliTest, RefusedInputIsAnErrorWithAClearMessage)
+{
+    WriteFileBytes(root / "plain.txt", "Alpha\n");
+    const std::string missing = Utf8(root / "Missing");
+    const std::string badName =
+        "A file name can't contain any of the following characters:\n\\ / : * ? \" < > |\n";
+    const struct
+    {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"--yes", folder, ""}, "the new text is empty"},
+        {{"--yes", "--old", "", folder, "Beta"}, "the old text is empty"},
+        {{"--yes", "--old=", folder, "Beta"}, "the old text is empty"},
+        {{"--yes", folder, "Alpha"}, "the new text equals the old text"},
+        {{"--yes", folder, "Be/ta"}, badName},
+        {{"--yes", folder, "Be:ta"}, badName},
+        {{"--yes", folder, "Be\tta"}, badName},
+        {{"--yes", missing, "Beta"}, "Can't open the folder\n" + missing + "\n"},
+        {{"--yes", "--old", "Alpha", Utf8(root / "plain.txt"), "Beta"},
+         "Can't open the folder\n" + Utf8(root / "plain.txt") + "\n"},
+    };
+    const Tree before = Snapshot(root.Path());
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.message);
+        const ProcessResult result = RunQuorvel(c.args);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_TRUE(Contains(result.err, c.message)) << result.err;
+    }
+    EXPECT_EQ(Snapshot(root.Path()), before);
+}
+
+TEST_F(QuorvelCliTest, WithoutYesAndWithoutATerminalItDoesNotRun)
+{
+    const Tree before = Snapshot(root.Path());
+    const ProcessResult result = RunQuorvel({folder, "Beta"}, "y\n");
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(Contains(result.err, "not a terminal")) << result.err;
+    EXPECT_TRUE(Contains(result.err, "--yes")) << result.err;
+    EXPECT_EQ(Snapshot(root.Path()), before);
+}
+
+TEST_F(QuorvelCliTest, YesRunsAndPrintsTheSummary)
+{
+    for (const char* yes : {"--yes", "-y"})
+    {
+        TempFolder other;
+        WriteFileBytes(other / "Alpha" / "AlphaApp.cpp", "#include \"AlphaApp.h\"\n");
+        const std::string path = Utf8(other / "Alpha");
+        const ProcessResult result = RunQuorvel({yes, "--line-ends", "keep", path, "Beta"});
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out,
+                  "Project Name Changed:\n" + path + "\nNew Name = Beta\nOld Name = Alpha\n");
+        EXPECT_EQ(result.err, ""); // no progress when standard error is not a terminal
+        EXPECT_EQ(ReadFileBytes(other / "Beta" / "BetaApp.cpp"), "#include \"BetaApp.h\"\n");
+    }
+}
+
+TEST_F(QuorvelCliTest, OptionsShapeTheRun)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> options;
+        std::string newText;
+        Tree expected;
+    } cases[] = {
+        {"defaults",
+         {},
+         "Beta",
+         {{"Beta", "<folder>"},
+          {"Beta/Beta.sln", "Project = \"Beta\", \"BetaApp.vcxproj\"\n"},
+          {"Beta/BetaApp.cpp", "// Beta\n#include \"BetaApp.h\"\nint Beta;\n"},
+          {"Beta/last.txt", "x\nBeta"}}},
+        {"--match-case",
+         {"--match-case"},
+         "Beta",
+         {{"Beta", "<folder>"},
+          {"Beta/Beta.sln", "Project = \"Beta\", \"BetaApp.vcxproj\"\n"},
+          {"Beta/BetaApp.cpp", "// Beta\n#include \"BetaApp.h\"\nint alpha;\n"},
+          {"Beta/last.txt", "x\nBeta"}}},
+        {"--no-names",
+         {"--no-names"},
+         "Beta",
+         {{"Alpha", "<folder>"},
+          {"Alpha/Alpha.sln", "Project = \"Beta\", \"BetaApp.vcxproj\"\n"},
+          {"Alpha/AlphaApp.cpp", "// Beta\n#include \"BetaApp.h\"\nint Beta;\n"},
+          {"Alpha/last.txt", "x\nBeta"}}},
+        {"--whole",
+         {"--whole"},
+         "Beta",
+         {{"Beta", "<folder>"},
+          {"Beta/Alpha.sln", "Project = \"Alpha\", \"AlphaApp.vcxproj\"\n"},
+          {"Beta/AlphaApp.cpp", "// Alpha\n#include \"AlphaApp.h\"\nint alpha;\n"},
+          {"Beta/last.txt", "x\nBeta"}}},
+        {"--old",
+         {"--old", "App"},
+         "Main",
+         {{"Alpha", "<folder>"},
+          {"Alpha/Alpha.sln", "Project = \"Alpha\", \"AlphaMain.vcxproj\"\n"},
+          {"Alpha/AlphaMain.cpp", "// Alpha\n#include \"AlphaMain.h\"\nint alpha;\n"},
+          {"Alpha/last.txt", "x\nAlpha"}}},
+        {"--line-ends crlf",
+         {"--line-ends=crlf", "--no-names"},
+         "Beta",
+         {{"Alpha", "<folder>"},
+          {"Alpha/Alpha.sln", "Project = \"Beta\", \"BetaApp.vcxproj\"\r\n"},
+          {"Alpha/AlphaApp.cpp", "// Beta\r\n#include \"BetaApp.h\"\r\nint Beta;\r\n"},
+          {"Alpha/last.txt", "x\r\nBeta"}}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TempFolder run;
+        fs::copy(root / "Alpha", run / "Alpha", fs::copy_options::recursive);
+        std::vector<std::string> args = {"--yes", "--line-ends", "keep"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(Utf8(run / "Alpha"));
+        args.push_back(c.newText);
+        const ProcessResult result = RunQuorvel(args);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(Snapshot(run.Path()), c.expected);
+    }
+}
+
+TEST_F(QuorvelCliTest, DefaultLineEndsFollowThePlatform)
+{
+    const ProcessResult result = RunQuorvel({"--yes", "--no-names", folder, "Beta"});
+    EXPECT_EQ(result.status, 0) << result.err;
+#if defined(_WIN32)
+    EXPECT_EQ(ReadFileBytes(root / "Alpha" / "last.txt"), "x\r\nBeta");
+#else
+    EXPECT_EQ(ReadFileBytes(root / "Alpha" / "last.txt"), "x\nBeta");
+#endif
+}
+
+TEST_F(QuorvelCliTest, RelativeFolderWithTrailingSeparator)
+{
+    const ProcessResult result =
+        RunQuorvel({"--yes", std::string("Alpha") + kSeparator, "Beta"}, {}, root.Path());
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, Summary("Alpha", "Beta"));
+    EXPECT_TRUE(fs::is_regular_file(root / "Beta" / "BetaApp.cpp"));
+}
+
+TEST_F(QuorvelCliTest, NamesAndTextsBeyondAscii)
+{
+    const fs::path alpha = root / ToPath(CString(u"\u00c4lpha"));
+    WriteFileBytes(alpha / ToPath(CString(u"\u00c4lpha.dat")), "data\n");
+    const std::string path = Utf8(alpha);
+    const std::string newText = CString(u"B\u00eat\u0101").ToUtf8();
+    const ProcessResult result = RunQuorvel({"--yes", path, newText});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "Project Name Changed:\n" + path + "\nNew Name = " + newText +
+                              "\nOld Name = " + CString(u"\u00c4lpha").ToUtf8() + "\n");
+    EXPECT_TRUE(fs::is_regular_file(root / ToPath(CString(u"B\u00eat\u0101")) /
+                                    ToPath(CString(u"B\u00eat\u0101.dat"))));
+}
+
+TEST_F(QuorvelCliTest, EngineMessagesGoToStandardErrorAndTheRunGoesOn)
+{
+    const UnreadableFile locked(root / "Alpha" / "Locked.cpp");
+    const ProcessResult result = RunQuorvel({"--yes", "--line-ends", "keep", folder, "Beta"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(Contains(result.err,
+                         "Can't open for reading\n" + Utf8(root / "Alpha" / "Locked.cpp") + "\n"))
+        << result.err;
+    EXPECT_EQ(result.out, Summary("Alpha", "Beta"));
+    // Windows may keep a folder that holds an open file from its new name.
+    const fs::path project = fs::exists(root / "Beta") ? root / "Beta" : root / "Alpha";
+    EXPECT_EQ(ReadFileBytes(project / "BetaApp.cpp"),
+              "// Beta\n#include \"BetaApp.h\"\nint Beta;\n");
+}
+
+// The text with the root's path replaced by a mark.
+std::string WithRoot(std::string text, const fs::path& root)
+{
+    const std::string path = Utf8(root);
+    for (size_t at = text.find(path); at != std::string::npos; at = text.find(path, at))
+    {
+        text.replace(at, path.size(), "<root>");
+    }
+    return text;
+}
+
+// The dry run's listing, replayed on the tree it ran on, must give the tree the real run makes.
+class Replay
+{
+public:
+    Replay(const fs::path& root, const Tree& before) : m_root(Utf8(root) + kSeparator)
+    {
+        for (const auto& [path, content] : before)
+        {
+            m_entries.push_back({path, content});
+        }
+    }
+
+    // Applies the listing; false with a reason when a line does not fit.
+    ::testing::AssertionResult Apply(const std::string& listing)
+    {
+        std::istringstream lines(listing);
+        std::string line;
+        Entry* file = nullptr;
+        while (std::getline(lines, line))
+        {
+            if (line.starts_with("rewrite "))
+            {
+                file = Find(Relative(line.substr(8)));
+                if (!file)
+                {
+                    return ::testing::AssertionFailure() << "no such file: " << line;
+                }
+                ++rewrites;
+            }
+            else if (line.starts_with("  ") && file)
+            {
+                std::istringstream changed(line);
+                long long number = 0;
+                std::string mark;
+                changed >> number >> mark;
+                const size_t text = ("  " + std::to_string(number) + ' ' + mark + ' ').size();
+                if (mark == "-" && !ReplaceLine(*file, number, line.substr(text), true))
+                {
+                    return ::testing::AssertionFailure() << "line differs: " << line;
+                }
+                if (mark == "+")
+                {
+                    ReplaceLine(*file, number, line.substr(text), false);
+                }
+            }
+            else if (line.starts_with("rename "))
+            {
+                std::string to;
+                std::getline(lines, to);
+                if (!to.starts_with("    to "))
+                {
+                    return ::testing::AssertionFailure() << "rename without target: " << line;
+                }
+                Rename(Relative(line.substr(7)), Relative(to.substr(7)));
+                file = nullptr;
+                ++renames;
+            }
+            else if (!line.starts_with("Dry run: "))
+            {
+                return ::testing::AssertionFailure() << "unexpected line: " << line;
+            }
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    Tree Result() const
+    {
+        Tree tree;
+        for (const Entry& entry : m_entries)
+        {
+            tree[entry.path] = entry.content;
+        }
+        return tree;
+    }
+
+    int rewrites = 0;
+    int renames = 0;
+
+private:
+    struct Entry
+    {
+        std::string path;
+        std::string content;
+    };
+
+    std::string Relative(const std::string& path) const
+    {
+        std::string relative = path.starts_with(m_root) ? path.substr(m_root.size()) : path;
+        std::replace(relative.begin(), relative.end(), kSeparator, '/');
+        return relative;
+    }
+
+    Entry* Find(const std::string& path)
+    {
+        for (Entry& entry : m_entries)
+        {
+            if (entry.path == path)
+            {
+                return &entry;
+            }
+        }
+        return nullptr;
+    }
+
+    // Checks (`check`) or replaces line `number` of the file, keeping its line end.
+    static bool ReplaceLine(Entry& file, long long number, const std::string& text, bool check)
+    {
+        size_t start = 0;
+        for (long long n = 1; n < number && start != std::string::npos; ++n)
+        {
+            start = file.content.find('\n', start);
+            start = start == std::string::npos ? start : start + 1;
+        }
+        if (start == std::string::npos)
+        {
+            return false;
+        }
+        size_t end = file.content.find('\n', start);
+        end = end == std::string::npos ? file.content.size() : end;
+        if (end > start && file.content[end - 1] == '\r')
+        {
+            --end;
+        }
+        if (check)
+        {
+            return file.content.compare(start, end - start, text) == 0;
+        }
+        file.content.replace(start, end - start, text);
+        return true;
+    }
+
+    void Rename(const std::string& from, const std::string& to)
+    {
+        for (Entry& entry : m_entries)
+        {
+            if (entry.path == from)
+            {
+                entry.path = to;
+            }
+            else if (entry.path.starts_with(from + '/'))
+            {
+                entry.path = to + entry.path.substr(from.size());
+            }
+        }
+    }
+
+    const std::string m_root;
+    std::vector<Entry> m_entries;
+};
+
+TEST_F(QuorvelCliTest, DryRunListsExactlyWhatTheRunThenDoes)
+{
+    // The sample project, plus what a run must leave alone or cannot do: a hidden folder, a file
+    // type not listed and a name that is taken already.
+    TempFolder project;
+    fs::copy(QUORVEL_SAMPLES "/Alpha", project / "Alpha", fs::copy_options::recursive);
+    WriteFileBytes(project / "Alpha" / ".git" / "Alpha.txt", "Alpha\n");
+    WriteFileBytes(project / "Alpha" / "Alpha.dat", "Alpha\n");
+    WriteFileBytes(project / "Alpha" / "Alpha" / "Notes.txt", "Alpha notes\n");
+    WriteFileBytes(project / "Alpha" / "Alpha" / "Betanotes.txt", "taken\n");
+    WriteFileBytes(project / "Alpha" / "Alpha" / "Alphanotes.txt", "alpha and ALPHA\n");
+    WriteFileBytes(project / "Alpha" / "Alpha" / "Name.txt", "Alpha"); // matches as a whole
+    const std::vector<std::vector<std::string>> optionSets = {
+        {}, {"--match-case"}, {"--no-names"}, {"--whole"}, {"--old", "App"}};
+    for (const auto& options : optionSets)
+    {
+        SCOPED_TRACE(options.empty() ? "defaults" : options[0]);
+        TempFolder a;
+        TempFolder b;
+        fs::copy(project.Path(), a.Path(), fs::copy_options::recursive);
+        fs::copy(project.Path(), b.Path(), fs::copy_options::recursive);
+        const Tree before = Snapshot(a.Path());
+
+        std::vector<std::string> args = {"--line-ends", "keep"};
+        args.insert(args.end(), options.begin(), options.end());
+        std::vector<std::string> dryArgs = args;
+        dryArgs.insert(dryArgs.end(), {"--dry-run", Utf8(a / "Alpha"), "Beta"});
+        const ProcessResult dry = RunQuorvel(dryArgs);
+        ASSERT_EQ(dry.status, 0) << dry.err;
+        EXPECT_EQ(Snapshot(a.Path()), before) << "the dry run changed something";
+
+        args.insert(args.end(), {"--yes", Utf8(b / "Alpha"), "Beta"});
+        const ProcessResult real = RunQuorvel(args);
+        ASSERT_EQ(real.status, 0) << real.err;
+        // The same names are kept, for the same reasons.
+        EXPECT_EQ(WithRoot(dry.err, a.Path()), WithRoot(real.err, b.Path()));
+
+        Replay replay(a.Path(), before);
+        ASSERT_TRUE(replay.Apply(dry.out)) << dry.out;
+        EXPECT_EQ(replay.Result(), Snapshot(b.Path())) << dry.out;
+        EXPECT_GT(replay.rewrites, 0) << dry.out;
+        if (options.empty())
+        {
+            EXPECT_GT(replay.renames, 3) << dry.out;
+            EXPECT_TRUE(Contains(dry.err, "Can't rename ")) << dry.err;
+            EXPECT_TRUE(Contains(dry.out, "Dry run: ")) << dry.out;
+        }
+    }
+}
+
+TEST_F(QuorvelCliTest, AnswersOnTheTerminal)
+{
+    const struct
+    {
+        const char* typed;
+        int status;
+    } cases[] = {
+        {"y\n", 0}, {"\n", 0},          {"Yes\n", 0}, {"n\n", 3},
+        {"c\n", 3}, {"maybe\nno\n", 3}, {"\x04", 3}, // the end of the input
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.typed);
+        TempFolder run;
+        fs::copy(root / "Alpha", run / "Alpha", fs::copy_options::recursive);
+        const std::string path = Utf8(run / "Alpha");
+        const ProcessResult result = RunQuorvelOnTerminal({path, "Beta"}, c.typed);
+        EXPECT_EQ(result.status, c.status);
+        const std::string shown = WithoutCarriageReturns(result.err);
+        EXPECT_TRUE(Contains(shown, "Are you Sure ?\nDo you Confirm to Change\nthe Name of the "
+                                    "Project: 'Alpha'\nwith the New Name: 'Beta'\nin Directory: " +
+                                        path + " ?\n[Y]es, [n]o, [c]ancel: "))
+            << shown;
+        const bool ran = c.status == 0;
+        EXPECT_EQ(fs::exists(run / "Beta" / "BetaApp.cpp"), ran);
+        EXPECT_EQ(fs::exists(run / "Alpha" / "AlphaApp.cpp"), !ran);
+        EXPECT_EQ(Contains(result.out, "Project Name Changed:\n"), ran);
+    }
+}
+
+TEST_F(QuorvelCliTest, ProgressShowsOnATerminal)
+{
+    const ProcessResult onTerminal = RunQuorvelOnTerminal({"--yes", folder, "Beta"}, "");
+    EXPECT_EQ(onTerminal.status, 0);
+    EXPECT_TRUE(Contains(onTerminal.err, "Files seen: ")) << onTerminal.err;
+    EXPECT_EQ(onTerminal.out, Summary("Alpha", "Beta"));
+}
+
+} // namespace
