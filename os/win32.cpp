@@ -17,17 +17,17 @@ namespace
 
 thread_local int t_lastError = 0;
 
-// Records the thread's current Win32 error as ours and reports failure.
-bool Fail()
+// Records the error as ours and reports failure. Some calls fail without setting an error;
+// a failure is never recorded as "no error".
+bool Fail(DWORD error)
 {
-    t_lastError = static_cast<int>(::GetLastError());
+    t_lastError = static_cast<int>(error != ERROR_SUCCESS ? error : ERROR_GEN_FAILURE);
     return false;
 }
 
-bool Fail(DWORD error)
+bool Fail()
 {
-    t_lastError = static_cast<int>(error);
-    return false;
+    return Fail(::GetLastError());
 }
 
 const wchar_t* W(const CString& text)
@@ -149,12 +149,13 @@ bool FitsWorkingFolderLimit(size_t length)
     return length + 1 <= static_cast<size_t>(WorkingFolderLimit());
 }
 
-// "uText.tmp" with number 2 is "uText2.tmp": the number goes before the last full stop.
+// "uText.tmp" with number 2 is "uText2.tmp": the number goes before the last full stop, unless
+// that stop begins the name.
 CString NumberedVariant(const CString& name, int number)
 {
     CString digits = CString::FromUtf8(std::to_string(number));
     const int stop = name.ReverseFind(u'.');
-    if (stop < 0)
+    if (stop <= 0)
     {
         return name + digits;
     }
@@ -601,9 +602,28 @@ bool ReplaceFile(const CString& target, const CString& replacement)
     {
         return Fail(ERROR_ACCESS_DENIED);
     }
-    if (::GetFileAttributesW(W(replacement)) == kNoAttributes)
+    // The new content must be on disk before the target's name points at it.
     {
-        return Fail();
+        ScopedHandle file(::CreateFileW(W(replacement), GENERIC_WRITE,
+                                        FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        if (!file.IsOpen())
+        {
+            return Fail();
+        }
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (!::GetFileInformationByHandle(file.Get(), &info))
+        {
+            return Fail();
+        }
+        if (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
+        {
+            return Fail(ERROR_ACCESS_DENIED);
+        }
+        if (!::FlushFileBuffers(file.Get()))
+        {
+            return Fail();
+        }
     }
 
     // Without a backup name, ReplaceFileW may fail after it has already removed the target
