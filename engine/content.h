@@ -1,0 +1,87 @@
+// File contents as the content step sees them: bytes, one character each, read and written in
+// line pieces. A piece ends after a line end (LF), after kMaxPieceLength characters, or at the
+// end of the file; a longer line arrives as several pieces and pieces are never joined. NUL and
+// byte 26 are ordinary characters.
+//
+// Line ends (LineEnds):
+// - Keep: the bytes as they are. A piece still ends after LF; a CR before it belongs to it.
+// - Crlf: the Windows text mode. CR LF reads as LF, a lone CR stays CR, LF writes as CR LF.
+//   A piece counts its characters after that translation.
+#pragma once
+
+#include "engine/rename_observer.h"
+#include "engine/rename_options.h"
+#include "framework/cstring.h"
+#include "os/os.h"
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+// A line of up to 510 characters and its line end is one piece.
+inline constexpr size_t kMaxPieceLength = 511;
+
+// The old text as file bytes: its Latin-1 form. False when it holds a character above 255,
+// which equals no byte, so it occurs in no file.
+bool OldTextBytes(const CString& oldText, std::string& bytes);
+
+// The new text as file bytes: one byte per character when every character is 0 to 255,
+// otherwise the whole text as UTF-8, so that it stays in one encoding.
+std::string NewTextBytes(const CString& newText);
+
+// Reads a file's pieces through one large buffer: no allocation and no clearing per piece.
+class PieceReader
+{
+public:
+    PieceReader(os::File& file, LineEnds lineEnds);
+    PieceReader(const PieceReader&) = delete;
+    PieceReader& operator=(const PieceReader&) = delete;
+
+    // The next piece, valid until the next call. False at the end of the file or on a read
+    // error; Failed() tells them apart.
+    bool Next(std::string_view& piece);
+    bool Failed() const { return m_failed; }
+
+private:
+    // Makes at least `wanted` unread bytes available, or all that are left.
+    void Fill(size_t wanted);
+
+    os::File& m_file;
+    const LineEnds m_lineEnds;
+    std::unique_ptr<char[]> m_buffer;
+    size_t m_begin = 0; // first unread byte
+    size_t m_end = 0;   // end of the bytes read so far
+    bool m_atEnd = false;
+    bool m_failed = false;
+};
+
+// Writes pieces through one large buffer, translating line ends for Crlf. Without a file it
+// writes nothing and never fails (a dry run, or a file that will not be replaced).
+class PieceWriter
+{
+public:
+    PieceWriter(os::File* file, LineEnds lineEnds);
+    PieceWriter(const PieceWriter&) = delete;
+    PieceWriter& operator=(const PieceWriter&) = delete;
+
+    bool Write(std::string_view piece);
+    // Writes out what is buffered. False when any write so far failed.
+    bool Flush();
+    bool Failed() const { return m_failed; }
+
+private:
+    void Append(const char* data, size_t size);
+
+    os::File* m_file;
+    const LineEnds m_lineEnds;
+    std::unique_ptr<char[]> m_buffer;
+    size_t m_used = 0;
+    bool m_failed = false;
+};
+
+// 1 when some piece of the file (in the working folder) holds the old text, ignoring case;
+// 0 when none does or the file cannot be read. Stops at the first piece that holds it. A file
+// that cannot be opened gives "Can't open for reading\n" and its name, a read error "Can't
+// read\n" and its name, through the observer.
+int ContainsText(CString fileName, CString oldText, LineEnds lineEnds, RenameObserver& observer);

@@ -1,0 +1,528 @@
+#include "engine/content.h"
+
+#include "engine_fixture.h"
+
+#include <chrono>
+#include <optional>
+#include <random>
+
+#if !defined(_WIN32)
+#include <csignal>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#if defined(__linux__)
+#include <linux/fs.h>
+#endif
+#endif
+
+namespace
+{
+
+using namespace engine_testing;
+using namespace std::string_literals;
+
+const char* ModeName(LineEnds mode)
+{
+    return mode == LineEnds::Keep ? "keep" : "crlf";
+}
+
+// The pieces as the rules define them, computed the plain way over the whole content.
+std::vector<std::string> ReferencePieces(const std::string& bytes, LineEnds mode)
+{
+    std::string text;
+    for (size_t i = 0; i < bytes.size(); ++i)
+    {
+        if (mode == LineEnds::Crlf && bytes[i] == '\r' && i + 1 < bytes.size() &&
+            bytes[i + 1] == '\n')
+        {
+            continue;
+        }
+        text += bytes[i];
+    }
+    std::vector<std::string> pieces;
+    std::string piece;
+    for (char ch : text)
+    {
+        piece += ch;
+        if (ch == '\n' || piece.size() == kMaxPieceLength)
+        {
+            pieces.push_back(piece);
+            piece.clear();
+        }
+    }
+    if (!piece.empty())
+    {
+        pieces.push_back(piece);
+    }
+    return pieces;
+}
+
+class Content : public InTempFolder
+{
+protected:
+    std::vector<std::string> ReadPieces(const char* name, LineEnds mode)
+    {
+        os::File file;
+        EXPECT_TRUE(os::OpenForReading(CString::FromUtf8(name), file));
+        PieceReader reader(file, mode);
+        std::vector<std::string> pieces;
+        std::string_view piece;
+        while (reader.Next(piece))
+        {
+            pieces.emplace_back(piece);
+        }
+        EXPECT_FALSE(reader.Failed());
+        return pieces;
+    }
+};
+
+TEST_F(Content, PiecesFollowTheRulesAcrossBufferBoundaries)
+{
+    // Long and short lines, CR LF pairs, lone CRs, NULs and byte 26, over several buffers.
+    std::mt19937 random(7);
+    std::string bytes;
+    while (bytes.size() < 300000)
+    {
+        const unsigned pick = random() % 100;
+        if (pick < 3)
+        {
+            bytes += std::string(random() % 1500, 'x');
+        }
+        else
+        {
+            const char alphabet[] = {'a', 'b', '\r', '\n', '\0', '\x1a', char(0xE9)};
+            bytes += alphabet[pick % sizeof alphabet];
+        }
+    }
+    Put("mixed.txt", bytes);
+    for (LineEnds mode : {LineEnds::Keep, LineEnds::Crlf})
+    {
+        SCOPED_TRACE(ModeName(mode));
+        EXPECT_EQ(ReadPieces("mixed.txt", mode), ReferencePieces(bytes, mode));
+    }
+}
+
+TEST_F(Content, PieceBounds)
+{
+    struct Case
+    {
+        std::string bytes;
+        LineEnds mode;
+        std::vector<std::string> pieces;
+    };
+    const std::string x510(510, 'x');
+    const std::string x511(511, 'x');
+    const Case cases[] = {
+        {"a\r\nb\nc", LineEnds::Keep, {"a\r\n", "b\n", "c"}},
+        {"a\r\nb\nc", LineEnds::Crlf, {"a\n", "b\n", "c"}},
+        {"a\rb\r", LineEnds::Crlf, {"a\rb\r"}},
+        {"a\r\r\n", LineEnds::Crlf, {"a\r\n"}},
+        {x510 + "\n", LineEnds::Keep, {x510 + "\n"}},
+        {x511 + "\n", LineEnds::Keep, {x511, "\n"}},
+        {x510 + "\r\n", LineEnds::Keep, {x510 + "\r", "\n"}},
+        {x510 + "\r\n", LineEnds::Crlf, {x510 + "\n"}},
+        {x511 + "\r\n", LineEnds::Crlf, {x511, "\n"}},
+        {"a\0b\x1a"s + "c\n\x1a", LineEnds::Crlf, {"a\0b\x1a"s + "c\n", "\x1a"}},
+        {"", LineEnds::Keep, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(ModeName(c.mode) + (" " + std::to_string(c.bytes.size())));
+        Put("case.txt", c.bytes);
+        EXPECT_EQ(ReadPieces("case.txt", c.mode), c.pieces);
+    }
+}
+
+TEST_F(Content, WriterTranslatesLineEndsOnlyInCrlfMode)
+{
+    const std::vector<std::string> pieces = {"a\n", "b\r", "\n", "c\0"s, std::string(70000, 'y')};
+    std::string joined;
+    std::string crlf;
+    for (const std::string& piece : pieces)
+    {
+        joined += piece;
+        for (char ch : piece)
+        {
+            crlf += ch == '\n' ? "\r\n" : std::string(1, ch);
+        }
+    }
+    for (LineEnds mode : {LineEnds::Keep, LineEnds::Crlf})
+    {
+        SCOPED_TRACE(ModeName(mode));
+        os::File file;
+        CString name;
+        ASSERT_TRUE(os::CreateTempFile(u"out.tmp", file, name));
+        PieceWriter writer(&file, mode);
+        for (const std::string& piece : pieces)
+        {
+            ASSERT_TRUE(writer.Write(piece));
+        }
+        ASSERT_TRUE(writer.Flush());
+        ASSERT_TRUE(file.Close());
+        EXPECT_EQ(Get(Utf8(name)), mode == LineEnds::Keep ? joined : crlf);
+        ASSERT_TRUE(os::RemoveFile(name));
+    }
+}
+
+TEST_F(Content, ContainsTextTable)
+{
+    struct Case
+    {
+        std::string bytes;
+        const char16_t* oldText;
+        int expected;
+    };
+    const Case cases[] = {
+        {"first\nsecond OLD line\n", u"old", 1},
+        {"first\nlast without line end: Old", u"Old", 1},
+        {"nothing here\n", u"Old", 0},
+        {"", u"Old", 0},
+        {std::string(510, 'x') + "Old\n", u"Old", 0}, // spans two pieces
+        {"A\0l\0p\0h\0a\0"s, u"Alpha", 0},            // UTF-16
+        {"caf\xE9\n", u"\u00E9", 1},
+        {"caf\xC3\xA9\n", u"\u00E9", 0},
+        {"\xCE\xA9mega\n", u"\u03A9", 0}, // above 255: no file holds it
+        {"a\0b\x1a"s + "Old", u"old", 1},
+    };
+    for (const Case& c : cases)
+    {
+        for (LineEnds mode : {LineEnds::Keep, LineEnds::Crlf})
+        {
+            SCOPED_TRACE(ModeName(mode) + (" " + c.bytes));
+            Put("check.txt", c.bytes);
+            RecordingObserver observer;
+            EXPECT_EQ(ContainsText(u"check.txt", c.oldText, mode, observer), c.expected);
+            EXPECT_TRUE(observer.messages.empty());
+        }
+    }
+}
+
+TEST_F(Content, ContainsTextReportsEntriesThatCannotBeOpened)
+{
+    MakeFolder("folder.txt");
+    RecordingObserver observer;
+    EXPECT_EQ(ContainsText(u"missing.txt", u"x", LineEnds::Keep, observer), 0);
+    EXPECT_EQ(ContainsText(u"folder.txt", u"x", LineEnds::Keep, observer), 0);
+    EXPECT_EQ(observer.messages, (std::vector<std::string>{"Can't open for reading\nmissing.txt",
+                                                           "Can't open for reading\nfolder.txt"}));
+}
+
+#if defined(__linux__)
+// Reading this process's memory file from offset 0 fails: a real read error on a regular file.
+TEST_F(Content, ReadErrorsAreReported)
+{
+    ASSERT_TRUE(os::SetWorkingFolder(u"/proc/self"));
+    RecordingObserver observer;
+    EXPECT_EQ(ContainsText(u"mem", u"x", LineEnds::Keep, observer), 0);
+    EXPECT_EQ(observer.messages, std::vector<std::string>{"Can't read\nmem"});
+
+    RunSettings settings;
+    settings.dryRun = true;
+    RecordingObserver engineObserver;
+    RenameEngine engine(settings, engineObserver);
+    engine.RewriteFile(u"mem", u"x", u"y");
+    EXPECT_EQ(engineObserver.messages, std::vector<std::string>{"Can't read\nmem"});
+    EXPECT_EQ(engine.Stats().failures, 1);
+}
+
+// No file can be created there, so the rewrite cannot make its temporary file.
+TEST_F(Content, TempFileThatCannotBeCreatedIsReported)
+{
+    ASSERT_TRUE(os::SetWorkingFolder(u"/proc/self"));
+    RecordingObserver observer;
+    RenameEngine engine(RunSettings{}, observer);
+    engine.RewriteFile(u"mem", u"x", u"y");
+    EXPECT_EQ(observer.messages, std::vector<std::string>{"Can't open for writing\nuText.tmp"});
+    EXPECT_EQ(engine.Stats().failures, 1);
+}
+#endif
+
+// --- The content step of the engine, on real files -------------------------------------------
+
+struct RewriteCase
+{
+    const char* label;
+    std::string bytes;
+    const char16_t* oldText;
+    const char16_t* newText;
+    int ignoreCase;
+    int wholeMatch;
+    std::optional<std::string> keep; // the file afterwards in each mode
+    std::optional<std::string> crlf;
+};
+
+const std::optional<std::string> kUntouched;
+
+const RewriteCase kRewriteCases[] = {
+    {"replaced", "Old\nx OLD\n", u"Old", u"New", 1, 0, "New\nx New\n", "New\r\nx New\r\n"},
+    {"case observed", "old only\n", u"Old", u"New", 0, 0, kUntouched, "old only\r\n"},
+    {"absent", "no match\r\n", u"Old", u"New", 1, 0, kUntouched, kUntouched},
+    {"empty", "", u"Old", u"New", 1, 0, kUntouched, kUntouched},
+    {"crlf kept", "Old\r\nb\r\n", u"Old", u"New", 0, 0, "New\r\nb\r\n", "New\r\nb\r\n"},
+    {"last line", "a\nOld", u"Old", u"New", 0, 0, "a\nNew", "a\r\nNew"},
+    {"lone cr", "Old\r\r\nx\r", u"Old", u"New", 0, 0, "New\r\r\nx\r", "New\r\r\nx\r"},
+    {"spans pieces", std::string(510, 'x') + "Old\n", u"Old", u"New", 0, 0, kUntouched, kUntouched},
+    {"whole match", "Old\nOld", u"Old", u"New", 0, 1, "Old\nNew", "Old\r\nNew"},
+    {"whole match none", "Old\n", u"Old", u"New", 1, 1, kUntouched, "Old\r\n"},
+    {"once only", "Alpha Alpha\n", u"Alpha", u"Alpha2", 1, 0, "Alpha2 Alpha\n", "Alpha2 Alpha\r\n"},
+    {"utf-16", "A\0l\0p\0h\0a\0"s, u"Alpha", u"Beta", 1, 0, kUntouched, kUntouched},
+    {"latin-1 letter", "caf\xE9 caf\xC3\xA9\n", u"\u00E9", u"e", 0, 0, "cafe caf\xC3\xA9\n",
+     "cafe caf\xC3\xA9\r\n"},
+    {"old above 255", "\xCE\xA9\n", u"\u03A9", u"O", 0, 0, kUntouched, kUntouched},
+    {"new above 255", "Old\n", u"Old", u"\u03A9mega", 0, 0, "\xCE\xA9mega\n", "\xCE\xA9mega\r\n"},
+    {"new latin-1", "Old\n", u"Old", u"\u00E9", 0, 0, "\xE9\n", "\xE9\r\n"},
+    {"nul and ctrl-z", "a\0Old\x1aOld\nOld\x1a"s, u"Old", u"New", 0, 0, "a\0New\x1aNew\nNew\x1a"s,
+     "a\0New\x1aNew\r\nNew\x1a"s},
+};
+
+class Rewrite : public InTempFolder, public ::testing::WithParamInterface<LineEnds>
+{
+protected:
+    RunSettings Settings(int ignoreCase = 1, int wholeMatch = 0) const
+    {
+        RunSettings settings;
+        settings.lineEnds = GetParam();
+        settings.options.m_bIgnoreCase = ignoreCase;
+        settings.options.m_bWholeMatch = wholeMatch;
+        return settings;
+    }
+    void Age(const std::string& name) const
+    {
+        fs::last_write_time(PathOf(name),
+                            fs::last_write_time(PathOf(name)) - std::chrono::hours(48));
+    }
+    fs::file_time_type Time(const std::string& name) const
+    {
+        return fs::last_write_time(PathOf(name));
+    }
+};
+
+TEST_P(Rewrite, Table)
+{
+    for (const RewriteCase& c : kRewriteCases)
+    {
+        SCOPED_TRACE(c.label);
+        Put("case.txt", c.bytes);
+        Age("case.txt");
+        const auto before = Time("case.txt");
+        RecordingObserver observer(Root());
+        RenameEngine engine(Settings(c.ignoreCase, c.wholeMatch), observer);
+        engine.ProcessContent(u"case.txt", c.oldText, c.newText);
+
+        const bool keep = GetParam() == LineEnds::Keep;
+        const std::optional<std::string>& expected = keep ? c.keep : c.crlf;
+        if (!expected)
+        {
+            EXPECT_EQ(Get("case.txt"), c.bytes);
+            EXPECT_EQ(Time("case.txt"), before);
+            EXPECT_TRUE(observer.rewritten.empty());
+        }
+        else
+        {
+            EXPECT_EQ(Get("case.txt"), *expected);
+            EXPECT_EQ(observer.rewritten, std::vector<std::string>{"/case.txt"});
+        }
+        EXPECT_TRUE(observer.messages.empty());
+        EXPECT_EQ(Tree(), "case.txt\n"); // no temporary file is left behind
+    }
+}
+
+TEST_P(Rewrite, ExtensionFilter)
+{
+    const char* const names[] = {"Main.cpp", "Alpha.vcxproj.filters",
+                                 "Main.CPP", "Makefile",
+                                 "notes.",   "readme.md",
+                                 "x.h",      "page.html",
+                                 "plan.pln"};
+    for (const char* name : names)
+    {
+        Put(name, "Old\n");
+    }
+    RecordingObserver observer;
+    RenameEngine engine(Settings(), observer);
+    for (const char* name : names)
+    {
+        engine.ProcessContent(CString::FromUtf8(name), u"Old", u"New");
+    }
+    const std::string changed = GetParam() == LineEnds::Keep ? "New\n" : "New\r\n";
+    for (const char* name : names)
+    {
+        const std::string n(name);
+        const bool listed = n == "Main.cpp" || n == "Alpha.vcxproj.filters" || n == "x.h" ||
+                            n == "page.html" || n == "plan.pln";
+        EXPECT_EQ(Get(name), listed ? changed : "Old\n") << name;
+    }
+}
+
+TEST_P(Rewrite, StandingTempNamesAreNeverTouched)
+{
+    Put("uText.tmp", "mine");
+    Put("uText1.tmp", "mine too");
+    Put("main.cpp", "Old\n");
+    RecordingObserver observer;
+    RenameEngine engine(Settings(), observer);
+    engine.ProcessContent(u"main.cpp", u"Old", u"New");
+    EXPECT_EQ(Get("uText.tmp"), "mine");
+    EXPECT_EQ(Get("uText1.tmp"), "mine too");
+    EXPECT_EQ(Get("main.cpp"), GetParam() == LineEnds::Keep ? "New\n" : "New\r\n");
+    EXPECT_EQ(Tree(), "main.cpp\nuText.tmp\nuText1.tmp\n");
+    EXPECT_TRUE(observer.messages.empty());
+}
+
+TEST_P(Rewrite, ReadOnlyFileIsReportedAndLeftAsItIs)
+{
+    Put("ro.txt", "Old\n");
+    Put("same.txt", "old\n");
+    for (const char* name : {"ro.txt", "same.txt"})
+    {
+        fs::permissions(PathOf(name),
+                        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
+    }
+    RecordingObserver observer;
+    RenameEngine engine(Settings(0), observer);
+    engine.ProcessContent(u"ro.txt", u"Old", u"New");
+    engine.ProcessContent(u"same.txt", u"Old", u"New"); // nothing to change (case observed)
+    EXPECT_EQ(Get("ro.txt"), "Old\n");
+    EXPECT_EQ(Get("same.txt"), "old\n");
+    std::vector<std::string> expected = {"Can't write\nro.txt"};
+    if (GetParam() == LineEnds::Crlf)
+    {
+        expected.push_back("Can't write\nsame.txt"); // text mode would rewrite its line ends
+    }
+    EXPECT_EQ(observer.messages, expected);
+    EXPECT_EQ(engine.Stats().failures, static_cast<long long>(expected.size()));
+    EXPECT_EQ(Tree(), "ro.txt\nsame.txt\n");
+}
+
+TEST_P(Rewrite, DryRunWritesNothingAndReportsTheSame)
+{
+    const std::string bytes = "Old\nkeep\nOld Old\n";
+    Put("real/a.txt", bytes);
+    Put("dry/a.txt", bytes);
+    Age("dry/a.txt");
+    const auto before = Time("dry/a.txt");
+
+    RunSettings settings = Settings();
+    RecordingObserver real(Root() + os::Separator() + u"real");
+    ASSERT_TRUE(os::SetWorkingFolder(u"real"));
+    RenameEngine(settings, real).ProcessContent(u"a.txt", u"Old", u"New");
+
+    settings.dryRun = true;
+    RecordingObserver dry(Root() + os::Separator() + u"dry");
+    ASSERT_TRUE(os::SetWorkingFolder(Root() + os::Separator() + u"dry"));
+    RenameEngine dryEngine(settings, dry);
+    dryEngine.ProcessContent(u"a.txt", u"Old", u"New");
+
+    EXPECT_EQ(Get("dry/a.txt"), bytes);
+    EXPECT_EQ(Time("dry/a.txt"), before);
+    EXPECT_EQ(Tree(), "dry/\ndry/a.txt\nreal/\nreal/a.txt\n");
+    EXPECT_EQ(dry.pieces, real.pieces);
+    EXPECT_EQ(dry.pieces,
+              (std::vector<std::string>{"/a.txt:1:Old\n=>New\n", "/a.txt:3:Old Old\n=>New New\n"}));
+    EXPECT_EQ(dry.rewritten, real.rewritten);
+    EXPECT_EQ(dryEngine.Stats().filesRewritten, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(LineEnds, Rewrite, ::testing::Values(LineEnds::Keep, LineEnds::Crlf),
+                         [](const auto& info) { return std::string(ModeName(info.param)); });
+
+#if !defined(_WIN32)
+TEST_P(Rewrite, PermissionsAndOwnerAreKept)
+{
+    Put("tool.txt", "Old\n");
+    ASSERT_EQ(::chmod(PathOf("tool.txt").c_str(), 0751), 0);
+    struct stat before;
+    ASSERT_EQ(::stat(PathOf("tool.txt").c_str(), &before), 0);
+    RecordingObserver observer;
+    RenameEngine(Settings(), observer).ProcessContent(u"tool.txt", u"Old", u"New");
+    struct stat after;
+    ASSERT_EQ(::stat(PathOf("tool.txt").c_str(), &after), 0);
+    EXPECT_EQ(Get("tool.txt"), GetParam() == LineEnds::Keep ? "New\n" : "New\r\n");
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+}
+
+// A reader that opened the file before the rewrite reads the old content whole: the new
+// content arrives by replacing the file, never by writing into it.
+TEST_P(Rewrite, ReplacementIsAtomic)
+{
+    const std::string bytes = std::string(100000, 'x') + "\nOld\n";
+    Put("big.txt", bytes);
+    const int fd = ::open(PathOf("big.txt").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    RecordingObserver observer;
+    RenameEngine(Settings(), observer).ProcessContent(u"big.txt", u"Old", u"New");
+    std::string seen(bytes.size() + 10, '\0');
+    const ssize_t count = ::read(fd, seen.data(), seen.size());
+    ::close(fd);
+    ASSERT_EQ(count, static_cast<ssize_t>(bytes.size()));
+    seen.resize(static_cast<size_t>(count));
+    EXPECT_EQ(seen, bytes);
+    EXPECT_NE(Get("big.txt"), bytes);
+}
+
+// A write that fails part way (here at the file-size limit) leaves the file as it was.
+TEST_P(Rewrite, WriteErrorLeavesTheFileAsItWas)
+{
+    const std::string bytes = std::string(200000, 'x') + "\nOld\n";
+    Put("big.txt", bytes);
+    Age("big.txt");
+    const auto before = Time("big.txt");
+    struct rlimit saved;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = saved;
+    limit.rlim_cur = 100000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    RecordingObserver observer;
+    RenameEngine engine(Settings(), observer);
+    engine.ProcessContent(u"big.txt", u"Old", u"New");
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, savedHandler);
+
+    EXPECT_EQ(observer.messages, std::vector<std::string>{"Can't write\nbig.txt"});
+    EXPECT_EQ(engine.Stats().failures, 1);
+    EXPECT_EQ(Get("big.txt"), bytes);
+    EXPECT_EQ(Time("big.txt"), before);
+    EXPECT_EQ(Tree(), "big.txt\n");
+}
+
+#if defined(__linux__)
+// An append-only file may be read and written to but not replaced: the replace fails.
+TEST_P(Rewrite, FailedReplaceLeavesTheFileAsItWas)
+{
+    Put("locked.txt", "Old\n");
+    const int fd = ::open(PathOf("locked.txt").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    int flags = 0;
+    int appendOnly = -1;
+    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0)
+    {
+        flags |= FS_APPEND_FL;
+        appendOnly = ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+    }
+    if (appendOnly != 0)
+    {
+        ::close(fd);
+        GTEST_SKIP() << "append-only files need the superuser and a file system that has them";
+    }
+    RecordingObserver observer;
+    RenameEngine engine(Settings(), observer);
+    engine.ProcessContent(u"locked.txt", u"Old", u"New");
+    flags &= ~FS_APPEND_FL;
+    ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+    ::close(fd);
+
+    EXPECT_EQ(observer.messages, std::vector<std::string>{"Can't write\nlocked.txt"});
+    EXPECT_EQ(Get("locked.txt"), "Old\n");
+    EXPECT_EQ(Tree(), "locked.txt\n");
+}
+#endif
+#endif
+
+} // namespace
