@@ -1,10 +1,20 @@
 // The run of one rename over a folder tree: the folder walk, the per-file step and the content
 // step, reading their options from the settings the caller fills.
+//
+// Bare names mean entries of the working folder. Every failure the user must see goes to the
+// observer's ShowMessage ("Can't open for reading\n", "Can't open for writing\n" with the
+// temporary file's name, "Can't read\n", "Can't write\n", each followed by the file's name) and
+// is counted in failures; the run goes on. A file is never left changed by a failure.
 #pragma once
 
 #include "engine/rename_observer.h"
 #include "engine/rename_options.h"
+#include "engine/simulated_folder.h"
 #include "framework/cstring.h"
+#include "os/os.h"
+
+#include <string>
+#include <vector>
 
 struct RunSettings
 {
@@ -21,6 +31,8 @@ struct RunStats
     long long filesRewritten = 0; // files whose content was (or would be) replaced
     long long namesChanged = 0;   // files and folders that got (or would get) a new name
     long long failures = 0;       // files that could not be read or written (a message was shown)
+    long long renameFailures = 0; // entries that kept their name because the rename failed
+    long long foldersSkipped = 0; // folders that could not be entered or listed
 };
 
 class RenameEngine
@@ -28,20 +40,41 @@ class RenameEngine
 public:
     RenameEngine(const RunSettings& settings, RenameObserver& observer);
 
-    // Walks the folder depth first and post-order: contents, then the folder's own name.
+    // Walks the folder depth first and post-order: contents, then the folder's own name. The
+    // folder's complete listing is read before any entry is handled. Only plain folders the
+    // user can write are descended into; links are never followed; names beginning with a
+    // full stop are skipped with everything in them.
     void WalkFolder(CString folderPath, CString oldText, CString newText);
-    // The per-file step for an entry of the working folder: content, then name.
+    // The per-file step for an entry of the working folder: content, then name. A link's
+    // content is not touched; its name step still runs.
     void ProcessFile(CString fileName, CString oldText, CString newText);
     // The content step: extension filter, containment check, rewrite.
     void ProcessContent(CString fileName, CString oldText, CString newText);
-    // Rewrites a file of the working folder piece by piece through a temporary file.
+    // Rewrites a file of the working folder piece by piece through a temporary file created
+    // beside it, which then atomically takes the file's place. In LineEnds::Keep mode a rewrite
+    // that would change nothing leaves the file untouched.
     void RewriteFile(CString fileName, CString oldText, CString newText);
 
     const RunStats& Stats() const { return m_stats; }
 
 private:
-    struct Impl;
+    void ProcessEntry(const CString& folder, const os::FolderEntry& entry, const CString& oldText,
+                      const CString& newText);
+    void ContentStep(const CString& folder, const CString& fileName, const CString& oldText,
+                     const CString& newText);
+    void Rewrite(const CString& folder, const CString& fileName, const CString& oldText,
+                 const CString& newText);
+    void Rename(const CString& folder, const CString& oldName, const CString& newName);
+    void Fail(const CString& message);
+    SimulatedFolder& SimulatedFolderOf(const CString& folder);
+
     const RunSettings m_settings;
     RenameObserver& m_observer;
     RunStats m_stats;
+    // Reused for every replaced piece, so the piece loop allocates only when a result outgrows
+    // all earlier ones.
+    std::string m_replaced;
+    // Dry runs: the folders being walked, innermost last, and others the run renamed in.
+    std::vector<SimulatedFolder> m_walkedFolders;
+    std::vector<SimulatedFolder> m_otherFolders;
 };

@@ -14,10 +14,11 @@ public:
     // only when the message has been seen; the run then goes on.
     virtual void ShowMessage(const CString& text) = 0;
 
-    // Notifications for listings and progress. Paths are full paths as the walk builds them.
+    // Notifications for listings and progress. Paths are the working folder's full path, the
+    // separator and the entry's name.
     virtual void OnFileSeen(const CString& path) { (void)path; }
     // One changed piece of a file's content: its 1-based line number and its bytes before and
-    // after (as they are in the file, line end included).
+    // after, line end included. In LineEnds::Crlf mode the line end is shown as read (LF).
     virtual void OnPieceChanged(const CString& path, long long line, std::string_view before,
                                 std::string_view after)
     {
@@ -30,4 +31,13 @@ public:
     {
         (void)oldPath, (void)newPath;
     }
+    // An entry keeps its name because the rename failed (or, in a dry run, would fail): the new
+    // name is taken, or the system refused. No message is shown for this.
+    virtual void OnRenameFailed(const CString& oldPath, const CString& newPath)
+    {
+        (void)oldPath, (void)newPath;
+    }
+    // A folder that could not be entered or listed: nothing in it was touched, and it keeps its
+    // name. The path is as the walk was given it.
+    virtual void OnFolderSkipped(const CString& path) { (void)path; }
 };

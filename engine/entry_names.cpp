@@ -1,0 +1,113 @@
+#include "engine/entry_names.h"
+
+#include "os/os.h"
+
+namespace
+{
+
+#if defined(_WIN32)
+// Upper case as Windows file systems compare names, for the alphabets most names use.
+char16_t FoldName(char16_t ch)
+{
+    if (ch >= u'a' && ch <= u'z')
+    {
+        return static_cast<char16_t>(ch - 32);
+    }
+    if (ch < 0x80)
+    {
+        return ch;
+    }
+    if (ch >= 0xE0 && ch <= 0xFE && ch != 0xF7)
+    {
+        return static_cast<char16_t>(ch - 0x20);
+    }
+    if (ch == 0xFF)
+    {
+        return 0x178;
+    }
+    // Latin Extended-A pairs an upper-case letter with its lower-case one.
+    if ((ch >= 0x100 && ch <= 0x12F) || (ch >= 0x132 && ch <= 0x137) ||
+        (ch >= 0x14A && ch <= 0x177))
+    {
+        return static_cast<char16_t>(ch & ~1u);
+    }
+    if ((ch >= 0x139 && ch <= 0x148) || (ch >= 0x179 && ch <= 0x17E))
+    {
+        return (ch & 1u) ? ch : static_cast<char16_t>(ch - 1);
+    }
+    if (ch >= 0x3B1 && ch <= 0x3C9 && ch != 0x3C2)
+    {
+        return static_cast<char16_t>(ch - 0x20);
+    }
+    if (ch >= 0x430 && ch <= 0x44F)
+    {
+        return static_cast<char16_t>(ch - 0x20);
+    }
+    if (ch >= 0x450 && ch <= 0x45F)
+    {
+        return static_cast<char16_t>(ch - 0x50);
+    }
+    return ch;
+}
+#endif
+
+bool IsSeparator(char16_t ch)
+{
+    return ch == u'/' || ch == os::Separator();
+}
+
+} // namespace
+
+CString JoinPath(const CString& folder, const CString& name)
+{
+    if (folder.IsEmpty())
+    {
+        return name;
+    }
+    if (IsSeparator(folder[folder.GetLength() - 1]))
+    {
+        return folder + name;
+    }
+    return folder + os::Separator() + name;
+}
+
+CString LastComponent(const CString& path)
+{
+    return path.Mid(path.ReverseFind(os::Separator()) + 1);
+}
+
+bool IsPlainName(const CString& name)
+{
+    if (name.IsEmpty() || name == u"." || name == u"..")
+    {
+        return false;
+    }
+    for (int i = 0; i < name.GetLength(); ++i)
+    {
+        if (IsSeparator(name[i]) || name[i] == u'\0')
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SameEntryName(const CString& a, const CString& b)
+{
+#if defined(_WIN32)
+    if (a.GetLength() != b.GetLength())
+    {
+        return false;
+    }
+    for (int i = 0; i < a.GetLength(); ++i)
+    {
+        if (FoldName(a[i]) != FoldName(b[i]))
+        {
+            return false;
+        }
+    }
+    return true;
+#else
+    return a == b;
+#endif
+}

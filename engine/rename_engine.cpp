@@ -1,0 +1,392 @@
+#include "engine/rename_engine.h"
+
+#include "engine/content.h"
+#include "engine/entry_names.h"
+#include "engine/extensions.h"
+#include "engine/folders.h"
+#include "engine/match.h"
+#include "engine/messages.h"
+
+#include <algorithm>
+
+namespace
+{
+
+// Passes messages on and counts them as failures.
+class FailureCounter : public RenameObserver
+{
+public:
+    FailureCounter(RenameObserver& inner, long long& failures)
+        : m_inner(inner), m_failures(failures)
+    {
+    }
+    void ShowMessage(const CString& text) override
+    {
+        ++m_failures;
+        m_inner.ShowMessage(text);
+    }
+
+private:
+    RenameObserver& m_inner;
+    long long& m_failures;
+};
+
+// Removes the temporary file it holds when it goes out of scope, unless it was released.
+class TempFileGuard
+{
+public:
+    TempFileGuard() = default;
+    ~TempFileGuard()
+    {
+        if (!m_name.IsEmpty())
+        {
+            os::RemoveFile(m_name);
+        }
+    }
+    TempFileGuard(const TempFileGuard&) = delete;
+    TempFileGuard& operator=(const TempFileGuard&) = delete;
+
+    void Hold(const CString& name) { m_name = name; }
+    const CString& Name() const { return m_name; }
+    void Release() { m_name.Empty(); }
+
+private:
+    CString m_name;
+};
+
+CString WorkingFolder()
+{
+    CString folder;
+    if (!os::GetWorkingFolder(folder))
+    {
+        folder.Empty();
+    }
+    return folder;
+}
+
+std::vector<CString> NamesOf(const std::vector<os::FolderEntry>& entries)
+{
+    std::vector<CString> names;
+    names.reserve(entries.size());
+    for (const os::FolderEntry& entry : entries)
+    {
+        names.push_back(entry.name);
+    }
+    return names;
+}
+
+// The kind of an entry of the working folder, for callers that name a single file.
+os::EntryKind KindInWorkingFolder(const CString& name)
+{
+    std::vector<os::FolderEntry> entries;
+    if (os::ListWorkingFolder(entries))
+    {
+        for (const os::FolderEntry& entry : entries)
+        {
+            if (entry.name == name)
+            {
+                return entry.kind;
+            }
+        }
+    }
+    return os::EntryKind::Other;
+}
+
+bool IsListedExtension(const CString& fileName)
+{
+    const int dot = fileName.ReverseFind(u'.');
+    if (dot < 0)
+    {
+        return false;
+    }
+    const CString extension = fileName.Mid(dot + 1);
+    for (int i = 0; i < ExtensionList.GetSize(); ++i)
+    {
+        if (ExtensionList[i].Compare(extension) == 0)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool EndsLine(std::string_view piece)
+{
+    return !piece.empty() && piece.back() == '\n';
+}
+
+} // namespace
+
+RenameEngine::RenameEngine(const RunSettings& settings, RenameObserver& observer)
+    : m_settings(settings), m_observer(observer)
+{
+    m_replaced.reserve(4096);
+}
+
+void RenameEngine::Fail(const CString& message)
+{
+    ++m_stats.failures;
+    m_observer.ShowMessage(message);
+}
+
+void RenameEngine::WalkFolder(CString folderPath, CString oldText, CString newText)
+{
+    PushFolder();
+    CString folder;
+    std::vector<os::FolderEntry> entries;
+    if (!os::SetWorkingFolder(folderPath) || !os::GetWorkingFolder(folder) ||
+        !os::ListWorkingFolder(entries))
+    {
+        PopFolder();
+        ++m_stats.foldersSkipped;
+        m_observer.OnFolderSkipped(folderPath);
+        return;
+    }
+    if (m_settings.dryRun)
+    {
+        m_walkedFolders.emplace_back(folder, NamesOf(entries));
+    }
+    for (const os::FolderEntry& entry : entries)
+    {
+        if (entry.name.IsEmpty() || entry.name[0] == u'.')
+        {
+            continue;
+        }
+        if (entry.kind == os::EntryKind::Folder)
+        {
+            WalkFolder(JoinPath(folder, entry.name), oldText, newText);
+            // Back by the full path: the subfolder's walk may have left the process anywhere.
+            // Should that fail, nothing more is done here, so that no entry is ever handled
+            // relative to another folder.
+            if (!os::SetWorkingFolder(folder))
+            {
+                break;
+            }
+        }
+        else
+        {
+            ProcessEntry(folder, entry, oldText, newText);
+        }
+    }
+    if (m_settings.dryRun)
+    {
+        m_walkedFolders.pop_back();
+    }
+    PopFolder();
+
+    if (!m_settings.options.m_bRenameNames || !os::SetWorkingFolder(folder))
+    {
+        return;
+    }
+    // The folder gets its new name in its parent, under the last component of the path it was
+    // given. That component must name the folder that was walked (not a link to it, not "."),
+    // or the rename would hit another entry.
+    const CString component = LastComponent(folderPath);
+    if (!SameEntryName(component, LastComponent(folder)))
+    {
+        return;
+    }
+    const RenameOptions& options = m_settings.options;
+    const CString newComponent =
+        ReplaceAll(component, oldText, newText, options.m_bIgnoreCase, options.m_bWholeMatch);
+    if (newComponent == component)
+    {
+        return;
+    }
+    PushFolder();
+    CString parent;
+    if (os::SetWorkingFolder(u"..") && os::GetWorkingFolder(parent))
+    {
+        Rename(parent, component, newComponent);
+    }
+    PopFolder();
+}
+
+void RenameEngine::ProcessFile(CString fileName, CString oldText, CString newText)
+{
+    ProcessEntry(WorkingFolder(), os::FolderEntry{fileName, KindInWorkingFolder(fileName)}, oldText,
+                 newText);
+}
+
+void RenameEngine::ProcessEntry(const CString& folder, const os::FolderEntry& entry,
+                                const CString& oldText, const CString& newText)
+{
+    ++m_stats.filesSeen;
+    m_observer.OnFileSeen(JoinPath(folder, entry.name));
+    // A link is never followed, so its target's content is not this folder's to change.
+    if (entry.kind != os::EntryKind::Link)
+    {
+        ContentStep(folder, entry.name, oldText, newText);
+    }
+    const RenameOptions& options = m_settings.options;
+    // Files are renamed only when the name holds the old text exactly, letter case included.
+    if (options.m_bRenameNames && entry.name.Find(oldText) >= 0)
+    {
+        const CString newName =
+            ReplaceAll(entry.name, oldText, newText, options.m_bIgnoreCase, options.m_bWholeMatch);
+        if (newName != entry.name)
+        {
+            Rename(folder, entry.name, newName);
+        }
+    }
+}
+
+void RenameEngine::ProcessContent(CString fileName, CString oldText, CString newText)
+{
+    if (KindInWorkingFolder(fileName) != os::EntryKind::Link)
+    {
+        ContentStep(WorkingFolder(), fileName, oldText, newText);
+    }
+}
+
+void RenameEngine::ContentStep(const CString& folder, const CString& fileName,
+                               const CString& oldText, const CString& newText)
+{
+    if (!IsListedExtension(fileName))
+    {
+        return;
+    }
+    FailureCounter counter(m_observer, m_stats.failures);
+    if (ContainsText(fileName, oldText, m_settings.lineEnds, counter) == 1)
+    {
+        Rewrite(folder, fileName, oldText, newText);
+    }
+}
+
+void RenameEngine::RewriteFile(CString fileName, CString oldText, CString newText)
+{
+    Rewrite(WorkingFolder(), fileName, oldText, newText);
+}
+
+void RenameEngine::Rewrite(const CString& folder, const CString& fileName, const CString& oldText,
+                           const CString& newText)
+{
+    const RenameOptions& options = m_settings.options;
+    const LineEnds lineEnds = m_settings.lineEnds;
+    const CString path = JoinPath(folder, fileName);
+
+    os::File source;
+    if (!os::OpenForReading(fileName, source))
+    {
+        Fail(CantOpenForReading(fileName));
+        return;
+    }
+    // A file the user may not write is read all the same, so that it is reported exactly when
+    // a rewrite would change it; then it is left as it is.
+    const bool writable = os::CanWrite(fileName);
+    TempFileGuard temp; // declared before the stream, so the stream is closed before removal
+    os::File target;
+    if (writable && !m_settings.dryRun)
+    {
+        CString tempName;
+        if (!os::CreateTempFile(kTempFileName, target, tempName))
+        {
+            Fail(CantOpenForWriting());
+            return;
+        }
+        temp.Hold(tempName);
+    }
+
+    std::string oldBytes;
+    const bool oldInBytes = OldTextBytes(oldText, oldBytes);
+    const std::string newBytes = NewTextBytes(newText);
+    PieceReader reader(source, lineEnds);
+    PieceWriter writer(target.IsOpen() ? &target : nullptr, lineEnds);
+    bool changed = false;
+    long long line = 1;
+    std::string_view piece;
+    while (reader.Next(piece))
+    {
+        std::string_view out = piece;
+        if (oldInBytes &&
+            MatchBytes(piece, oldBytes, options.m_bIgnoreCase, options.m_bWholeMatch) >= 0)
+        {
+            ReplaceBytes(piece, oldBytes, newBytes, options.m_bIgnoreCase, options.m_bWholeMatch,
+                         m_replaced);
+            if (m_replaced != piece)
+            {
+                changed = true;
+                out = m_replaced;
+                m_observer.OnPieceChanged(path, line, piece, out);
+            }
+        }
+        if (!writer.Write(out))
+        {
+            Fail(CantWrite(fileName));
+            return;
+        }
+        if (EndsLine(piece))
+        {
+            ++line;
+        }
+    }
+    if (reader.Failed() || !source.Close())
+    {
+        Fail(CantRead(fileName));
+        return;
+    }
+    // Text mode writes every line end anew, so there a checked file is always rewritten.
+    if (!changed && lineEnds == LineEnds::Keep)
+    {
+        return;
+    }
+    if (!writable)
+    {
+        Fail(CantWrite(fileName));
+        return;
+    }
+    if (!m_settings.dryRun)
+    {
+        if (!writer.Flush() || !target.Close() || !os::ReplaceFile(fileName, temp.Name()))
+        {
+            Fail(CantWrite(fileName));
+            return;
+        }
+        temp.Release(); // it is the file now
+    }
+    ++m_stats.filesRewritten;
+    m_observer.OnContentRewritten(path);
+}
+
+SimulatedFolder& RenameEngine::SimulatedFolderOf(const CString& folder)
+{
+    for (auto it = m_walkedFolders.rbegin(); it != m_walkedFolders.rend(); ++it)
+    {
+        if (it->Path() == folder)
+        {
+            return *it;
+        }
+    }
+    for (SimulatedFolder& other : m_otherFolders)
+    {
+        if (other.Path() == folder)
+        {
+            return other;
+        }
+    }
+    std::vector<os::FolderEntry> entries;
+    os::ListWorkingFolder(entries);
+    return m_otherFolders.emplace_back(folder, NamesOf(entries));
+}
+
+void RenameEngine::Rename(const CString& folder, const CString& oldName, const CString& newName)
+{
+    const CString oldPath = JoinPath(folder, oldName);
+    const CString newPath = JoinPath(folder, newName);
+    bool renamed = false;
+    if (IsPlainName(newName))
+    {
+        renamed = m_settings.dryRun ? SimulatedFolderOf(folder).Rename(oldName, newName)
+                                    : os::RenameNoReplace(oldName, newName);
+    }
+    if (renamed)
+    {
+        ++m_stats.namesChanged;
+        m_observer.OnRenamed(oldPath, newPath);
+    }
+    else
+    {
+        ++m_stats.renameFailures;
+        m_observer.OnRenameFailed(oldPath, newPath);
+    }
+}

@@ -1,0 +1,28 @@
+// A dry run's picture of one folder: its names as the real run would find them after the renames
+// simulated so far, so a name freed or taken by an earlier rename counts as it would for real.
+#pragma once
+
+#include "framework/cstring.h"
+
+#include <vector>
+
+class SimulatedFolder
+{
+public:
+    // `names`: the folder's complete listing before the run touched it.
+    SimulatedFolder(CString path, std::vector<CString> names);
+
+    const CString& Path() const { return m_path; }
+
+    // Simulates renaming an entry of this folder, which must be the working folder. True, and
+    // the picture updated, when the real rename would succeed: the entry is there and no other
+    // entry bears the new name. A rename never replaces an entry.
+    bool Rename(const CString& oldName, const CString& newName);
+
+private:
+    bool Holds(const std::vector<CString>& names, const CString& name) const;
+
+    CString m_path;
+    std::vector<CString> m_original;
+    std::vector<CString> m_current;
+};
