@@ -8,7 +8,14 @@
 #include <windows.h>
 
 #include <functional>
+#include <ostream>
 #include <vector>
+
+// Readable CString values in test failures.
+inline void PrintTo(const CString& text, std::ostream* out)
+{
+    *out << '"' << text.ToUtf8() << '"';
+}
 
 namespace testing_support
 {

@@ -11,3 +11,6 @@ foreach(name dialog_init_test link_control_test)
             ${CMAKE_CURRENT_LIST_DIR}/extras_test_resources.rc
         LIBS quorvel_link_test_dialog quorvel_test_support)
 endforeach()
+quorvel_add_test(folder_picker_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/folder_picker_test.cpp
+    LIBS quorvel_framework_extras quorvel_test_support)
