@@ -207,6 +207,14 @@ CString FolderPart(const CString& name)
     return name.Left(last + 1);
 }
 
+bool IsEmptyFile(const CString& name)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    return ::GetFileAttributesExW(W(name), GetFileExInfoStandard, &data) &&
+           !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && data.nFileSizeHigh == 0 &&
+           data.nFileSizeLow == 0;
+}
+
 // Reserves a free backup name beside `target` by creating an empty file there exclusively.
 bool ReserveBackupName(const CString& target, CString& backup)
 {
@@ -651,8 +659,10 @@ bool ReplaceFile(const CString& target, const CString& replacement)
             return Fail(error);
         }
     }
-    else
+    else if (IsEmptyFile(backup))
     {
+        // Still the empty file that reserved the name. Anything else under it is kept: it may
+        // be the only copy of the old content.
         ::DeleteFileW(W(backup));
     }
     return Fail(error);
