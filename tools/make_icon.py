@@ -25,14 +25,14 @@ EDGE = (14, 86, 36)
 
 class Style:
     """The picture's proportions at one size, in units of the image's side, centred on
-    (0.5, 0.5). Small images get a thicker ring, bigger heads and wider gaps so that they still
-    read as arrows. Angles grow clockwise on screen, because image rows grow downwards."""
+    (0.5, 0.5). Small images get a tighter ring, longer heads, no tail notch and wider gaps so
+    that they still read as arrows. Angles grow clockwise on screen, as image rows grow downwards."""
 
     def __init__(self, size):
         small = size < 32
-        self.ring_radius = 0.28 if small else 0.305  # middle of the band
-        self.band_half_width = 0.08 if small else 0.085
-        self.head_half_width = 0.22 if small else 0.18
+        self.ring_radius = 0.275 if small else 0.305  # middle of the band
+        self.band_half_width = 0.085
+        self.head_half_width = 0.205 if small else 0.18
         self.head_length = 0.24 if small else 0.2  # along the ring, at the ring's radius
         self.tail_notch = 0.0 if small else 0.05  # swallow-tail cut at each arrow's back end
         self.gap = 0.45 if small else 0.26  # radians between one tip and the other's tail
