@@ -5,6 +5,7 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -47,11 +48,13 @@ std::function<void(const CString&)>& OpenHandler()
     return handler;
 }
 
+LRESULT CALLBACK LinkWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// By the class's procedure, which subclassing a window does not change.
 bool IsLinkControl(HWND window)
 {
-    wchar_t name[16] = {};
-    return window && GetClassNameW(window, name, 16) > 0 &&
-           CompareStringOrdinal(name, -1, kLinkControlClassName, -1, TRUE) == CSTR_EQUAL;
+    return window &&
+           GetClassLongPtrW(window, GCLP_WNDPROC) == reinterpret_cast<ULONG_PTR>(&LinkWindowProc);
 }
 
 LinkState* StateOf(HWND window)

@@ -365,3 +365,32 @@ TEST(LinkControl, TheShellReportsNoFailure)
                       reinterpret_cast<LPARAM>(&messageBox));
     EXPECT_FALSE(messageBox);
 }
+
+TEST(LinkControl, EnterInAnEditStillPressesTheDefaultButtonAfterTheLinkHadTheFocus)
+{
+    LinkTestDialog dialog(IDD_TEST_LINK_AND_EDIT);
+    dialog.Show();
+    OpenedTargets opened;
+    SetFocus(dialog.Item(IDOK));
+    for (int expected : {IDC_TEST_EDIT, IDC_HOME_LINK, IDOK, IDC_TEST_EDIT})
+    {
+        PostKey(GetFocus(), VK_TAB);
+        dialog.Pump();
+        ASSERT_EQ(GetDlgCtrlID(GetFocus()), expected);
+    }
+    EXPECT_EQ(LOWORD(SendMessageW(dialog.Hwnd(), DM_GETDEFID, 0, 0)), IDOK);
+    PostKey(GetFocus(), VK_RETURN);
+    dialog.Pump();
+    EXPECT_TRUE(opened.List().empty());
+    // The edit tells the dialog about its focus; the link tells it nothing; Enter pressed OK.
+    std::vector<WPARAM> commands;
+    for (const auto& [message, wParam] : dialog.Received())
+    {
+        EXPECT_NE(LOWORD(wParam), IDC_HOME_LINK);
+        if (message == WM_COMMAND && LOWORD(wParam) != IDC_TEST_EDIT)
+        {
+            commands.push_back(wParam);
+        }
+    }
+    EXPECT_EQ(commands, std::vector<WPARAM>{IDOK});
+}
