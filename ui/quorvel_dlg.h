@@ -1,0 +1,63 @@
+// CQuorvelDlg: the program's main window, a dialog that holds every setting of a run.
+//
+// Its operations live in two files: quorvel_dlg.cpp (fields, data exchange, start-up, the
+// folder picker, the open-folder message and the rename command) and quorvel_dlg_chrome.cpp
+// (the window's chrome: system-menu About item, icons, minimised painting, menu upkeep and the
+// About box).
+#pragma once
+
+#include "framework/controls.h"
+#include "framework/dialog.h"
+#include "framework/menu.h"
+
+#include <windows.h>
+
+class CQuorvelDlg : public CDialogEx
+{
+public:
+    explicit CQuorvelDlg(CWnd* pParent = nullptr);
+    ~CQuorvelDlg() override;
+
+    static const MessageMap* GetThisMessageMap();
+    const MessageMap* GetMessageMap() const override { return GetThisMessageMap(); }
+
+    // Fields, in declaration order.
+    HICON m_hIcon = nullptr;
+    CString m_strOldName;        // IDC_OLD_NAME: the text to replace
+    CEdit m_editOldName;         // IDC_OLD_NAME
+    CStatic m_staticFolder;      // IDC_FOLDER
+    CString m_strParentFolder;   // IDC_FOLDER: the folder that holds the project folder
+    CEdit m_editNewName;         // IDC_NEW_NAME
+    CString m_strNewName;        // IDC_NEW_NAME: the replacement
+    CString m_strFolderPath;     // the project folder's full path; bound to no control
+    BOOL m_bRenameNames = TRUE;  // IDC_RENAME_NAMES
+    BOOL m_bIgnoreCase = TRUE;   // IDC_CASE, captioned "Case sensitive": set means case is ignored
+    BOOL m_bWholeMatch = FALSE;  // IDC_WHOLE, captioned "Whole word only"
+    CComboBox m_comboExtensions; // IDC_EXTENSIONS: shows the extension list
+
+    // The folder picker: the chosen folder's full path, or an empty text when cancelled.
+    CString PickFolder();
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
+
+    // quorvel_dlg.cpp
+    void OnOkCommand();
+    void OnSelectPath();
+    LRESULT OnOpenFolderMessage(WPARAM wParam, LPARAM lParam);
+
+    // quorvel_dlg_chrome.cpp
+    void OnSysCommand(UINT nID, LPARAM lParam);
+    void OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu);
+    void OnPaint();
+    HCURSOR OnQueryDragIcon();
+    void OnAppAbout();
+    // Brings every item of the popup, and of its sub-menus, up to date through the command
+    // routing, with the dialog as the target.
+    void UpdateMenuItems(CMenu* pMenu);
+    // Steps of OnInitDialog that belong to the chrome: the About item of the system menu, and
+    // the window's large and small icon.
+    void AddAboutItemToSystemMenu();
+    void SetWindowIcons();
+};
