@@ -61,3 +61,8 @@ protected:
     void AddAboutItemToSystemMenu();
     void SetWindowIcons();
 };
+
+// Where the minimised window draws its icon along one axis: centred in the client area with
+// (client - icon + 1) / 2, the division truncating toward zero (a 20-pixel client and a 32-pixel
+// icon give -5, not -6).
+int MinimisedIconOffset(int clientExtent, int iconExtent);
