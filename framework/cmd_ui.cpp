@@ -41,7 +41,7 @@ void CCmdUI::SetText(LPCWSTR text)
 BOOL CCmdUI::DoUpdate(CCmdTarget* target, BOOL disableIfNoHandler)
 {
     if (target == nullptr || m_nID == 0 || LOWORD(m_nID) == 0xFFFF)
-        return TRUE; // separators and popups have nothing to update
+        return FALSE; // separators and popups have nothing to update
     m_bEnableChanged = FALSE;
     const BOOL handled = target->OnCmdMsg(m_nID, CN_UPDATE_COMMAND_UI, this, false);
     if (disableIfNoHandler && !m_bEnableChanged &&
