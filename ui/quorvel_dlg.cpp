@@ -1,0 +1,192 @@
+#include "ui/quorvel_dlg.h"
+
+#include "engine/extensions.h"
+#include "engine/folders.h"
+#include "engine/rename_command.h"
+#include "framework/data_exchange.h"
+#include "framework/folder_picker.h"
+#include "framework/win_app.h"
+#include "res/resource.h"
+
+namespace
+{
+
+// The rename command's surroundings in the window: the dialog's fields and message boxes, the
+// application's recent-folder list, and the framework's message box for the engine's messages.
+class DialogCommandHost : public RenameCommandHost, public RenameObserver
+{
+public:
+    explicit DialogCommandHost(CQuorvelDlg& dialog) : m_dialog(dialog) {}
+
+    CommandFields ReadFields() override
+    {
+        m_dialog.UpdateData(TRUE);
+        CommandFields fields;
+        fields.oldName = m_dialog.m_strOldName;
+        fields.newName = m_dialog.m_strNewName;
+        fields.folderPath = m_dialog.m_strFolderPath;
+        fields.options.m_bRenameNames = m_dialog.m_bRenameNames;
+        fields.options.m_bIgnoreCase = m_dialog.m_bIgnoreCase;
+        fields.options.m_bWholeMatch = m_dialog.m_bWholeMatch;
+        return fields;
+    }
+
+    Answer Ask(const CString& question, const CString& caption) override
+    {
+        switch (m_dialog.MessageBox(question, caption.Wide(), kQuestionStyle))
+        {
+        case IDYES:
+            return Answer::Yes;
+        case IDNO:
+            return Answer::No;
+        default:
+            return Answer::Cancel;
+        }
+    }
+
+    // No caption: the box shows the application's name.
+    void ShowInformation(const CString& text) override
+    {
+        m_dialog.MessageBox(text, nullptr, kSummaryStyle);
+    }
+    void ShowError(const CString& text) override
+    {
+        m_dialog.MessageBox(text, nullptr, kErrorStyle);
+    }
+
+    void AddToRecentFileList(const CString& path) override
+    {
+        if (CWinApp* app = AfxGetApp())
+            app->AddToRecentFileList(path.Wide());
+    }
+
+    RenameObserver& Observer() override { return *this; }
+
+    void ShowMessage(const CString& text) override { AfxMessageBox(text, MB_OK, 0); }
+
+private:
+    CQuorvelDlg& m_dialog;
+};
+
+} // namespace
+
+CQuorvelDlg::CQuorvelDlg(CWnd* pParent) : CDialogEx(IDD_QUORVEL_DIALOG, pParent)
+{
+    const HINSTANCE module = AfxFindResourceHandle(MAKEINTRESOURCEW(IDR_MAINFRAME), RT_GROUP_ICON);
+    // A shared icon of the module: the system frees it, not the dialog.
+    m_hIcon = ::LoadIconW(module, MAKEINTRESOURCEW(IDR_MAINFRAME));
+}
+
+CQuorvelDlg::~CQuorvelDlg() = default;
+
+const MessageMap* CQuorvelDlg::GetThisMessageMap()
+{
+    using T = CQuorvelDlg;
+    static constexpr MessageMapEntry entries[] = {
+        MapMessage<WM_SYSCOMMAND, &T::OnSysCommand>(),
+        MapMessage<WM_INITMENUPOPUP, &T::OnInitMenuPopup>(),
+        MapMessage<WM_PAINT, &T::OnPaint>(),
+        MapMessage<WM_QUERYDRAGICON, &T::OnQueryDragIcon>(),
+        MapCommand<IDOK, &T::OnOkCommand>(),
+        MapCommand<ID_FILE_SELECTPATH, &T::OnSelectPath>(),
+        MapMessage<WMU_OPEN_FOLDER, &T::OnOpenFolderMessage>(),
+        MapCommand<ID_APP_ABOUT, &T::OnAppAbout>(),
+    };
+    static constexpr MessageMap map{&CDialogEx::GetThisMessageMap, entries};
+    return &map;
+}
+
+void CQuorvelDlg::DoDataExchange(CDataExchange* pDX)
+{
+    DDX_Text(pDX, IDC_OLD_NAME, m_strOldName);
+    DDX_Control(pDX, IDC_OLD_NAME, m_editOldName);
+    DDX_Control(pDX, IDC_FOLDER, m_staticFolder);
+    DDX_Text(pDX, IDC_FOLDER, m_strParentFolder);
+    DDX_Control(pDX, IDC_NEW_NAME, m_editNewName);
+    DDX_Text(pDX, IDC_NEW_NAME, m_strNewName);
+    DDX_Check(pDX, IDC_RENAME_NAMES, m_bRenameNames);
+    DDX_Check(pDX, IDC_CASE, m_bIgnoreCase);
+    DDX_Check(pDX, IDC_WHOLE, m_bWholeMatch);
+    DDX_Control(pDX, IDC_EXTENSIONS, m_comboExtensions);
+}
+
+BOOL CQuorvelDlg::OnInitDialog()
+{
+    // Applies the link's initialisation record and shows the fields' initial values.
+    CDialogEx::OnInitDialog();
+
+    AddAboutItemToSystemMenu();
+    SetWindowIcons();
+
+    // The list is process-wide and filled once: a later dialog of the same process finds it
+    // filled and shows it as it is, without a second copy of every entry.
+    if (ExtensionList.IsEmpty())
+    {
+        for (const char16_t* const* entry = ExtensionTable; **entry != u'\0'; ++entry)
+            ExtensionList.SetAtGrow(ExtensionList.GetSize(), CString(*entry));
+    }
+    // The combo box sorts the entries as they come, so index 0 is the first in order: cpp.
+    for (int index = 0; index < ExtensionList.GetSize(); ++index)
+        m_comboExtensions.SendMessage(CB_ADDSTRING, 0,
+                                      reinterpret_cast<LPARAM>(ExtensionList[index].Wide()));
+    m_comboExtensions.SendMessage(CB_SETCURSEL, 0);
+
+    // The picker opens before the dialog is first shown.
+    OnSelectPath();
+    return TRUE;
+}
+
+CString CQuorvelDlg::PickFolder()
+{
+    CString startFolder;
+    CWinApp* app = AfxGetApp();
+    if (app != nullptr && app->m_pRecentFileList && app->m_pRecentFileList->GetSize() != 0)
+    {
+        const CString newest = (*app->m_pRecentFileList)[0];
+        if (PathExists(newest))
+            startFolder = newest;
+    }
+    CFolderPickerDialog picker(startFolder, 0, nullptr, 0);
+    if (picker.DoModal() == IDOK)
+        return picker.GetPathName();
+    return CString();
+}
+
+void CQuorvelDlg::OnSelectPath()
+{
+    const CString path = PickFolder();
+    if (path.IsEmpty())
+        return;
+    m_strOldName = path;
+    m_strFolderPath = path;
+    const int slash = path.ReverseFind(u'\\');
+    if (slash >= 0)
+    {
+        m_strOldName = path.Mid(slash + 1);
+        m_strParentFolder = path.Left(slash);
+    }
+    UpdateData(FALSE);
+}
+
+LRESULT CQuorvelDlg::OnOpenFolderMessage(WPARAM, LPARAM lParam)
+{
+    // The sender owns the text only for the length of the call: copy it first.
+    const CString path(reinterpret_cast<const wchar_t*>(lParam));
+    if (path.IsEmpty())
+        return 0;
+    m_strOldName = path;
+    m_strFolderPath = path;
+    // The label keeps showing the parent of the last folder taken with the picker.
+    const int slash = path.ReverseFind(u'\\');
+    if (slash >= 0)
+        m_strOldName = path.Mid(slash + 1);
+    UpdateData(FALSE);
+    return 0;
+}
+
+void CQuorvelDlg::OnOkCommand()
+{
+    // The dialog stays open: the base OnOK never sees the command.
+    DialogCommandHost host(*this);
+    RunRenameCommand(host);
+}
