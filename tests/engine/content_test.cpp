@@ -332,10 +332,10 @@ TEST_P(Rewrite, Table)
 
 TEST_P(Rewrite, ExtensionFilter)
 {
-    const char* const names[] = {"Main.cpp", "Alpha.vcxproj.filters",
-                                 "Main.CPP", "Makefile",
-                                 "notes.",   "readme.md",
-                                 "x.h",      "page.html",
+    const char* const names[] = {"Main.cpp",  "Alpha.vcxproj.filters",
+                                 "Other.CPP", "Makefile",
+                                 "notes.",    "readme.md",
+                                 "x.h",       "page.html",
                                  "plan.pln"};
     for (const char* name : names)
     {

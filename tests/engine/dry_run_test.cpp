@@ -21,6 +21,9 @@ void BuildTree(const fs::path& top)
 {
     WriteFileBytes(top / "Old.cpp", "class Old {};\nOld x; // old\n");
     WriteFileBytes(top / "New.cpp", "taken\n");
+    // Taken only where names ignore case.
+    WriteFileBytes(top / "Old.h", "Old\n");
+    WriteFileBytes(top / "NEW.h", "other\n");
     WriteFileBytes(top / "OldX.txt", "OldX\n");
     WriteFileBytes(top / "Old.txt", "Old\r\nold\r\n");
     WriteFileBytes(top / "ab.txt", "ab abb\n");
@@ -80,6 +83,7 @@ const Scenario kScenarios[] = {
     {"once only", u"Old", u"OldX", 1, 0, LineEnds::Keep},
     {"cascade", u"ab", u"a", 0, 0, LineEnds::Crlf},
     {"whole match", u"Old", u"New", 1, 1, LineEnds::Keep},
+    {"case only", u"Old", u"OLD", 0, 0, LineEnds::Keep},
 };
 
 class DryRun : public InTempFolder

@@ -2,7 +2,9 @@
 
 #include "engine_fixture.h"
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -192,6 +194,54 @@ TEST_F(Walk, TopFolderGivenWithATrailingSeparatorKeepsItsName)
     EXPECT_EQ(Tree(), "Old/\nOld/New.cpp\n");
 }
 
+TEST_F(Walk, RelativeFolderPathIsWalkedAndRenamed)
+{
+    Put("Old/Old/Old.cpp", "Old\n");
+    RecordingObserver observer(Root());
+    RenameEngine engine(RunSettings{}, observer);
+    PushFolder();
+    engine.WalkFolder(u"Old", u"Old", u"New");
+    PopFolder();
+    EXPECT_EQ(Tree(), "New/\nNew/New/\nNew/New/New.cpp\n");
+    EXPECT_EQ(observer.seen, std::vector<std::string>{"/Old/Old/Old.cpp"});
+}
+
+#if defined(_WIN32)
+// A folder whose attribute word is more than "directory" is not descended into: it goes
+// through the per-file step, which cannot open it and gives it its new name.
+TEST_F(Walk, FolderWithFurtherAttributesIsHandledLikeAFile)
+{
+    const DWORD attributes[] = {FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_HIDDEN,
+                                FILE_ATTRIBUTE_SYSTEM};
+    int checked = 0;
+    for (DWORD attribute : attributes)
+    {
+        SCOPED_TRACE(attribute);
+        Put("Top/Old.txt/Old.cpp", "Old\n");
+        const std::wstring folder = PathOf("Top/Old.txt").wstring();
+        ASSERT_TRUE(::SetFileAttributesW(folder.c_str(), FILE_ATTRIBUTE_DIRECTORY | attribute));
+        if (::GetFileAttributesW(folder.c_str()) != (FILE_ATTRIBUTE_DIRECTORY | attribute))
+        {
+            // Some file systems (Wine's among them) keep no read-only attribute on folders.
+            fs::remove_all(PathOf("Top"));
+            continue;
+        }
+        ++checked;
+        RecordingObserver observer(Root());
+        RenameEngine engine(RunSettings{}, observer);
+        PushFolder();
+        engine.WalkFolder(Path(u"Top"), u"Old", u"New");
+        PopFolder();
+        EXPECT_EQ(observer.messages, std::vector<std::string>{"Can't open for reading\nOld.txt"});
+        EXPECT_EQ(Tree(), "Top/\nTop/New.txt/\nTop/New.txt/Old.cpp\n");
+        EXPECT_EQ(Get("Top/New.txt/Old.cpp"), "Old\n");
+        ::SetFileAttributesW(PathOf("Top/New.txt").wstring().c_str(), FILE_ATTRIBUTE_NORMAL);
+        fs::remove_all(PathOf("Top"));
+    }
+    EXPECT_GE(checked, 2);
+}
+#endif
+
 #if !defined(_WIN32)
 TEST_F(Walk, NamesThatAreNotUtf8PassThroughUnchanged)
 {
@@ -228,6 +278,20 @@ TEST_F(Walk, LinksAreRenamedButNeverFollowed)
     EXPECT_EQ(stats.failures, 0);
 }
 
+// Reached through a link, the walked folder's parent is not the link's: the link's name is no
+// name of that parent, so nothing there is renamed (here an unrelated entry of that name).
+TEST_F(Walk, TopFolderReachedThroughALinkKeepsItsName)
+{
+    Put("real/Target/Old.cpp", "Old\n");
+    Put("real/OldLink/mine.txt", "mine\n");
+    MakeFolder("links");
+    ASSERT_EQ(::symlink(PathOf("real/Target").c_str(), PathOf("links/OldLink").c_str()), 0);
+    Run(u"links/OldLink", u"Old", u"New");
+    EXPECT_TRUE(Exists("real/Target/New.cpp"));
+    EXPECT_TRUE(Exists("real/OldLink/mine.txt"));
+    EXPECT_TRUE(fs::is_symlink(PathOf("links/OldLink")));
+}
+
 TEST_F(Walk, FifoWithAListedExtensionIsReportedNotWaitedFor)
 {
     MakeFolder("Top");
@@ -249,79 +313,151 @@ TEST_F(Walk, ReadOnlyFolderIsHandledLikeAFile)
     EXPECT_EQ(Get("Top/New.txt/Old.cpp"), "Old\n");
 }
 
-// Builds a chain of folders below the working folder whose innermost full path is far beyond
-// the system's limit, by relative steps, and removes it the same way.
+#endif
+
+// A chain of folders below `base` whose innermost full path lies far beyond the limit of a
+// working folder, with a file Old.cpp at its end. Built and removed without ever entering it.
 class DeepChain
 {
 public:
-    DeepChain(const std::string& name, int levels) : m_name(name), m_levels(levels)
+    DeepChain(const fs::path& base, int levels)
     {
-        const int saved = ::open(".", O_RDONLY | O_DIRECTORY);
-        for (int i = 0; i < m_levels; ++i)
+        fs::path path = base;
+        for (int i = 0; i < levels; ++i)
         {
-            EXPECT_EQ(::mkdir(m_name.c_str(), 0755), 0);
-            EXPECT_EQ(::chdir(m_name.c_str()), 0);
+            path /= std::string(199, 'd');
+            m_folders.push_back(path);
+            EXPECT_TRUE(MakeFolder(path));
         }
-        const int fd = ::open("Old.cpp", O_WRONLY | O_CREAT, 0644);
-        EXPECT_EQ(::write(fd, "Old\n", 4), 4);
-        ::close(fd);
-        EXPECT_EQ(::fchdir(saved), 0);
-        ::close(saved);
+        m_file = path / "Old.cpp";
+        EXPECT_TRUE(Write(m_file, "Old\n"));
     }
-    // The innermost file's content, read by relative steps.
-    std::string Innermost() const
+    ~DeepChain()
     {
-        const int saved = ::open(".", O_RDONLY | O_DIRECTORY);
-        for (int i = 0; i < m_levels; ++i)
+        Remove(m_file, false);
+        for (auto it = m_folders.rbegin(); it != m_folders.rend(); ++it)
         {
-            EXPECT_EQ(::chdir(m_name.c_str()), 0);
+            Remove(*it, true);
         }
-        char buffer[16] = {};
-        const int fd = ::open("Old.cpp", O_RDONLY);
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
-        ::close(fd);
-        EXPECT_EQ(::fchdir(saved), 0);
-        ::close(saved);
-        return std::string(buffer, count > 0 ? static_cast<size_t>(count) : 0);
     }
-    void Remove() const
-    {
-        const int saved = ::open(".", O_RDONLY | O_DIRECTORY);
-        for (int i = 0; i < m_levels; ++i)
-        {
-            EXPECT_EQ(::chdir(m_name.c_str()), 0);
-        }
-        ::unlink("Old.cpp");
-        for (int i = 0; i < m_levels; ++i)
-        {
-            EXPECT_EQ(::chdir(".."), 0);
-            EXPECT_EQ(::rmdir(m_name.c_str()), 0);
-        }
-        EXPECT_EQ(::fchdir(saved), 0);
-        ::close(saved);
-    }
+    DeepChain(const DeepChain&) = delete;
+    DeepChain& operator=(const DeepChain&) = delete;
+
+    std::string Innermost() const { return Read(m_file); }
 
 private:
-    std::string m_name;
-    int m_levels;
+#if defined(_WIN32)
+    // Extended-length paths reach beyond the 260 characters of ordinary ones.
+    static std::wstring Long(const fs::path& path)
+    {
+        return L"\\\\?\\" + fs::path(path).make_preferred().wstring();
+    }
+    static bool MakeFolder(const fs::path& path)
+    {
+        return ::CreateDirectoryW(Long(path).c_str(), nullptr) != 0;
+    }
+    static bool Write(const fs::path& path, const std::string& bytes)
+    {
+        HANDLE file = ::CreateFileW(Long(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+        DWORD written = 0;
+        const bool ok =
+            file != INVALID_HANDLE_VALUE &&
+            ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+            written == bytes.size();
+        ::CloseHandle(file);
+        return ok;
+    }
+    static std::string Read(const fs::path& path)
+    {
+        HANDLE file = ::CreateFileW(Long(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        char buffer[64];
+        DWORD count = 0;
+        if (file == INVALID_HANDLE_VALUE ||
+            !::ReadFile(file, buffer, sizeof buffer, &count, nullptr))
+        {
+            count = 0;
+        }
+        ::CloseHandle(file);
+        return std::string(buffer, count);
+    }
+    static void Remove(const fs::path& path, bool folder)
+    {
+        folder ? ::RemoveDirectoryW(Long(path).c_str()) : ::DeleteFileW(Long(path).c_str());
+    }
+#else
+    // Paths this long reach the system only relative to an open folder.
+    template <class Action> static auto At(const fs::path& path, Action action)
+    {
+        // Walks down from the base by relative steps; every step is short.
+        fs::path base = path;
+        std::vector<std::string> steps;
+        do
+        {
+            steps.insert(steps.begin(), base.filename().string());
+            base = base.parent_path();
+        } while (base.string().size() > 1000);
+        int fd = ::open(base.c_str(), O_RDONLY | O_DIRECTORY);
+        for (size_t i = 0; i + 1 < steps.size(); ++i)
+        {
+            const int next = ::openat(fd, steps[i].c_str(), O_RDONLY | O_DIRECTORY);
+            ::close(fd);
+            fd = next;
+        }
+        auto result = action(fd, steps.back().c_str());
+        ::close(fd);
+        return result;
+    }
+    static bool MakeFolder(const fs::path& path)
+    {
+        return At(path, [](int fd, const char* name) { return ::mkdirat(fd, name, 0755) == 0; });
+    }
+    static bool Write(const fs::path& path, const std::string& bytes)
+    {
+        return At(path, [&](int fd, const char* name) {
+            const int file = ::openat(fd, name, O_WRONLY | O_CREAT | O_EXCL, 0644);
+            const bool ok = file >= 0 && ::write(file, bytes.data(), bytes.size()) ==
+                                             static_cast<ssize_t>(bytes.size());
+            ::close(file);
+            return ok;
+        });
+    }
+    static std::string Read(const fs::path& path)
+    {
+        return At(path, [](int fd, const char* name) {
+            char buffer[64];
+            const int file = ::openat(fd, name, O_RDONLY);
+            const ssize_t count = file >= 0 ? ::read(file, buffer, sizeof buffer) : 0;
+            ::close(file);
+            return std::string(buffer, count > 0 ? static_cast<size_t>(count) : 0);
+        });
+    }
+    static void Remove(const fs::path& path, bool folder)
+    {
+        At(path, [&](int fd, const char* name) {
+            return ::unlinkat(fd, name, folder ? AT_REMOVEDIR : 0);
+        });
+    }
+#endif
+
+    std::vector<fs::path> m_folders;
+    fs::path m_file;
 };
 
 TEST_F(Walk, FolderBeyondThePathLimitIsSkippedAndTheWalkGoesOn)
 {
     Put("Old/zz/Old.cpp", "Old\n");
-    ASSERT_TRUE(os::SetWorkingFolder(u"Old"));
     const int levels = os::WorkingFolderLimit() / 200 + 2;
-    DeepChain chain(std::string(199, 'd'), levels);
-    ASSERT_TRUE(os::SetWorkingFolder(Root()));
-
-    const RunStats stats = Run(u"Old", u"Old", u"New");
-    EXPECT_EQ(stats.foldersSkipped, 1);
-    EXPECT_EQ(Get("New/zz/New.cpp"), "New\n");
-    ASSERT_TRUE(os::SetWorkingFolder(u"New"));
-    EXPECT_EQ(chain.Innermost(), "Old\n");
-    chain.Remove();
-    ASSERT_TRUE(os::SetWorkingFolder(Root()));
+    {
+        DeepChain chain(PathOf("Old"), levels);
+        const RunStats stats = Run(u"Old", u"Old", u"New", Options(0, 1, 0));
+        EXPECT_EQ(stats.foldersSkipped, 1);
+        EXPECT_EQ(m_observer.skipped.size(), 1u);
+        EXPECT_EQ(Get("Old/zz/Old.cpp"), "New\n");
+        EXPECT_EQ(chain.Innermost(), "Old\n");
+    }
+    EXPECT_EQ(Tree(), "Old/\nOld/zz/\nOld/zz/Old.cpp\n");
 }
-#endif
 
 } // namespace
