@@ -89,3 +89,8 @@ void DeleteRegistryTree(const CString& subkey)
 }
 
 } // namespace testing_support
+
+void PrintTo(const CString& text, std::ostream* out)
+{
+    *out << '"' << text.ToUtf8() << '"';
+}

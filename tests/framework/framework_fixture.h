@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -29,3 +30,6 @@ void WriteRegistryString(const CString& subkey, const CString& name, const CStri
 void DeleteRegistryTree(const CString& subkey);
 
 } // namespace testing_support
+
+// Lets test failures show CString values as text.
+void PrintTo(const CString& text, std::ostream* out);

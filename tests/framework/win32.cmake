@@ -4,7 +4,7 @@ add_library(quorvel_framework_fixture STATIC
     ${CMAKE_CURRENT_LIST_DIR}/framework_fixture.cpp)
 target_link_libraries(quorvel_framework_fixture PUBLIC quorvel_framework quorvel_test_support advapi32)
 
-foreach(name message_map_test message_box_hook_test)
+foreach(name message_map_test dialog_test recent_file_list_test message_box_hook_test)
     quorvel_add_test(${name}
         SOURCES
             ${CMAKE_CURRENT_LIST_DIR}/${name}.cpp
