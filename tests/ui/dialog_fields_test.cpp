@@ -1,0 +1,274 @@
+// The main dialog on its real template: what it shows at start, what taking a folder does to
+// its fields and controls (through the real folder chooser and through WMU_OPEN_FOLDER), and
+// where the chooser opens.
+#include "engine/extensions.h"
+#include "tests/support/folder_chooser_driver.h"
+#include "tests/support/temp_folder.h"
+#include "tests/ui/dialog_fixture.h"
+
+#include <filesystem>
+
+using testing_support::FolderChooserDriver;
+using testing_support::TempFolder;
+using testing_support::ToCString;
+using namespace ui_testing;
+
+CQuorvelApp theApp;
+
+namespace
+{
+
+// The application's recent-folder list for one test, kept in memory only (no registry key is
+// set, so nothing is read or written).
+class RecentList
+{
+public:
+    explicit RecentList(std::initializer_list<CString> newestLast = {})
+    {
+        theApp.m_pRecentFileList = std::make_unique<CRecentFileList>(4);
+        for (const CString& path : newestLast)
+            theApp.m_pRecentFileList->Add(path);
+    }
+    ~RecentList() { theApp.m_pRecentFileList.reset(); }
+    RecentList(const RecentList&) = delete;
+    RecentList& operator=(const RecentList&) = delete;
+};
+
+struct Shown
+{
+    CString oldName;
+    CString folderLabel;
+    CString newName;
+    bool renameNames;
+    bool ignoreCase;
+    bool wholeMatch;
+};
+
+Shown ShownBy(HWND dialog)
+{
+    return {ControlText(dialog, IDC_OLD_NAME), ControlText(dialog, IDC_FOLDER),
+            ControlText(dialog, IDC_NEW_NAME), IsChecked(dialog, IDC_RENAME_NAMES),
+            IsChecked(dialog, IDC_CASE),       IsChecked(dialog, IDC_WHOLE)};
+}
+
+void ExpectShown(HWND dialog, const Shown& wanted)
+{
+    const Shown shown = ShownBy(dialog);
+    EXPECT_EQ(shown.oldName, wanted.oldName);
+    EXPECT_EQ(shown.folderLabel, wanted.folderLabel);
+    EXPECT_EQ(shown.newName, wanted.newName);
+    EXPECT_EQ(shown.renameNames, wanted.renameNames);
+    EXPECT_EQ(shown.ignoreCase, wanted.ignoreCase);
+    EXPECT_EQ(shown.wholeMatch, wanted.wholeMatch);
+}
+
+LRESULT OpenFolder(HWND dialog, const wchar_t* path)
+{
+    return ::SendMessageW(dialog, WMU_OPEN_FOLDER, 0, reinterpret_cast<LPARAM>(path));
+}
+
+} // namespace
+
+TEST(MainDialog, StartsWithTheChooserBeforeItIsShownThenTheDefaults)
+{
+    // The dialog is the main window, and its window exists (subclassed) before its
+    // initialisation runs the chooser.
+    HWND dialogWhileChoosing = nullptr;
+    bool visibleWhileChoosing = true;
+    FolderChooserDriver chooser([&](HWND window) {
+        dialogWhileChoosing = AfxGetMainWnd() ? AfxGetMainWnd()->GetSafeHwnd() : nullptr;
+        visibleWhileChoosing = ::IsWindowVisible(dialogWhileChoosing) != FALSE;
+        testing_support::CancelFolderChooser(window);
+    });
+    {
+        OpenDialog open(chooser);
+        ASSERT_TRUE(open.Created());
+        EXPECT_EQ(open.StartChoosers(), 1);
+        EXPECT_EQ(dialogWhileChoosing, open.Window());
+        EXPECT_FALSE(visibleWhileChoosing);
+        EXPECT_TRUE(::IsWindowVisible(open.Window()));
+
+        // Cancelled at start: empty edits, an empty label (not the template's "-"), defaults.
+        ExpectShown(open.Window(), {u"", u"", u"", true, true, false});
+        CQuorvelDlg& dialog = open.Dialog();
+        EXPECT_EQ(dialog.m_strFolderPath, CString());
+        EXPECT_NE(dialog.m_hIcon, nullptr);
+        EXPECT_EQ(dialog.m_editOldName.GetSafeHwnd(), ::GetDlgItem(open.Window(), IDC_OLD_NAME));
+        EXPECT_EQ(dialog.m_comboExtensions.GetSafeHwnd(),
+                  ::GetDlgItem(open.Window(), IDC_EXTENSIONS));
+
+        // The twelve extensions, sorted by the combo box, cpp selected and shown.
+        HWND combo = ::GetDlgItem(open.Window(), IDC_EXTENSIONS);
+        const std::vector<CString> sorted = {u"cpp", u"filters", u"h",      u"hpj",
+                                             u"htm", u"html",    u"pln",    u"rc",
+                                             u"sln", u"txt",     u"vcproj", u"vcxproj"};
+        EXPECT_EQ(ComboEntries(combo), sorted);
+        EXPECT_EQ(::SendMessageW(combo, CB_GETCURSEL, 0, 0), 0);
+        EXPECT_EQ(ControlText(open.Window(), IDC_EXTENSIONS), CString(u"cpp"));
+        ASSERT_EQ(ExtensionList.GetSize(), 12);
+        for (int i = 0; i < 12; ++i)
+            EXPECT_EQ(ExtensionList[i], CString(ExtensionTable[i]));
+    }
+
+    // A second dialog in the same process lists the same twelve, not a second copy.
+    OpenDialog again(chooser);
+    EXPECT_EQ(ComboEntries(::GetDlgItem(again.Window(), IDC_EXTENSIONS)).size(), 12u);
+    EXPECT_EQ(ExtensionList.GetSize(), 12);
+}
+
+TEST(MainDialog, TakingAFolderWithTheChooserSetsNameLabelAndPath)
+{
+    TempFolder temp;
+    std::filesystem::create_directories(temp / "Work" / "MyApp");
+    const CString work = ToCString(temp / "Work");
+    const CString project = ToCString(temp / "Work" / "MyApp");
+
+    FolderChooserDriver chooser;
+    chooser.ThenChoose(project);
+    OpenDialog open(chooser);
+    ASSERT_TRUE(open.Created());
+    ASSERT_EQ(chooser.Count(), 1);
+    ExpectShown(open.Window(), {u"MyApp", work, u"", true, true, false});
+    EXPECT_EQ(open.Dialog().m_strOldName, CString(u"MyApp"));
+    EXPECT_EQ(open.Dialog().m_strParentFolder, work);
+    EXPECT_EQ(open.Dialog().m_strFolderPath, project);
+
+    // File > Select Path, from the shown dialog: the chooser is owned by the dialog now.
+    chooser.ThenChoose(work);
+    Command(open.Window(), ID_FILE_SELECTPATH);
+    ASSERT_EQ(chooser.Count(), 2);
+    EXPECT_EQ(chooser[1].owner, open.Window());
+    ExpectShown(open.Window(), {u"Work", ToCString(temp.Path()), u"", true, true, false});
+    EXPECT_EQ(open.Dialog().m_strFolderPath, work);
+
+    // Cancelled from the menu: nothing changes, not even what was typed since.
+    SetControlText(open.Window(), IDC_NEW_NAME, u"typed");
+    Command(open.Window(), ID_FILE_SELECTPATH);
+    ASSERT_EQ(chooser.Count(), 3);
+    ExpectShown(open.Window(), {u"Work", ToCString(temp.Path()), u"typed", true, true, false});
+    EXPECT_EQ(open.Dialog().m_strFolderPath, work);
+    EXPECT_EQ(open.Dialog().m_strNewName, CString());
+    EXPECT_FALSE(chooser.GaveUp());
+}
+
+TEST(MainDialog, TakingAFolderPutsTheFieldsBackIntoEveryControl)
+{
+    TempFolder temp;
+    std::filesystem::create_directories(temp / "One");
+    std::filesystem::create_directories(temp / "Two");
+    FolderChooserDriver chooser;
+    OpenDialog open(chooser);
+    ASSERT_TRUE(open.Created());
+    HWND window = open.Window();
+
+    // What the user typed and ticked lives only in the controls: taking a folder shows the
+    // fields' values again, here still the initial ones.
+    SetControlText(window, IDC_NEW_NAME, u"Typed");
+    SetChecked(window, IDC_WHOLE, true);
+    SetChecked(window, IDC_CASE, false);
+    SetChecked(window, IDC_RENAME_NAMES, false);
+    chooser.ThenChoose(ToCString(temp / "One"));
+    Command(window, ID_FILE_SELECTPATH);
+    ExpectShown(window, {u"One", ToCString(temp.Path()), u"", true, true, false});
+
+    // After a transfer into the fields (as OK makes), those values come back instead.
+    SetControlText(window, IDC_NEW_NAME, u"Kept");
+    SetChecked(window, IDC_WHOLE, true);
+    SetChecked(window, IDC_CASE, false);
+    ASSERT_TRUE(open.Dialog().UpdateData(TRUE));
+    EXPECT_EQ(open.Dialog().m_strNewName, CString(u"Kept"));
+    EXPECT_EQ(open.Dialog().m_bWholeMatch, TRUE);
+    EXPECT_EQ(open.Dialog().m_bIgnoreCase, FALSE);
+    EXPECT_EQ(open.Dialog().m_bRenameNames, TRUE);
+    SetControlText(window, IDC_NEW_NAME, u"Lost");
+    SetChecked(window, IDC_WHOLE, false);
+    chooser.ThenChoose(ToCString(temp / "Two"));
+    Command(window, ID_FILE_SELECTPATH);
+    ExpectShown(window, {u"Two", ToCString(temp.Path()), u"Kept", true, false, true});
+    EXPECT_FALSE(chooser.GaveUp());
+}
+
+TEST(MainDialog, OpenFolderMessageTakesThePathButKeepsTheLabel)
+{
+    TempFolder temp;
+    std::filesystem::create_directories(temp / "Work" / "MyApp");
+    const CString work = ToCString(temp / "Work");
+    FolderChooserDriver chooser;
+    struct Step
+    {
+        const wchar_t* path; // sent as lParam; null sends 0
+        CString oldName;     // then shown and held
+        CString folderPath;
+    };
+    const CString picked = ToCString(temp / "Work" / "MyApp");
+    const Step steps[] = {
+        // A folder, existing or not, with the label still the picked folder's parent.
+        {L"D:\\Other\\Demo", u"Demo", u"D:\\Other\\Demo"},
+        // Empty text and a null pointer change nothing.
+        {L"", u"Demo", u"D:\\Other\\Demo"},
+        {nullptr, u"Demo", u"D:\\Other\\Demo"},
+        // Without a backslash the whole text is both the old text and the folder.
+        {L"Plain", u"Plain", u"Plain"},
+        // A trailing backslash leaves an empty old text.
+        {L"C:\\", u"", u"C:\\"},
+    };
+    for (const bool pickedFirst : {true, false})
+    {
+        if (pickedFirst)
+            chooser.ThenChoose(picked);
+        OpenDialog open(chooser);
+        ASSERT_TRUE(open.Created());
+        const CString label = pickedFirst ? work : CString();
+        for (const Step& step : steps)
+        {
+            SCOPED_TRACE(step.path ? CString(step.path).ToUtf8() : std::string("(null)"));
+            EXPECT_EQ(OpenFolder(open.Window(), step.path), 0);
+            EXPECT_EQ(ControlText(open.Window(), IDC_OLD_NAME), step.oldName);
+            EXPECT_EQ(open.Dialog().m_strOldName, step.oldName);
+            EXPECT_EQ(open.Dialog().m_strFolderPath, step.folderPath);
+            EXPECT_EQ(ControlText(open.Window(), IDC_FOLDER), label);
+            EXPECT_EQ(open.Dialog().m_strParentFolder, label);
+        }
+    }
+}
+
+TEST(MainDialog, TheChooserOpensAtTheNewestRecentFolderWhenItExists)
+{
+    TempFolder temp;
+    std::filesystem::create_directories(temp / "Recent" / "Inner");
+    std::filesystem::create_directories(temp / "Gone");
+    const CString recent = ToCString(temp / "Recent");
+    const CString gone = ToCString(temp / "Gone");
+    FolderChooserDriver chooser;
+    {
+        // Opened in the newest entry, the bare name of its subfolder is enough to choose it.
+        RecentList list({gone, recent});
+        chooser.ThenChoose(u"Inner");
+        OpenDialog open(chooser);
+        ASSERT_EQ(open.StartChoosers(), 1);
+        EXPECT_EQ(open.Dialog().m_strFolderPath, ToCString(temp / "Recent" / "Inner"));
+        EXPECT_EQ(open.Dialog().PickFolder(), CString()); // cancelled: an empty text
+    }
+    std::filesystem::remove_all(temp / "Recent");
+    {
+        // The newest entry is gone: the chooser still opens (at the system's choice), a full
+        // path still chooses, and the list is left as it was.
+        RecentList list({gone, recent});
+        const CString wanted = ToCString(temp / "Gone");
+        chooser.ThenChoose(wanted);
+        OpenDialog open(chooser);
+        ASSERT_EQ(open.StartChoosers(), 1);
+        EXPECT_EQ(open.Dialog().m_strFolderPath, wanted);
+        EXPECT_EQ((*theApp.m_pRecentFileList)[0], recent);
+        EXPECT_EQ((*theApp.m_pRecentFileList)[1], gone);
+    }
+    {
+        // An empty list, or none at all.
+        RecentList list;
+        OpenDialog open(chooser);
+        EXPECT_EQ(open.StartChoosers(), 1);
+    }
+    OpenDialog open(chooser);
+    EXPECT_EQ(open.StartChoosers(), 1);
+    EXPECT_FALSE(chooser.GaveUp());
+}
