@@ -1,0 +1,293 @@
+// The OK button of the real main dialog: the rename command on real folders, with its question,
+// summary, refusals and the engine's messages read from the real message boxes.
+#include "engine/folders.h"
+#include "engine/rename_command.h"
+#include "tests/support/folder_chooser_driver.h"
+#include "tests/support/message_box_hook.h"
+#include "tests/support/temp_folder.h"
+#include "tests/ui/dialog_fixture.h"
+
+#include <filesystem>
+
+using testing_support::FolderChooserDriver;
+using testing_support::ListTree;
+using testing_support::MessageBoxHook;
+using testing_support::ReadFileBytes;
+using testing_support::TempFolder;
+using testing_support::ToCString;
+using testing_support::WriteFileBytes;
+using namespace ui_testing;
+
+CQuorvelApp theApp;
+
+namespace
+{
+
+// A project folder Work\AlphaApp with a source file, a file of an unlisted type and a subfolder.
+class Project
+{
+public:
+    Project()
+    {
+        WriteFileBytes(Folder() / "AlphaApp.cpp", "class AlphaApp {};\nalphaapp\n");
+        WriteFileBytes(Folder() / "notes.md", "AlphaApp\n");
+        WriteFileBytes(Folder() / "AlphaAppCore" / "core.h", "AlphaApp\n");
+    }
+
+    std::filesystem::path Work() const { return m_temp / "Work"; }
+    std::filesystem::path Folder() const { return Work() / "AlphaApp"; }
+    CString FolderPath() const { return ToCString(Folder()); }
+    std::string Tree() const { return ListTree(Work()); }
+
+private:
+    TempFolder m_temp;
+};
+
+// The application's recent-folder list for one test, in memory only.
+class RecentList
+{
+public:
+    RecentList() { theApp.m_pRecentFileList = std::make_unique<CRecentFileList>(4); }
+    ~RecentList() { theApp.m_pRecentFileList.reset(); }
+    RecentList(const RecentList&) = delete;
+    RecentList& operator=(const RecentList&) = delete;
+    int Count() const { return theApp.m_pRecentFileList->GetEntryCount(); }
+    CString operator[](int index) const { return (*theApp.m_pRecentFileList)[index]; }
+};
+
+CString WorkingFolder()
+{
+    wchar_t buffer[MAX_PATH] = {};
+    ::GetCurrentDirectoryW(MAX_PATH, buffer);
+    return CString(buffer);
+}
+
+// The dialog with a folder taken (as from the recent list) and the two texts typed.
+class DialogAt
+{
+public:
+    DialogAt(const CString& folder, const CString& oldName, const CString& newName)
+        : m_open(m_chooser)
+    {
+        ::SendMessageW(m_open.Window(), WMU_OPEN_FOLDER, 0,
+                       reinterpret_cast<LPARAM>(folder.Wide()));
+        SetControlText(m_open.Window(), IDC_OLD_NAME, oldName);
+        SetControlText(m_open.Window(), IDC_NEW_NAME, newName);
+    }
+    HWND Window() const { return m_open.Window(); }
+    CQuorvelDlg& Dialog() { return m_open.Dialog(); }
+    void PressOk() { Click(Window(), IDOK); }
+
+private:
+    FolderChooserDriver m_chooser;
+    OpenDialog m_open;
+};
+
+void ExpectQuestion(const testing_support::MessageBoxRecord& box, const CString& text, HWND owner)
+{
+    EXPECT_EQ(box.text, text);
+    EXPECT_EQ(box.caption, CString(u"Are you Sure ?"));
+    EXPECT_EQ(box.buttons, static_cast<UINT>(MB_YESNOCANCEL));
+    EXPECT_EQ(box.icon, static_cast<UINT>(MB_ICONQUESTION));
+    EXPECT_EQ(box.defaultButton, IDYES);
+    EXPECT_EQ(box.owner, owner);
+}
+
+} // namespace
+
+TEST(RenameFromDialog, EmptyOrEqualTextsAreRefusedSilently)
+{
+    Project project;
+    RecentList recent;
+    const std::string before = project.Tree();
+    struct Case
+    {
+        CString oldName, newName;
+    };
+    const Case cases[] = {
+        {u"AlphaApp", u""}, {u"", u"Demo"}, {u"", u""}, {u"AlphaApp", u"AlphaApp"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.oldName.ToUtf8() + " -> " + c.newName.ToUtf8());
+        DialogAt dialog(project.FolderPath(), c.oldName, c.newName);
+        MessageBoxHook boxes(IDYES);
+        dialog.PressOk();
+        EXPECT_EQ(boxes.Count(), 0);
+        // The texts reached the fields, and the dialog stays open.
+        EXPECT_EQ(dialog.Dialog().m_strOldName, c.oldName);
+        EXPECT_EQ(dialog.Dialog().m_strNewName, c.newName);
+        EXPECT_TRUE(::IsWindowVisible(dialog.Window()));
+    }
+    EXPECT_EQ(project.Tree(), before);
+    EXPECT_EQ(recent.Count(), 0);
+}
+
+TEST(RenameFromDialog, NoOrCancelChangesNothing)
+{
+    Project project;
+    RecentList recent;
+    const std::string before = project.Tree();
+    const std::string content = ReadFileBytes(project.Folder() / "AlphaApp.cpp");
+    struct Case
+    {
+        CString oldName, newName;
+        int answer;
+    };
+    // Texts that differ only in case, and a new text of blanks alone, are asked about too.
+    const Case cases[] = {{u"AlphaApp", u"Demo", IDNO},
+                          {u"AlphaApp", u"Demo", IDCANCEL},
+                          {u"alphaapp", u"AlphaApp", IDNO},
+                          {u"AlphaApp", u"   ", IDCANCEL}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.newName.ToUtf8());
+        DialogAt dialog(project.FolderPath(), c.oldName, c.newName);
+        MessageBoxHook boxes(c.answer);
+        dialog.PressOk();
+        ASSERT_EQ(boxes.Count(), 1);
+        ExpectQuestion(boxes[0],
+                       u"Do you Confirm to Change\nthe Name of the Project: '" + c.oldName +
+                           u"'\nwith the New Name: '" + c.newName + u"'\nin Directory: " +
+                           project.FolderPath() + u" ?",
+                       dialog.Window());
+        EXPECT_EQ(boxes[0].pressed, c.answer);
+    }
+    EXPECT_EQ(project.Tree(), before);
+    EXPECT_EQ(ReadFileBytes(project.Folder() / "AlphaApp.cpp"), content);
+    EXPECT_EQ(recent.Count(), 0);
+}
+
+TEST(RenameFromDialog, YesRenamesWithTheDialogsOptionsAndShowsTheSummary)
+{
+    struct Case
+    {
+        const char* name;
+        bool renameNames, ignoreCase, wholeMatch;
+        const char* tree;    // the Work folder afterwards
+        const char* content; // of the source file afterwards
+        const char* recent;  // the recent entry, below Work
+    };
+    const Case cases[] = {
+        {"defaults", true, true, false,
+         "DemoApp/\nDemoApp/DemoApp.cpp\nDemoApp/DemoAppCore/\nDemoApp/DemoAppCore/core.h\n"
+         "DemoApp/notes.md\n",
+         "class DemoApp {};\r\nDemoapp\r\n", "DemoApp"},
+        {"case observed", true, false, false,
+         "DemoApp/\nDemoApp/DemoApp.cpp\nDemoApp/DemoAppCore/\nDemoApp/DemoAppCore/core.h\n"
+         "DemoApp/notes.md\n",
+         "class DemoApp {};\r\nalphaapp\r\n", "DemoApp"},
+        {"names kept", false, true, false,
+         "AlphaApp/\nAlphaApp/AlphaApp.cpp\nAlphaApp/AlphaAppCore/\nAlphaApp/AlphaAppCore/core.h\n"
+         "AlphaApp/notes.md\n",
+         "class DemoApp {};\r\nDemoapp\r\n", "AlphaApp"},
+        // Whole texts only: no piece and no name equals "Alpha", so no text changes; the file
+        // that holds it is still written through again, in the platform's line ends.
+        {"whole match", true, true, true,
+         "AlphaApp/\nAlphaApp/AlphaApp.cpp\nAlphaApp/AlphaAppCore/\nAlphaApp/AlphaAppCore/core.h\n"
+         "AlphaApp/notes.md\n",
+         "class AlphaApp {};\r\nalphaapp\r\n", "AlphaApp"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Project project;
+        RecentList recent;
+        const CString workingFolder = WorkingFolder();
+        DialogAt dialog(project.FolderPath(), u"Alpha", u"Demo");
+        SetChecked(dialog.Window(), IDC_RENAME_NAMES, c.renameNames);
+        SetChecked(dialog.Window(), IDC_CASE, c.ignoreCase);
+        SetChecked(dialog.Window(), IDC_WHOLE, c.wholeMatch);
+        MessageBoxHook boxes(IDOK);
+        boxes.Then(IDYES);
+        dialog.PressOk();
+
+        ASSERT_EQ(boxes.Count(), 2);
+        ExpectQuestion(boxes[0],
+                       u"Do you Confirm to Change\nthe Name of the Project: 'Alpha'\nwith the New "
+                       u"Name: 'Demo'\nin Directory: " +
+                           project.FolderPath() + u" ?",
+                       dialog.Window());
+        // The summary: no caption given, so the application's name; OK alone, no icon.
+        EXPECT_EQ(boxes[1].text, u"Project Name Changed:\n" + project.FolderPath() +
+                                     u"\nNew Name = Demo\nOld Name = Alpha");
+        EXPECT_EQ(boxes[1].caption, CString(AfxGetAppName()));
+        EXPECT_EQ(boxes[1].buttons, static_cast<UINT>(MB_OK));
+        EXPECT_EQ(boxes[1].icon, 0u);
+        EXPECT_EQ(boxes[1].owner, dialog.Window());
+
+        EXPECT_EQ(project.Tree(), c.tree);
+        const std::filesystem::path folder =
+            project.Work() / (c.renameNames && !c.wholeMatch ? "DemoApp" : "AlphaApp");
+        const std::filesystem::path source =
+            folder / (c.renameNames && !c.wholeMatch ? "DemoApp.cpp" : "AlphaApp.cpp");
+        EXPECT_EQ(ReadFileBytes(source), c.content);
+        EXPECT_EQ(ReadFileBytes(folder / "notes.md"), "AlphaApp\n"); // not a listed type
+        ASSERT_EQ(recent.Count(), 1);
+        EXPECT_EQ(recent[0], ToCString(project.Work() / c.recent));
+
+        // The dialog stays open with its fields as they were; the working folder is back.
+        EXPECT_TRUE(::IsWindowVisible(dialog.Window()));
+        EXPECT_EQ(dialog.Dialog().m_strFolderPath, project.FolderPath());
+        EXPECT_EQ(dialog.Dialog().m_strOldName, CString(u"Alpha"));
+        EXPECT_EQ(ControlText(dialog.Window(), IDC_OLD_NAME), CString(u"Alpha"));
+        EXPECT_EQ(WorkingFolder(), workingFolder);
+        EXPECT_EQ(FolderStack.GetSize(), 0);
+    }
+}
+
+TEST(RenameFromDialog, EngineMessagesAndRefusalsAppearInMessageBoxes)
+{
+    Project project;
+    RecentList recent;
+    {
+        // A file held open without sharing cannot be read: the engine says so in the
+        // framework's message box (application name, OK, owned by the main window) and the run
+        // goes on to its summary.
+        const std::filesystem::path locked = project.Folder() / "AlphaApp.cpp";
+        HANDLE holder = ::CreateFileW(locked.wstring().c_str(), GENERIC_READ, 0, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+        DialogAt dialog(project.FolderPath(), u"AlphaApp", u"Demo");
+        SetChecked(dialog.Window(), IDC_RENAME_NAMES, false);
+        MessageBoxHook boxes(IDOK);
+        boxes.Then(IDYES);
+        dialog.PressOk();
+        ::CloseHandle(holder);
+        ASSERT_EQ(boxes.Count(), 3);
+        EXPECT_EQ(boxes[1].text, CString(u"Can't open for reading\nAlphaApp.cpp"));
+        EXPECT_EQ(boxes[1].caption, CString(AfxGetAppName()));
+        EXPECT_EQ(boxes[1].buttons, static_cast<UINT>(MB_OK));
+        EXPECT_EQ(boxes[1].owner, dialog.Window());
+        EXPECT_EQ(boxes[2].text.Left(22), CString(u"Project Name Changed:\n"));
+        EXPECT_EQ(ReadFileBytes(locked), "class AlphaApp {};\nalphaapp\n");
+        EXPECT_EQ(ReadFileBytes(project.Folder() / "AlphaAppCore" / "core.h"), "Demo\r\n");
+    }
+    const std::string before = project.Tree();
+    struct Refusal
+    {
+        CString folder;
+        CString newName;
+        CString message;
+    };
+    const CString missing = ToCString(project.Work() / "Missing");
+    const Refusal refusals[] = {
+        {project.FolderPath(), u"De:mo", CString(kBadNameCharactersMessage)},
+        {project.FolderPath(), u"Sub\\Demo", CString(kBadNameCharactersMessage)},
+        {missing, u"Demo", CString(kCannotOpenFolderMessage) + missing},
+    };
+    for (const Refusal& r : refusals)
+    {
+        SCOPED_TRACE(r.newName.ToUtf8());
+        DialogAt dialog(r.folder, u"AlphaApp", r.newName);
+        MessageBoxHook boxes(IDYES);
+        dialog.PressOk();
+        ASSERT_EQ(boxes.Count(), 1);
+        EXPECT_EQ(boxes[0].text, r.message);
+        EXPECT_EQ(boxes[0].caption, CString(AfxGetAppName()));
+        EXPECT_EQ(boxes[0].buttons, static_cast<UINT>(MB_OK));
+        EXPECT_EQ(boxes[0].icon, static_cast<UINT>(MB_ICONEXCLAMATION));
+        EXPECT_EQ(boxes[0].owner, dialog.Window());
+    }
+    EXPECT_EQ(project.Tree(), before);
+    EXPECT_EQ(recent.Count(), 1); // only the run above
+}
