@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <map>
-#include <string>
 #include <utility>
 
 namespace testing_support
@@ -18,13 +17,6 @@ constexpr int kTicksBeforeGivingUp = 200;
 // The drivers of this thread by their timer ids.
 thread_local std::map<UINT_PTR, ModalWindowDriver*> g_drivers;
 
-std::wstring ClassOf(HWND window)
-{
-    wchar_t name[64] = {};
-    ::GetClassNameW(window, name, 64);
-    return name;
-}
-
 BOOL CALLBACK CollectVisible(HWND window, LPARAM found)
 {
     if (::IsWindowVisible(window))
@@ -37,31 +29,6 @@ std::vector<HWND> VisibleThreadWindows()
     std::vector<HWND> windows;
     ::EnumThreadWindows(::GetCurrentThreadId(), CollectVisible, reinterpret_cast<LPARAM>(&windows));
     return windows;
-}
-
-struct DescendantSearch
-{
-    const wchar_t* name;
-    HWND found;
-};
-
-BOOL CALLBACK MatchDescendant(HWND window, LPARAM data)
-{
-    auto* search = reinterpret_cast<DescendantSearch*>(data);
-    if (::IsWindowVisible(window) && ClassOf(window) == search->name)
-    {
-        search->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-// The first visible descendant of `parent` of class `name`, or null.
-HWND FindDescendant(HWND parent, const wchar_t* name)
-{
-    DescendantSearch search{name, nullptr};
-    ::EnumChildWindows(parent, MatchDescendant, reinterpret_cast<LPARAM>(&search));
-    return search.found;
 }
 
 } // namespace
@@ -122,26 +89,12 @@ ModalWindowDriver::Match WindowWithCaption(const CString& caption)
     return [caption](HWND window) { return WindowText(window) == caption; };
 }
 
-bool IsFolderChooser(HWND window)
-{
-    return ClassOf(window) == L"#32770" && FindDescendant(window, L"SHELLDLL_DefView") != nullptr;
-}
-
 void PressCancel(HWND window)
 {
-    ::SendMessageW(::GetDlgItem(window, IDCANCEL), BM_CLICK, 0, 0);
-}
-
-void ChooseInFolderChooser(HWND chooser, const CString& path)
-{
-    HWND edit = FindDescendant(chooser, L"Edit");
-    if (edit == nullptr)
-    {
-        PressCancel(chooser);
-        return;
-    }
-    ::SetWindowTextW(edit, path.Wide());
-    ::SendMessageW(::GetDlgItem(chooser, IDOK), BM_CLICK, 0, 0);
+    if (HWND button = ::GetDlgItem(window, IDCANCEL))
+        ::SendMessageW(button, BM_CLICK, 0, 0);
+    else
+        ::SendMessageW(window, WM_COMMAND, IDCANCEL, 0); // what Esc does in a dialog
 }
 
 CString WindowText(HWND window)

@@ -6,13 +6,14 @@
 // still open long after its action is cancelled (WM_COMMAND IDCANCEL), so that a test fails
 // instead of hanging; GaveUp() tells.
 //
-//     testing_support::ModalWindowDriver picker(testing_support::IsFolderChooser,
-//                                               testing_support::PressCancel);
-//     dialog.Create();             // its OnInitDialog opens the folder chooser
-//     EXPECT_EQ(picker.Count(), 1);
+//     testing_support::ModalWindowDriver about(testing_support::WindowWithCaption(u"About"),
+//                                              testing_support::PressCancel);
+//     window.SendMessage(WM_COMMAND, ID_APP_ABOUT); // runs the box modally
+//     EXPECT_EQ(about.Count(), 1);
 //
 // Several drivers may live at once; each sees every window. An action that runs a nested modal
-// loop does not get the driver's ticks meanwhile.
+// loop does not get the driver's ticks meanwhile. (The folder chooser has a driver of its own,
+// folder_chooser_driver.h.)
 #pragma once
 
 #include "framework/cstring.h"
@@ -57,12 +58,8 @@ private:
 
 // A window whose caption is exactly `caption`.
 ModalWindowDriver::Match WindowWithCaption(const CString& caption);
-// The system's folder chooser: a dialog window that shows a folder view.
-bool IsFolderChooser(HWND window);
-// Presses the window's Cancel button (the folder chooser's, a dialog's).
+// Presses the window's Cancel button, or, in a dialog without one, does what Esc does.
 void PressCancel(HWND window);
-// Types `path` into the folder chooser's name field and presses its OK button.
-void ChooseInFolderChooser(HWND chooser, const CString& path);
 
 // The window's caption.
 CString WindowText(HWND window);
