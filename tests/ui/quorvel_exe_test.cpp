@@ -1,0 +1,311 @@
+// Quorvel.exe itself, in two real runs driven from outside as a user would drive it: choose the
+// project in its folder chooser, type the new name, press OK, answer its boxes, leave through
+// File > Exit; then start it again and find the recorded folder in its list (the chooser opens
+// there, and the File menu's first entry opens it). Between the runs the list lives only in the
+// test prefix's registry.
+#include "res/resource.h"
+#include "tests/support/folder_chooser_driver.h"
+#include "tests/support/message_box_hook.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <thread>
+#include <vector>
+
+using testing_support::FindFolderChooser;
+using testing_support::ReadFileBytes;
+using testing_support::TempFolder;
+using testing_support::ToCString;
+using testing_support::WriteFileBytes;
+
+void PrintTo(const CString& text, std::ostream* out)
+{
+    *out << '"' << text.ToUtf8() << '"';
+}
+
+namespace
+{
+
+const CString kRecentKey = u"Software\\Quorvel Dialog Demo\\Quorvel\\Recent File List";
+const wchar_t* const kRecentValues[] = {L"File1", L"File2", L"File3", L"File4"};
+
+std::optional<CString> ReadRecent(const wchar_t* name)
+{
+    wchar_t buffer[1024] = {};
+    DWORD size = sizeof(buffer);
+    if (::RegGetValueW(HKEY_CURRENT_USER, kRecentKey.Wide(), name, RRF_RT_REG_SZ, nullptr, buffer,
+                       &size) != ERROR_SUCCESS)
+        return std::nullopt;
+    return CString(buffer);
+}
+
+void WriteRecent(const wchar_t* name, const std::optional<CString>& value)
+{
+    HKEY key = nullptr;
+    if (::RegCreateKeyExW(HKEY_CURRENT_USER, kRecentKey.Wide(), 0, nullptr, 0, KEY_SET_VALUE,
+                          nullptr, &key, nullptr) != ERROR_SUCCESS)
+        return;
+    if (value)
+        ::RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value->Wide()),
+                         static_cast<DWORD>((value->GetLength() + 1) * sizeof(wchar_t)));
+    else
+        ::RegDeleteValueW(key, name);
+    ::RegCloseKey(key);
+}
+
+// The program's real settings in this prefix (which `make run` shares): emptied for the test
+// and put back afterwards, so that nobody's recent folders are lost.
+class RecentListBackup
+{
+public:
+    RecentListBackup()
+    {
+        for (const wchar_t* name : kRecentValues)
+        {
+            m_saved.push_back(ReadRecent(name));
+            WriteRecent(name, std::nullopt);
+        }
+    }
+    ~RecentListBackup()
+    {
+        for (size_t i = 0; i < m_saved.size(); ++i)
+            WriteRecent(kRecentValues[i], m_saved[i]);
+    }
+    RecentListBackup(const RecentListBackup&) = delete;
+    RecentListBackup& operator=(const RecentListBackup&) = delete;
+
+private:
+    std::vector<std::optional<CString>> m_saved;
+};
+
+// Quorvel.exe of this build, beside the test programs' folders.
+CString ProgramPath()
+{
+    wchar_t self[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::filesystem::path path = std::filesystem::path(self).parent_path() / QUORVEL_EXE_RELATIVE;
+    return ToCString(std::filesystem::weakly_canonical(path));
+}
+
+// Waits, a bounded time, until `ready` holds.
+bool WaitFor(const std::function<bool()>& ready,
+             std::chrono::seconds limit = std::chrono::seconds(60))
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end)
+    {
+        if (ready())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return ready();
+}
+
+struct WindowSearch
+{
+    DWORD processId;
+    const std::function<bool(HWND)>* match;
+    HWND found;
+};
+
+BOOL CALLBACK VisitWindow(HWND window, LPARAM data)
+{
+    auto* search = reinterpret_cast<WindowSearch*>(data);
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(window, &owner);
+    if (owner == search->processId && ::IsWindowVisible(window) && (*search->match)(window))
+    {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// A run of Quorvel.exe; ended by force if the test leaves it running.
+class Program
+{
+public:
+    Program()
+    {
+        const CString path = ProgramPath();
+        STARTUPINFOW startup{};
+        startup.cb = sizeof(startup);
+        std::wstring commandLine = L"\"" + std::wstring(path.Wide()) + L"\"";
+        m_started = ::CreateProcessW(path.Wide(), commandLine.data(), nullptr, nullptr, FALSE, 0,
+                                     nullptr, nullptr, &startup, &m_process) != FALSE;
+        if (m_started)
+            ::CloseHandle(m_process.hThread);
+    }
+    ~Program()
+    {
+        if (!m_started)
+            return;
+        if (::WaitForSingleObject(m_process.hProcess, 0) == WAIT_TIMEOUT)
+        {
+            ::TerminateProcess(m_process.hProcess, 1);
+            ::WaitForSingleObject(m_process.hProcess, 10000);
+        }
+        ::CloseHandle(m_process.hProcess);
+    }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    bool Started() const { return m_started; }
+    DWORD Id() const { return m_process.dwProcessId; }
+    bool WaitForExit(DWORD milliseconds = 30000) const
+    {
+        return ::WaitForSingleObject(m_process.hProcess, milliseconds) == WAIT_OBJECT_0;
+    }
+
+    // A visible top-level window of the program that satisfies `match`, or null.
+    HWND FindWindow(const std::function<bool(HWND)>& match) const
+    {
+        WindowSearch search{Id(), &match, nullptr};
+        ::EnumWindows(VisitWindow, reinterpret_cast<LPARAM>(&search));
+        return search.found;
+    }
+
+    HWND WaitForWindow(const std::function<bool(HWND)>& match) const
+    {
+        HWND found = nullptr;
+        WaitFor([&] { return (found = FindWindow(match)) != nullptr; });
+        return found;
+    }
+
+    HWND WaitForChooser() const
+    {
+        HWND found = nullptr;
+        WaitFor([&] { return (found = FindFolderChooser(Id())) != nullptr; });
+        return found;
+    }
+
+    // The main dialog, once no chooser is open above it.
+    HWND WaitForMainDialog() const
+    {
+        return WaitForWindow([](HWND window) {
+            return ::GetDlgItem(window, IDC_OLD_NAME) != nullptr &&
+                   ::GetDlgItem(window, IDC_EXTENSIONS) != nullptr && ::IsWindowEnabled(window);
+        });
+    }
+
+    HWND WaitForMessageBox(const CString& caption) const
+    {
+        return WaitForWindow([&](HWND window) {
+            return testing_support::IsMessageBoxWindow(window) && Text(window) == caption;
+        });
+    }
+
+    // Asked of the window itself: GetWindowText on another process's window only reads the
+    // caption the system keeps, which an edit control does not update.
+    static CString Text(HWND window)
+    {
+        wchar_t buffer[2048] = {};
+        DWORD_PTR copied = 0;
+        ::SendMessageTimeoutW(window, WM_GETTEXT, 2048, reinterpret_cast<LPARAM>(buffer),
+                              SMTO_ABORTIFHUNG, 10000, &copied);
+        return CString(buffer);
+    }
+    static CString ControlText(HWND dialog, int id) { return Text(::GetDlgItem(dialog, id)); }
+
+private:
+    PROCESS_INFORMATION m_process{};
+    bool m_started = false;
+};
+
+// Presses a button of a window of the program; posted, since the press may open a modal box.
+void Press(HWND window, int id)
+{
+    ::PostMessageW(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(::GetDlgItem(window, id)));
+}
+
+} // namespace
+
+TEST(QuorvelExe, ARunsRecentFolderIsReadBackByTheNextRun)
+{
+    RecentListBackup backup;
+    TempFolder temp;
+    const std::filesystem::path work = temp / "Work";
+    WriteFileBytes(work / "AlphaApp" / "AlphaApp.cpp", "// AlphaApp\n");
+    std::filesystem::create_directories(work / "AlphaApp" / "Inner");
+    const CString project = ToCString(work / "AlphaApp");
+    const CString renamed = ToCString(work / "DemoApp");
+
+    {
+        SCOPED_TRACE("first run");
+        Program program;
+        ASSERT_TRUE(program.Started()) << ProgramPath().ToUtf8();
+
+        // The chooser opens at start, before the dialog shows; the list is empty.
+        HWND chooser = program.WaitForChooser();
+        ASSERT_NE(chooser, nullptr);
+        testing_support::ChooseFolder(chooser, project);
+        HWND dialog = program.WaitForMainDialog();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(Program::Text(dialog), CString(u"Quorvel"));
+        EXPECT_EQ(Program::ControlText(dialog, IDC_OLD_NAME), CString(u"AlphaApp"));
+        EXPECT_EQ(Program::ControlText(dialog, IDC_FOLDER), ToCString(work));
+        EXPECT_EQ(Program::ControlText(dialog, IDC_EXTENSIONS), CString(u"cpp"));
+
+        ::SendMessageW(::GetDlgItem(dialog, IDC_NEW_NAME), WM_SETTEXT, 0,
+                       reinterpret_cast<LPARAM>(L"DemoApp"));
+        Press(dialog, IDOK);
+        HWND question = program.WaitForMessageBox(u"Are you Sure ?");
+        ASSERT_NE(question, nullptr);
+        EXPECT_EQ(Program::ControlText(question, 0xFFFF),
+                  u"Do you Confirm to Change\nthe Name of the Project: 'AlphaApp'\nwith the New "
+                  u"Name: 'DemoApp'\nin Directory: " +
+                      project + u" ?");
+        EXPECT_EQ(::GetWindow(question, GW_OWNER), dialog);
+        ::PostMessageW(question, WM_COMMAND, IDYES, 0);
+
+        // The summary's caption is the program's name, taken from its file name.
+        HWND summary = program.WaitForMessageBox(u"Quorvel");
+        ASSERT_NE(summary, nullptr);
+        EXPECT_EQ(Program::ControlText(summary, 0xFFFF),
+                  u"Project Name Changed:\n" + project +
+                      u"\nNew Name = DemoApp\nOld Name = AlphaApp");
+        EXPECT_EQ(::GetWindow(summary, GW_OWNER), dialog);
+        ::PostMessageW(summary, WM_COMMAND, IDOK, 0);
+        ASSERT_TRUE(WaitFor([&] { return ::IsWindowEnabled(dialog) != FALSE; }));
+        EXPECT_EQ(ReadFileBytes(work / "DemoApp" / "DemoApp.cpp"), "// DemoApp\r\n");
+
+        // Nothing is written before the exit step.
+        EXPECT_EQ(ReadRecent(L"File1"), std::nullopt);
+        ::PostMessageW(dialog, WM_COMMAND, ID_APP_EXIT, 0);
+        ASSERT_TRUE(program.WaitForExit());
+    }
+    EXPECT_EQ(ReadRecent(L"File1"), renamed);
+    EXPECT_EQ(ReadRecent(L"File2"), std::nullopt);
+
+    {
+        SCOPED_TRACE("second run");
+        Program program;
+        ASSERT_TRUE(program.Started());
+        // The chooser opens in the recorded folder: the bare name of its subfolder chooses it.
+        HWND chooser = program.WaitForChooser();
+        ASSERT_NE(chooser, nullptr);
+        testing_support::ChooseFolder(chooser, u"Inner");
+        HWND dialog = program.WaitForMainDialog();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(Program::ControlText(dialog, IDC_OLD_NAME), CString(u"Inner"));
+        EXPECT_EQ(Program::ControlText(dialog, IDC_FOLDER), renamed);
+
+        // File > the first recent entry: the dialog takes the recorded folder.
+        ::PostMessageW(dialog, WM_COMMAND, ID_FILE_MRU_FILE1, 0);
+        EXPECT_TRUE(WaitFor(
+            [&] { return Program::ControlText(dialog, IDC_OLD_NAME) == CString(u"DemoApp"); }));
+        Press(dialog, IDCANCEL);
+        ASSERT_TRUE(program.WaitForExit());
+    }
+    // Cancel saves the list too, unchanged by opening an entry.
+    EXPECT_EQ(ReadRecent(L"File1"), renamed);
+    EXPECT_EQ(ReadRecent(L"File2"), std::nullopt);
+}
