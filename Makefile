@@ -31,5 +31,18 @@ test: build
 	$(MAKE) --no-print-directory test-asan
 	$(MAKE) --no-print-directory test-windows
 
+# Builds the Windows program and starts it: directly on Windows, elsewhere under Wine in the
+# build's own prefix. A window needs a display; without one this says so and fails.
+run:
+	@if [ "$(OS)" != "Windows_NT" ] && [ -z "$$DISPLAY" ]; then \
+	    echo "make run: there is no display (DISPLAY is empty), so Quorvel's window cannot be shown." >&2; \
+	    echo "Run it in a desktop session, or set DISPLAY to an X display to show it on." >&2; \
+	    exit 1; \
+	fi
+	@bash cmake/ensure-deps.sh
+	cmake --preset windows >/dev/null && cmake --build --preset windows -j $(JOBS) --target Quorvel
+	@if [ "$(OS)" = "Windows_NT" ]; then build/windows/Quorvel.exe; \
+	else build/windows/wine-run build/windows/Quorvel.exe; fi
+
 clean:
 	rm -rf build
