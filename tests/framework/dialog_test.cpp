@@ -24,6 +24,7 @@ constexpr UINT kSharedCommand = 0x8201; // both dialog classes handle it
 constexpr UINT WM_FW_PRIVATE = WM_APP + 1;
 constexpr UINT WM_FW_THROW = WM_APP + 2;
 constexpr UINT WM_FW_BASE = WM_APP + 3;
+constexpr UINT WM_FW_RUNNING = WM_APP + 4;
 
 CDocument* const kSomeDocument = reinterpret_cast<CDocument*>(1);
 
@@ -104,6 +105,8 @@ public:
     UINT popupIndex = 99;
     BOOL popupIsSystem = 99;
     int paints = 0;
+    bool paintWithDC = false; // paint with a CPaintDC instead of the base painting
+    bool paintDCValid = false;
     int okCommands = 0;
 
     void DoDataExchange(CDataExchange* pDX) override
@@ -149,7 +152,13 @@ public:
     void OnPaint()
     {
         ++paints;
-        BaseFieldsDialog::OnPaint();
+        if (!paintWithDC)
+        {
+            BaseFieldsDialog::OnPaint();
+            return;
+        }
+        CPaintDC dc(this);
+        paintDCValid = dc.GetSafeHdc() != nullptr && dc.m_ps.hdc == dc.m_hDC;
     }
 
     // The menu upkeep of a dialog: every item of the popup through the command routing, the
@@ -207,6 +216,7 @@ public:
     WPARAM postWParam = 0;
     HWND ownerAtInit = nullptr;
     bool mainEnabledAtInit = true;
+    int focusAtRun = 0; // the control that had the focus once the dialog ran
     int okCalls = 0;
 
     BOOL OnInitDialog() override
@@ -215,8 +225,7 @@ public:
         ownerAtInit = ::GetWindow(m_hWnd, GW_OWNER);
         if (CWnd* main = AfxGetMainWnd(); main != nullptr && main != this)
             mainEnabledAtInit = main->IsWindowEnabled() != FALSE;
-        if (postMessage != 0)
-            PostMessage(postMessage, postWParam, 0);
+        PostMessage(WM_FW_RUNNING);
         return result;
     }
     void OnOK() override
@@ -224,6 +233,24 @@ public:
         ++okCalls;
         CDialog::OnOK();
     }
+    // Posted as it initialises: arrives once the modal loop runs.
+    void OnRunning()
+    {
+        focusAtRun = ::GetDlgCtrlID(::GetFocus());
+        if (postMessage != 0)
+            PostMessage(postMessage, postWParam, 0);
+    }
+
+    static const MessageMap* GetThisMessageMap()
+    {
+        using T = PlainDialog;
+        static constexpr MessageMapEntry entries[] = {
+            MapMessage<WM_FW_RUNNING, &T::OnRunning>(),
+        };
+        static constexpr MessageMap map{&CDialog::GetThisMessageMap, entries};
+        return &map;
+    }
+    const MessageMap* GetMessageMap() const override { return GetThisMessageMap(); }
 };
 
 // Sends a command as a menu sends it.
@@ -403,6 +430,13 @@ TEST_F(DialogTest, WindowMessagesReachTheirHandlersWithDecodedParameters)
     const int paints = m_dialog.paints;
     PumpMessages(); // the base painting validated the window: no further WM_PAINT
     EXPECT_EQ(m_dialog.paints, paints);
+
+    m_dialog.paintWithDC = true;
+    m_dialog.Invalidate();
+    m_dialog.UpdateWindow();
+    EXPECT_EQ(m_dialog.paints, paints + 1);
+    EXPECT_TRUE(m_dialog.paintDCValid);
+    EXPECT_FALSE(::GetUpdateRect(m_dialog.m_hWnd, nullptr, FALSE)); // EndPaint validated it
 }
 
 TEST_F(DialogTest, DefaultRunsTheOriginalProcessingOfTheCurrentMessage)
@@ -549,6 +583,7 @@ TEST(ModalDialog, EndsWithThePostedCommand)
         dialog.postWParam = c.wParam;
         EXPECT_EQ(dialog.DoModal(), c.result);
         EXPECT_EQ(dialog.okCalls, c.okCalls);
+        EXPECT_EQ(dialog.focusAtRun, IDOK); // the first tab stop
         EXPECT_EQ(dialog.m_hWnd, nullptr);
     }
 }
@@ -568,6 +603,8 @@ TEST(ModalDialog, WithoutParentTheMainWindowOwnsItAndIsDisabledMeanwhile)
 {
     PlainDialog main;
     ASSERT_TRUE(main.Create());
+    main.ShowWindow(SW_SHOW);
+    ::SetActiveWindow(main.m_hWnd);
     theApp.m_pMainWnd = &main;
     PlainDialog box;
     box.postMessage = WM_COMMAND;
@@ -576,6 +613,7 @@ TEST(ModalDialog, WithoutParentTheMainWindowOwnsItAndIsDisabledMeanwhile)
     EXPECT_EQ(box.ownerAtInit, main.m_hWnd);
     EXPECT_FALSE(box.mainEnabledAtInit);
     EXPECT_TRUE(main.IsWindowEnabled());
+    EXPECT_EQ(::GetActiveWindow(), main.m_hWnd); // the owner is active again
     theApp.m_pMainWnd = nullptr;
 }
 

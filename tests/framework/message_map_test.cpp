@@ -3,6 +3,7 @@
 #include "framework/cmd_target.h"
 #include "framework/cmd_ui.h"
 #include "framework/menu.h"
+#include "framework_test_resources.h"
 
 #include <gtest/gtest.h>
 
@@ -216,6 +217,20 @@ TEST_F(CmdUIOnMenu, SubMenusAreWrappedAndPopupItemsAreNotCommands)
     EXPECT_EQ(m_popup.GetMenuItemID(4), static_cast<UINT>(-1));
     EXPECT_FALSE(Update(4, TRUE)); // ignored: a popup has no command
     EXPECT_FALSE(Greyed(4));
+}
+
+TEST(CMenuOwnership, LoadsMenusFromTheApplicationsResources)
+{
+    CMenu menu;
+    ASSERT_TRUE(menu.LoadMenu(IDR_FW_MENU));
+    EXPECT_EQ(menu.GetMenuItemCount(), 2);
+    EXPECT_EQ(menu.GetMenuString(0, MF_BYPOSITION), CString(u"File"));
+    CMenu* file = menu.GetSubMenu(0);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->GetMenuString(ID_FILE_MRU_FILE1, MF_BYCOMMAND), CString(u"Recent File"));
+    CMenu missing;
+    EXPECT_FALSE(missing.LoadMenu(IDD_FW_MISSING));
+    EXPECT_EQ(missing.m_hMenu, nullptr);
 }
 
 TEST(CMenuOwnership, AttachedMenusAreDestroyedAndDetachedOnesAreNot)
