@@ -6,6 +6,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -108,6 +109,35 @@ void MakeLinkFont(LinkState& state)
     state.linkFont.reset(CreateFontIndirectW(&face));
 }
 
+// WCAG relative luminance of a colour, 0 (black) to 1 (white).
+double Luminance(COLORREF colour)
+{
+    auto channel = [](BYTE value) {
+        const double c = value / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(GetRValue(colour)) + 0.7152 * channel(GetGValue(colour)) +
+           0.0722 * channel(GetBValue(colour));
+}
+
+// WCAG contrast ratio, 1 (none) to 21.
+double Contrast(COLORREF a, COLORREF b)
+{
+    const double la = Luminance(a);
+    const double lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+COLORREF BrushColour(HBRUSH brush)
+{
+    LOGBRUSH info = {};
+    if (brush && GetObjectW(brush, sizeof(info), &info) == sizeof(info) && info.lbStyle == BS_SOLID)
+    {
+        return info.lbColor;
+    }
+    return GetSysColor(COLOR_BTNFACE);
+}
+
 void Paint(HWND window, HDC dc, LinkState& state)
 {
     RECT client = {};
@@ -127,7 +157,8 @@ void Paint(HWND window, HDC dc, LinkState& state)
                                   : GetStockObject(DEFAULT_GUI_FONT);
     SelectedObject selected(dc, font);
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, GetSysColor(IsWindowEnabled(window) ? COLOR_HOTLIGHT : COLOR_GRAYTEXT));
+    SetTextColor(dc, IsWindowEnabled(window) ? LinkCaptionColour(BrushColour(brush))
+                                             : GetSysColor(COLOR_GRAYTEXT));
 
     const CString text = WindowText(window);
     constexpr UINT kFormat = DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX;
@@ -135,7 +166,11 @@ void Paint(HWND window, HDC dc, LinkState& state)
     DrawTextW(dc, text.Wide(), -1, &textRect, kFormat | DT_CALCRECT);
     textRect.right = std::min(textRect.right, client.right);
     textRect.bottom = std::min(textRect.bottom, client.bottom);
-    DrawTextW(dc, text.Wide(), -1, &textRect, kFormat | DT_END_ELLIPSIS);
+    // Drawn in the whole client width, not in the measured rectangle: a last glyph may reach past
+    // its advance (a final '/' would lose its top), and the ellipsis is only for a caption that is
+    // wider than the control.
+    RECT drawRect = client;
+    DrawTextW(dc, text.Wide(), -1, &drawRect, kFormat | DT_END_ELLIPSIS);
 
     const auto uiState = static_cast<DWORD>(SendMessageW(window, WM_QUERYUISTATE, 0, 0));
     if (GetFocus() == window && !(uiState & UISF_HIDEFOCUS))
@@ -370,6 +405,21 @@ LinkSettings LinkControlSettings(HWND link)
 {
     const LinkState* state = StateOf(link);
     return state ? state->settings : LinkSettings{};
+}
+
+COLORREF LinkCaptionColour(COLORREF background)
+{
+    // 3:1, the least contrast asked of text that must be recognised.
+    constexpr double kLeastContrast = 3.0;
+    const COLORREF system = GetSysColor(COLOR_HOTLIGHT);
+    if (Contrast(system, background) >= kLeastContrast)
+    {
+        return system;
+    }
+    constexpr COLORREF kDarkBlue = RGB(0, 102, 204);
+    constexpr COLORREF kLightBlue = RGB(102, 178, 255);
+    return Contrast(kDarkBlue, background) >= Contrast(kLightBlue, background) ? kDarkBlue
+                                                                               : kLightBlue;
 }
 
 CString LinkControlTarget(HWND link)

@@ -53,6 +53,11 @@ LinkSettings LinkControlSettings(HWND link);
 // empty. Empty for a window that is not a link control.
 CString LinkControlTarget(HWND link);
 
+// The colour of an enabled link's caption on `background`: the system's hyperlink colour, unless
+// it hardly stands out from the background (some themes make it a pale grey on a pale face);
+// then a link blue that does.
+COLORREF LinkCaptionColour(COLORREF background);
+
 // Opens `target` with the system's default handler ("open"), without waiting for it and without
 // any message on failure. An empty target opens nothing. Every activation of a link goes through
 // here; a handler set with SetLinkOpenHandler takes the place of the shell.

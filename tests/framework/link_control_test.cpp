@@ -326,7 +326,7 @@ TEST_F(LinkOnDialog, DrawsTheCaptionAsALinkWithAFocusRectangle)
     SetFocus(dialog.Item(IDOK));
     const std::vector<COLORREF> plain = render();
     // The underline: one row holding a long run of the link colour.
-    const COLORREF linkColour = GetSysColor(COLOR_HOTLIGHT);
+    const COLORREF linkColour = LinkCaptionColour(GetSysColor(COLOR_BTNFACE));
     int longestRun = 0;
     for (int y = 0; y < client.bottom; ++y)
     {
@@ -342,6 +342,22 @@ TEST_F(LinkOnDialog, DrawsTheCaptionAsALinkWithAFocusRectangle)
     SetFocus(link);
     SendMessageW(link, WM_UPDATEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
     EXPECT_NE(render(), plain); // the focus rectangle
+}
+
+TEST(LinkControl, TheCaptionColourStandsOutFromAnyBackground)
+{
+    // The system's hyperlink colour where it contrasts; a link blue where it does not (some
+    // themes make it a pale grey on a pale face).
+    const COLORREF system = GetSysColor(COLOR_HOTLIGHT);
+    for (COLORREF background :
+         {RGB(255, 255, 255), RGB(245, 245, 245), RGB(0, 0, 0), GetSysColor(COLOR_BTNFACE), system})
+    {
+        EXPECT_NE(LinkCaptionColour(background), background) << std::hex << background;
+    }
+    const COLORREF onBlack = LinkCaptionColour(RGB(0, 0, 0));
+    EXPECT_TRUE(onBlack == system || onBlack == RGB(102, 178, 255));
+    const COLORREF onWhite = LinkCaptionColour(RGB(255, 255, 255));
+    EXPECT_TRUE(onWhite == system || onWhite == RGB(0, 102, 204));
 }
 
 TEST(LinkControl, AnEmptyTargetOpensNothing)
