@@ -4,7 +4,7 @@ SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 WINEPREFIX_DIR := $(CURDIR)/build/windows/wineprefix
 
-.PHONY: deps build test test-native test-asan test-windows run demo bench soak clean
+.PHONY: deps build test test-native test-asan test-windows test-fuzz run demo bench soak clean
 
 deps:
 	@bash cmake/ensure-deps.sh
@@ -26,10 +26,30 @@ test-windows:
 	status=0; xvfb-run -a -s '-screen 0 1280x1024x24' ctest --preset windows || status=$$?; \
 	    WINEPREFIX=$(WINEPREFIX_DIR) wineserver -k 2>/dev/null || true; exit $$status
 
+# The fuzz targets, built with clang in a folder of their own, each run for a few seconds.
+FUZZ_DIR := $(CURDIR)/build/fuzz
+FUZZ_SECONDS ?= 12
+test-fuzz: deps
+	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+	    -DCMAKE_CXX_COMPILER=clang++ -DQUORVEL_FUZZ=ON -DQUORVEL_SANITIZE=ON \
+	    -DQUORVEL_FUZZ_SECONDS=$(FUZZ_SECONDS) >/dev/null
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_match fuzz_pieces fuzz_content
+	ctest --test-dir $(FUZZ_DIR) -L fuzz -j 3 --output-on-failure
+
 test: build
 	$(MAKE) --no-print-directory test-native
 	$(MAKE) --no-print-directory test-asan
 	$(MAKE) --no-print-directory test-windows
+	$(MAKE) --no-print-directory test-fuzz
+
+# The long runs: 200 crashes, the heaviest hostile inputs, many more random cases against the
+# reference, and five minutes of each fuzz target.
+soak: build
+	QUORVEL_SOAK=1 QUORVEL_CRASH_KILLS=200 ctest --preset native -R '^reliability_' -j 2
+	QUORVEL_REFERENCE_ROUNDS=25 QUORVEL_REFERENCE_SEED=$$RANDOM ctest --preset native -R '^reference_diff_test$$'
+	QUORVEL_SOAK=1 xvfb-run -a ctest --preset windows -R '^reliability_hostile'; \
+	    status=$$?; WINEPREFIX=$(WINEPREFIX_DIR) wineserver -k 2>/dev/null || true; [ $$status = 0 ]
+	$(MAKE) --no-print-directory test-fuzz FUZZ_SECONDS=300
 
 # Builds the Windows program and starts it: directly on Windows, elsewhere under Wine in the
 # build's own prefix. A window needs a display; without one this says so and fails.

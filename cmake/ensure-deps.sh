@@ -26,6 +26,8 @@ need xvfb have xvfb-run
 need xauth have xauth
 need x11-utils have xwininfo
 need python3 have python3
+need clang have clang++
+need libclang-rt-14-dev compgen -G '/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a'
 [ ${#packages[@]} -eq 0 ] && exit 0
 
 if [ "$(id -u)" = 0 ] && [ -f /etc/debian_version ]; then
