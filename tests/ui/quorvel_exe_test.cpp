@@ -12,7 +12,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <cwctype>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -308,4 +311,118 @@ TEST(QuorvelExe, ARunsRecentFolderIsReadBackByTheNextRun)
     // Cancel saves the list too, unchanged by opening an entry.
     EXPECT_EQ(ReadRecent(L"File1"), renamed);
     EXPECT_EQ(ReadRecent(L"File2"), std::nullopt);
+}
+
+namespace
+{
+
+// The names of the DLLs that a 32-bit executable imports, read from its file.
+std::vector<std::string> ImportedDlls(const std::string& image, WORD* machine)
+{
+    std::vector<std::string> names;
+    auto at = [&](size_t offset, size_t size) {
+        return offset + size <= image.size() ? image.data() + offset : nullptr;
+    };
+    IMAGE_DOS_HEADER dos;
+    IMAGE_NT_HEADERS32 nt;
+    if (!at(0, sizeof(dos)))
+        return names;
+    std::memcpy(&dos, image.data(), sizeof(dos));
+    const char* ntBytes = at(static_cast<size_t>(dos.e_lfanew), sizeof(nt));
+    if (!ntBytes)
+        return names;
+    std::memcpy(&nt, ntBytes, sizeof(nt));
+    *machine = nt.FileHeader.Machine;
+    const size_t sections = static_cast<size_t>(dos.e_lfanew) +
+                            offsetof(IMAGE_NT_HEADERS32, OptionalHeader) +
+                            nt.FileHeader.SizeOfOptionalHeader;
+    // A relative address in the loaded image -> its offset in the file.
+    auto fileOffset = [&](DWORD rva) -> size_t {
+        for (WORD i = 0; i < nt.FileHeader.NumberOfSections; ++i)
+        {
+            IMAGE_SECTION_HEADER section;
+            const char* bytes = at(sections + i * sizeof(section), sizeof(section));
+            if (!bytes)
+                break;
+            std::memcpy(&section, bytes, sizeof(section));
+            if (rva >= section.VirtualAddress &&
+                rva < section.VirtualAddress +
+                          std::max(section.Misc.VirtualSize, section.SizeOfRawData))
+                return rva - section.VirtualAddress + section.PointerToRawData;
+        }
+        return image.size();
+    };
+    const DWORD imports =
+        nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress;
+    for (size_t offset = fileOffset(imports);; offset += sizeof(IMAGE_IMPORT_DESCRIPTOR))
+    {
+        IMAGE_IMPORT_DESCRIPTOR descriptor;
+        const char* bytes = at(offset, sizeof(descriptor));
+        if (!bytes)
+            break;
+        std::memcpy(&descriptor, bytes, sizeof(descriptor));
+        if (descriptor.Name == 0)
+            break;
+        const size_t name = fileOffset(descriptor.Name);
+        if (name >= image.size())
+            break;
+        std::string text(image.data() + name, strnlen(image.data() + name, image.size() - name));
+        std::transform(text.begin(), text.end(), text.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        names.push_back(text);
+    }
+    return names;
+}
+
+// A resource of the module, in Russian (Russia) like every resource of the program.
+std::string ResourceBytes(HMODULE module, LPCWSTR type, LPCWSTR name)
+{
+    HRSRC found =
+        ::FindResourceExW(module, type, name, MAKELANGID(LANG_RUSSIAN, SUBLANG_RUSSIAN_RUSSIA));
+    if (!found)
+        return {};
+    HGLOBAL loaded = ::LoadResource(module, found);
+    const char* data = static_cast<const char*>(::LockResource(loaded));
+    return data ? std::string(data, ::SizeofResource(module, found)) : std::string();
+}
+
+} // namespace
+
+TEST(QuorvelExe, IsOneThirtyTwoBitProgramWithItsVersionBlockAndManifestAndOnlySystemDlls)
+{
+    const std::string image = ReadFileBytes(testing_support::ToPath(ProgramPath()));
+    ASSERT_FALSE(image.empty());
+    WORD machine = 0;
+    const std::vector<std::string> dlls = ImportedDlls(image, &machine);
+    EXPECT_EQ(machine, IMAGE_FILE_MACHINE_I386);
+    ASSERT_FALSE(dlls.empty());
+    const std::vector<std::string> system = {"advapi32.dll", "comctl32.dll", "gdi32.dll",
+                                             "kernel32.dll", "msvcrt.dll",   "ole32.dll",
+                                             "oleaut32.dll", "shell32.dll",  "user32.dll"};
+    for (const std::string& dll : dlls)
+        EXPECT_NE(std::find(system.begin(), system.end(), dll), system.end()) << dll;
+
+    HMODULE module = ::LoadLibraryExW(ProgramPath().Wide(), nullptr,
+                                      LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_NE(module, nullptr);
+    // The version block's fixed part: file and product version 1.0.0.1, an application.
+    const std::string version = ResourceBytes(module, RT_VERSION, MAKEINTRESOURCEW(1));
+    const DWORD signature = 0xFEEF04BD;
+    const size_t fixed = version.find(std::string(reinterpret_cast<const char*>(&signature), 4));
+    ASSERT_NE(fixed, std::string::npos);
+    ASSERT_LE(fixed + sizeof(VS_FIXEDFILEINFO), version.size());
+    VS_FIXEDFILEINFO info;
+    std::memcpy(&info, version.data() + fixed, sizeof(info));
+    EXPECT_EQ(info.dwFileVersionMS, 0x00010000u);
+    EXPECT_EQ(info.dwFileVersionLS, 0x00000001u);
+    EXPECT_EQ(info.dwFileType, static_cast<DWORD>(VFT_APP));
+    const std::u16string original = u"Quorvel.exe";
+    EXPECT_NE(version.find(
+                  std::string(reinterpret_cast<const char*>(original.data()), original.size() * 2)),
+              std::string::npos);
+    // The process manifest selects version 6 of the common controls.
+    const std::string manifest = ResourceBytes(module, MAKEINTRESOURCEW(24), MAKEINTRESOURCEW(1));
+    EXPECT_NE(manifest.find("Microsoft.Windows.Common-Controls"), std::string::npos);
+    EXPECT_NE(manifest.find("asInvoker"), std::string::npos);
+    ::FreeLibrary(module);
 }
