@@ -291,3 +291,25 @@ TEST(RenameFromDialog, EngineMessagesAndRefusalsAppearInMessageBoxes)
     EXPECT_EQ(project.Tree(), before);
     EXPECT_EQ(recent.Count(), 1); // only the run above
 }
+
+TEST(RenameFromDialog, OkAgainAfterTheFolderGotItsNewNameSaysTheFolderIsGone)
+{
+    Project project;
+    RecentList recent;
+    DialogAt dialog(project.FolderPath(), u"AlphaApp", u"Demo");
+    {
+        MessageBoxHook boxes(IDOK);
+        boxes.Then(IDYES);
+        dialog.PressOk();
+        ASSERT_EQ(boxes.Count(), 2);
+    }
+    ASSERT_TRUE(std::filesystem::exists(project.Work() / "Demo"));
+    // The fields still name the former folder: the user is told, nothing runs, nothing is added.
+    MessageBoxHook boxes(IDYES);
+    dialog.PressOk();
+    ASSERT_EQ(boxes.Count(), 1);
+    EXPECT_EQ(boxes[0].text, CString(kCannotOpenFolderMessage) + project.FolderPath());
+    EXPECT_EQ(boxes[0].icon, static_cast<UINT>(MB_ICONEXCLAMATION));
+    EXPECT_EQ(recent.Count(), 1);
+    EXPECT_EQ(recent[0], ToCString(project.Work() / "Demo"));
+}

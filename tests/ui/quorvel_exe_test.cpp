@@ -135,12 +135,15 @@ BOOL CALLBACK VisitWindow(HWND window, LPARAM data)
 class Program
 {
 public:
-    Program()
+    // `arguments`: command-line arguments, which the program ignores.
+    explicit Program(const CString& arguments = CString())
     {
         const CString path = ProgramPath();
         STARTUPINFOW startup{};
         startup.cb = sizeof(startup);
         std::wstring commandLine = L"\"" + std::wstring(path.Wide()) + L"\"";
+        if (!arguments.IsEmpty())
+            commandLine += L" " + std::wstring(arguments.Wide());
         m_started = ::CreateProcessW(path.Wide(), commandLine.data(), nullptr, nullptr, FALSE, 0,
                                      nullptr, nullptr, &startup, &m_process) != FALSE;
         if (m_started)
@@ -290,7 +293,8 @@ TEST(QuorvelExe, ARunsRecentFolderIsReadBackByTheNextRun)
 
     {
         SCOPED_TRACE("second run");
-        Program program;
+        // Arguments change nothing.
+        Program program(u"C:\\Elsewhere /open extra");
         ASSERT_TRUE(program.Started());
         // The chooser opens in the recorded folder: the bare name of its subfolder chooses it.
         HWND chooser = program.WaitForChooser();
