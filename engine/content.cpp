@@ -33,19 +33,16 @@ PieceReader::PieceReader(os::File& file, LineEnds lineEnds)
 {
 }
 
-void PieceReader::Fill(size_t wanted)
+void PieceReader::Refill()
 {
-    if (m_end - m_begin >= wanted || m_atEnd)
-    {
-        return;
-    }
     if (m_begin > 0)
     {
         std::memmove(m_buffer.get(), m_buffer.get() + m_begin, m_end - m_begin);
+        m_cooked -= m_begin;
         m_end -= m_begin;
         m_begin = 0;
     }
-    while (m_end < wanted && !m_atEnd)
+    while (m_end < kBufferSize && !m_atEnd)
     {
         const long long count = m_file.Read(m_buffer.get() + m_end, kBufferSize - m_end);
         if (count < 0)
@@ -62,47 +59,123 @@ void PieceReader::Fill(size_t wanted)
             m_end += static_cast<size_t>(count);
         }
     }
+    Cook();
 }
 
-bool PieceReader::Next(std::string_view& piece)
+void PieceReader::Cook()
 {
-    Fill(kMaxPieceLength + 1);
-    const size_t available = m_end - m_begin;
+    if (m_lineEnds == LineEnds::Keep)
+    {
+        m_cooked = m_end;
+        return;
+    }
+    // CR LF becomes LF, in place. A CR at the very end waits for the next read, which may
+    // bring its LF.
+    char* const buffer = m_buffer.get();
+    const size_t limit =
+        !m_atEnd && m_end > m_cooked && buffer[m_end - 1] == '\r' ? m_end - 1 : m_end;
+    size_t out = m_cooked;
+    size_t in = m_cooked;
+    while (in < limit)
+    {
+        const void* cr = std::memchr(buffer + in, '\r', limit - in);
+        const size_t stretch =
+            cr ? static_cast<size_t>(static_cast<const char*>(cr) - buffer) - in : limit - in;
+        std::memmove(buffer + out, buffer + in, stretch);
+        out += stretch;
+        in += stretch;
+        if (in < limit)
+        {
+            // A CR: dropped when an LF follows it.
+            if (in + 1 >= m_end || buffer[in + 1] != '\n')
+            {
+                buffer[out++] = '\r';
+            }
+            ++in;
+        }
+    }
+    const size_t held = m_end - limit;
+    std::memmove(buffer + out, buffer + limit, held);
+    m_cooked = out;
+    m_end = out + held;
+}
+
+bool PieceReader::NextRun(std::string_view& run)
+{
+    if (!m_run.empty())
+    {
+        run = m_run;
+        m_run = {};
+        return true;
+    }
+    // What a run leaves is the start of a line whose end is not read yet: read on first.
+    if (!m_atEnd)
+    {
+        Refill();
+    }
+    const size_t available = m_cooked - m_begin;
     if (m_failed || available == 0)
     {
         return false;
     }
-    char* const start = m_buffer.get() + m_begin;
-    if (m_lineEnds == LineEnds::Keep)
+    const char* const start = m_buffer.get() + m_begin;
+    size_t length = available;
+    if (!m_atEnd || m_cooked < m_end)
     {
-        const size_t limit = std::min(available, kMaxPieceLength);
-        const void* lineEnd = std::memchr(start, '\n', limit);
-        const size_t length =
-            lineEnd ? static_cast<size_t>(static_cast<const char*>(lineEnd) - start) + 1 : limit;
-        piece = std::string_view(start, length);
-        m_begin += length;
-        return true;
+        // Up to the last line end, or else whole pieces of a line longer than the buffer.
+        const size_t lastLineEnd = std::string_view(start, available).rfind('\n');
+        length = lastLineEnd != std::string_view::npos
+                     ? lastLineEnd + 1
+                     : available / kMaxPieceLength * kMaxPieceLength;
     }
-    // Translate in place: the piece never outgrows the bytes it was read from.
-    size_t read = 0;
-    size_t length = 0;
-    while (length < kMaxPieceLength && read < available)
+    run = std::string_view(start, length);
+    m_begin += length;
+    return length > 0;
+}
+
+size_t PieceLength(std::string_view text)
+{
+    const size_t limit = std::min(text.size(), kMaxPieceLength);
+    const void* lineEnd = std::memchr(text.data(), '\n', limit);
+    return lineEnd ? static_cast<size_t>(static_cast<const char*>(lineEnd) - text.data()) + 1
+                   : limit;
+}
+
+bool PieceReader::Next(std::string_view& piece)
+{
+    if (m_run.empty() && !NextRun(m_run))
     {
-        char ch = start[read++];
-        if (ch == '\r' && read < available && start[read] == '\n')
-        {
-            ch = '\n';
-            ++read;
-        }
-        start[length++] = ch;
-        if (ch == '\n')
-        {
-            break;
-        }
+        return false;
     }
-    piece = std::string_view(start, length);
-    m_begin += read;
+    piece = m_run.substr(0, PieceLength(m_run));
+    m_run.remove_prefix(piece.size());
     return true;
+}
+
+bool FindPieceHolding(std::string_view run, std::string_view pattern, int ignoreCase, size_t from,
+                      size_t& begin, size_t& end)
+{
+    size_t pieceStart = from; // where a piece starts, at or before pos
+    for (size_t pos = FindBytes(run, pattern, from, ignoreCase); pos != std::string_view::npos;
+         pos = FindBytes(run, pattern, pos + 1, ignoreCase))
+    {
+        // The piece that holds pos: whole pieces from the last line end before it.
+        size_t lineStart = pos;
+        while (lineStart > pieceStart && run[lineStart - 1] != '\n')
+        {
+            --lineStart;
+        }
+        pieceStart = lineStart + (pos - lineStart) / kMaxPieceLength * kMaxPieceLength;
+        const size_t pieceEnd = pieceStart + PieceLength(run.substr(pieceStart));
+        if (pos + pattern.size() <= pieceEnd)
+        {
+            begin = pieceStart;
+            end = pieceEnd;
+            return true;
+        }
+        // The occurrence runs past its piece's end, so it counts for neither piece.
+    }
+    return false;
 }
 
 PieceWriter::PieceWriter(os::File* file, LineEnds lineEnds)
@@ -181,10 +254,12 @@ int ContainsText(CString fileName, CString oldText, LineEnds lineEnds, RenameObs
         return 0;
     }
     PieceReader reader(file, lineEnds);
-    std::string_view piece;
-    while (reader.Next(piece))
+    std::string_view run;
+    size_t begin = 0;
+    size_t end = 0;
+    while (reader.NextRun(run))
     {
-        if (MatchBytes(piece, oldBytes, 1, 0) >= 0)
+        if (FindPieceHolding(run, oldBytes, 1, 0, begin, end))
         {
             return 1;
         }

@@ -31,6 +31,12 @@ bool OldTextBytes(const CString& oldText, std::string& bytes);
 std::string NewTextBytes(const CString& newText);
 
 // Reads a file's pieces through one large buffer: no allocation and no clearing per piece.
+//
+// Pieces come one at a time (Next) or many at once (NextRun): a run is a stretch of whole
+// pieces in text form (in Crlf mode, CR LF already read as LF). Inside a run a piece ends after
+// each LF and after kMaxPieceLength characters, counted from the run's start or from the end of
+// the piece before. Both calls take from the same stream: NextRun returns what Next left of the
+// current run.
 class PieceReader
 {
 public:
@@ -41,20 +47,34 @@ public:
     // The next piece, valid until the next call. False at the end of the file or on a read
     // error; Failed() tells them apart.
     bool Next(std::string_view& piece);
+    // The next run of at least one piece, valid until the next call; false as for Next.
+    bool NextRun(std::string_view& run);
     bool Failed() const { return m_failed; }
 
 private:
-    // Makes at least `wanted` unread bytes available, or all that are left.
-    void Fill(size_t wanted);
+    // Keeps the unread text, reads until the buffer is full or the file ends, and brings what
+    // was read into text form.
+    void Refill();
+    void Cook();
 
     os::File& m_file;
     const LineEnds m_lineEnds;
     std::unique_ptr<char[]> m_buffer;
-    size_t m_begin = 0; // first unread byte
-    size_t m_end = 0;   // end of the bytes read so far
+    size_t m_begin = 0;     // first byte not yet handed out
+    size_t m_cooked = 0;    // end of the bytes in text form; raw bytes follow up to m_end
+    size_t m_end = 0;       // end of the bytes read so far
+    std::string_view m_run; // what Next has not yet handed out of the current run
     bool m_atEnd = false;
     bool m_failed = false;
 };
+
+// The length of the piece at the start of `text`, which starts where a piece starts.
+size_t PieceLength(std::string_view text);
+
+// Finds the first piece of a run, at or after `from` (where a piece starts), that holds the
+// pattern (FindBytes, ignoring case when asked). True with the piece's bounds [begin, end).
+bool FindPieceHolding(std::string_view run, std::string_view pattern, int ignoreCase, size_t from,
+                      size_t& begin, size_t& end);
 
 // Writes pieces through one large buffer, translating line ends for Crlf. Without a file it
 // writes nothing and never fails (a dry run, or a file that will not be replaced).

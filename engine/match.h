@@ -32,6 +32,10 @@ int MatchText(CString text, CString pattern, int ignoreCase, int wholeMatch);
 // returned unchanged.
 CString ReplaceAll(CString text, CString oldText, CString newText, int ignoreCase, int wholeMatch);
 
+// The first occurrence of `pattern` in `text` at or after `from` (std::string_view::npos when
+// there is none), ignoring case as MatchText does. The fast path of the content step.
+size_t FindBytes(std::string_view text, std::string_view pattern, size_t from, int ignoreCase);
+
 // MatchText over bytes.
 int MatchBytes(std::string_view text, std::string_view pattern, int ignoreCase, int wholeMatch);
 

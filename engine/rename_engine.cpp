@@ -294,30 +294,54 @@ void RenameEngine::Rewrite(const CString& folder, const CString& fileName, const
     PieceWriter writer(target.IsOpen() ? &target : nullptr, lineEnds);
     bool changed = false;
     long long line = 1;
-    std::string_view piece;
-    while (reader.Next(piece))
+    // Only the pieces that hold the old text go through ReplaceAll; the text between them is
+    // copied through as it is.
+    const auto copy = [&](std::string_view text) {
+        line += std::count(text.begin(), text.end(), '\n');
+        return writer.Write(text);
+    };
+    std::string_view run;
+    while (reader.NextRun(run))
     {
-        std::string_view out = piece;
-        if (oldInBytes &&
-            MatchBytes(piece, oldBytes, options.m_bIgnoreCase, options.m_bWholeMatch) >= 0)
+        size_t done = 0;
+        size_t begin = 0;
+        size_t end = 0;
+        while (oldInBytes &&
+               FindPieceHolding(run, oldBytes, options.m_bIgnoreCase, done, begin, end))
         {
-            ReplaceBytes(piece, oldBytes, newBytes, options.m_bIgnoreCase, options.m_bWholeMatch,
-                         m_replaced);
-            if (m_replaced != piece)
+            if (!copy(run.substr(done, begin - done)))
             {
-                changed = true;
-                out = m_replaced;
-                m_observer.OnPieceChanged(path, line, piece, out);
+                Fail(CantWrite(fileName));
+                return;
             }
+            const std::string_view piece = run.substr(begin, end - begin);
+            std::string_view out = piece;
+            if (MatchBytes(piece, oldBytes, options.m_bIgnoreCase, options.m_bWholeMatch) >= 0)
+            {
+                ReplaceBytes(piece, oldBytes, newBytes, options.m_bIgnoreCase,
+                             options.m_bWholeMatch, m_replaced);
+                if (m_replaced != piece)
+                {
+                    changed = true;
+                    out = m_replaced;
+                    m_observer.OnPieceChanged(path, line, piece, out);
+                }
+            }
+            if (!writer.Write(out))
+            {
+                Fail(CantWrite(fileName));
+                return;
+            }
+            if (EndsLine(piece))
+            {
+                ++line;
+            }
+            done = end;
         }
-        if (!writer.Write(out))
+        if (!copy(run.substr(done)))
         {
             Fail(CantWrite(fileName));
             return;
-        }
-        if (EndsLine(piece))
-        {
-            ++line;
         }
     }
     if (reader.Failed() || !source.Close())

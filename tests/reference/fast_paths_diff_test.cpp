@@ -1,0 +1,325 @@
+// The engine's fast paths against the plain reference: the byte search on texts long enough for
+// its 16-at-a-time loop, runs of pieces over files that cross the read buffer many times, and
+// the content step on such files. Inputs lean on the corners of each fast path: bytes next to
+// the letters (@ [ ` {), letters with the case bit in high bytes (0xC1, 0xE1), line ends at
+// buffer and piece limits, and lines longer than the read buffer.
+//
+// QUORVEL_REFERENCE_ROUNDS=N multiplies the number of cases; QUORVEL_REFERENCE_SEED=S picks
+// another seed.
+#include "engine/content.h"
+#include "engine/extensions.h"
+#include "engine/match.h"
+#include "engine/rename_engine.h"
+#include "os/os.h"
+#include "tests/reference/reference.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using testing_support::ReadFileBytes;
+using testing_support::TempFolder;
+using testing_support::WriteFileBytes;
+
+int Rounds()
+{
+    const char* value = std::getenv("QUORVEL_REFERENCE_ROUNDS");
+    return value && *value ? std::max(1, std::atoi(value)) : 1;
+}
+
+unsigned Seed()
+{
+    const char* value = std::getenv("QUORVEL_REFERENCE_SEED");
+    return value && *value ? static_cast<unsigned>(std::atoll(value)) : 7151;
+}
+
+constexpr char kBytes[] = {'a', 'b', 'A', 'B',  'z',  'Z',  '@',    '[',
+                           '`', '{', '_', '\n', '\r', '\0', '\xC1', '\xE1'};
+
+class Random
+{
+public:
+    explicit Random(unsigned seed) : m_engine(seed) {}
+
+    size_t Below(size_t n) { return n == 0 ? 0 : m_engine() % n; }
+    bool OneIn(size_t n) { return Below(n) == 0; }
+
+    std::string Text(size_t maxLength, size_t letters)
+    {
+        std::string text(Below(maxLength + 1), 'a');
+        for (char& ch : text)
+        {
+            ch = kBytes[Below(letters)];
+        }
+        return text;
+    }
+
+    // A file of about `size` bytes: mostly short lines, some at a piece's limit, some longer
+    // than the read buffer; the pattern sprinkled in, in random letter case.
+    std::string File(size_t size, const std::string& pattern)
+    {
+        std::string bytes;
+        while (bytes.size() < size)
+        {
+            const size_t length = OneIn(40)  ? 60000 + Below(80000)
+                                  : OneIn(3) ? 505 + Below(12) + (OneIn(3) ? 511 : 0)
+                                             : Below(60);
+            for (size_t i = 0; i < length; ++i)
+            {
+                if (!pattern.empty() && OneIn(25))
+                {
+                    for (char ch : pattern)
+                    {
+                        bytes +=
+                            ch >= 'a' && ch <= 'z' && OneIn(2) ? static_cast<char>(ch - 32) : ch;
+                    }
+                    i += pattern.size();
+                }
+                else
+                {
+                    bytes += kBytes[Below(11)]; // no line end inside a line
+                }
+            }
+            bytes += OneIn(2) ? "\r\n" : OneIn(4) ? "\r" : "\n";
+        }
+        return bytes;
+    }
+
+private:
+    std::mt19937 m_engine;
+};
+
+std::string Shown(const std::string& bytes)
+{
+    std::string out;
+    for (unsigned char ch : bytes)
+    {
+        if (ch >= 0x20 && ch < 0x7F)
+        {
+            out += static_cast<char>(ch);
+        }
+        else
+        {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\x%02X", ch);
+            out += code;
+        }
+    }
+    return out;
+}
+
+LineEnds EngineMode(reference::LineEnds mode)
+{
+    return mode == reference::LineEnds::Keep ? LineEnds::Keep : LineEnds::Crlf;
+}
+
+const reference::LineEnds kModes[] = {reference::LineEnds::Keep, reference::LineEnds::Crlf};
+
+TEST(FastPathsDiff, ByteSearchOnLongTexts)
+{
+    Random random(Seed());
+    for (int i = 0; i < 20000 * Rounds(); ++i)
+    {
+        const size_t letters = random.OneIn(2) ? 4 : std::size(kBytes);
+        const std::string text = random.Text(random.OneIn(4) ? 700 : 90, letters);
+        std::string pattern = random.Text(random.OneIn(3) ? 20 : 4, letters);
+        if (pattern.empty())
+        {
+            pattern = "a";
+        }
+        const size_t from = random.Below(text.size() + 2);
+        for (int ignoreCase = 0; ignoreCase < 2; ++ignoreCase)
+        {
+            SCOPED_TRACE("seed " + std::to_string(Seed()) + " case " + std::to_string(i) +
+                         " ignore case " + std::to_string(ignoreCase) + " from " +
+                         std::to_string(from) + ": pattern " + Shown(pattern) + " text " +
+                         Shown(text));
+            size_t expected = std::string::npos;
+            if (from <= text.size())
+            {
+                const int found =
+                    reference::MatchBytes(text.substr(from), pattern, {ignoreCase != 0, false});
+                expected = found < 0 ? std::string::npos : from + static_cast<size_t>(found);
+            }
+            ASSERT_EQ(FindBytes(text, pattern, from, ignoreCase), expected);
+            ASSERT_EQ(MatchBytes(text, pattern, ignoreCase, 0),
+                      reference::MatchBytes(text, pattern, {ignoreCase != 0, false}));
+        }
+    }
+}
+
+// Works in a fresh temporary folder, which is the working folder while a test runs.
+class FastPathsDiffFiles : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (ExtensionList.IsEmpty())
+        {
+            FillExtensionList();
+        }
+        ASSERT_TRUE(os::GetWorkingFolder(m_saved));
+        ASSERT_TRUE(os::SetWorkingFolder(m_temp.PathString()));
+    }
+    void TearDown() override { EXPECT_TRUE(os::SetWorkingFolder(m_saved)); }
+
+    TempFolder m_temp;
+    CString m_saved;
+};
+
+// Runs, cut into pieces, are exactly the reference's pieces; so are the pieces of Next, also
+// when the two calls take turns.
+TEST_F(FastPathsDiffFiles, RunsAndPiecesOfLargeFiles)
+{
+    Random random(Seed() + 1);
+    for (int i = 0; i < 12 * Rounds(); ++i)
+    {
+        const std::string bytes = random.File(random.Below(400000), "");
+        WriteFileBytes(m_temp / "in.txt", bytes);
+        for (reference::LineEnds mode : kModes)
+        {
+            const std::vector<std::string> expected = reference::Pieces(bytes, mode);
+            for (int mix = 0; mix < 2; ++mix)
+            {
+                SCOPED_TRACE("seed " + std::to_string(Seed() + 1) + " case " + std::to_string(i) +
+                             (mode == reference::LineEnds::Keep ? " keep" : " crlf") +
+                             (mix ? " mixed calls" : " runs"));
+                os::File file;
+                ASSERT_TRUE(os::OpenForReading(u"in.txt", file));
+                PieceReader reader(file, EngineMode(mode));
+                std::vector<std::string> pieces;
+                std::string_view view;
+                for (;;)
+                {
+                    if (mix && random.OneIn(2))
+                    {
+                        if (!reader.Next(view))
+                        {
+                            break;
+                        }
+                        pieces.emplace_back(view);
+                        continue;
+                    }
+                    if (!reader.NextRun(view))
+                    {
+                        break;
+                    }
+                    ASSERT_FALSE(view.empty());
+                    while (!view.empty())
+                    {
+                        const size_t length = PieceLength(view);
+                        pieces.emplace_back(view.substr(0, length));
+                        view.remove_prefix(length);
+                    }
+                }
+                ASSERT_FALSE(reader.Failed());
+                ASSERT_EQ(pieces.size(), expected.size());
+                for (size_t p = 0; p < pieces.size(); ++p)
+                {
+                    ASSERT_TRUE(pieces[p] == expected[p])
+                        << "piece " << p << ": " << Shown(pieces[p]) << " expected "
+                        << Shown(expected[p]);
+                }
+            }
+        }
+    }
+}
+
+class Recorder : public RenameObserver
+{
+public:
+    void ShowMessage(const CString& text) override { messages.push_back(text.ToUtf8()); }
+    void OnContentRewritten(const CString&) override { ++rewritten; }
+    void OnPieceChanged(const CString&, long long line, std::string_view before,
+                        std::string_view after) override
+    {
+        changes.push_back({line, std::string(before), std::string(after)});
+    }
+
+    struct Change
+    {
+        long long line;
+        std::string before;
+        std::string after;
+    };
+    std::vector<std::string> messages;
+    std::vector<Change> changes;
+    int rewritten = 0;
+};
+
+// The content step on files that cross the read buffer many times: the same bytes as the
+// reference, and each changed piece reported once, with its line number.
+TEST_F(FastPathsDiffFiles, ContentStepOnLargeFiles)
+{
+    Random random(Seed() + 2);
+    const reference::Options options[] = {{true, false}, {false, false}, {true, true}};
+    for (int i = 0; i < 10 * Rounds(); ++i)
+    {
+        std::string oldText = random.Text(4, random.OneIn(2) ? 4 : 11);
+        if (oldText.empty())
+        {
+            oldText = "ab";
+        }
+        const std::string newText = random.Text(6, 6);
+        const std::u16string oldWide = reference::Widen(oldText);
+        const std::u16string newWide = reference::Widen(newText);
+        const std::string bytes = random.File(random.Below(300000), oldText);
+        for (reference::LineEnds mode : kModes)
+        {
+            for (reference::Options option : options)
+            {
+                SCOPED_TRACE("seed " + std::to_string(Seed() + 2) + " case " + std::to_string(i) +
+                             (mode == reference::LineEnds::Keep ? " keep" : " crlf") +
+                             (option.ignoreCase ? " ignore-case" : " match-case") +
+                             (option.wholeMatch ? " whole" : "") + ": old " + Shown(oldText) +
+                             " new " + Shown(newText));
+                WriteFileBytes(m_temp / "f.cpp", bytes);
+                RunSettings settings;
+                settings.options.m_bIgnoreCase = option.ignoreCase;
+                settings.options.m_bWholeMatch = option.wholeMatch;
+                settings.lineEnds = EngineMode(mode);
+                Recorder recorder;
+                RenameEngine engine(settings, recorder);
+                engine.ProcessContent(u"f.cpp", CString(oldWide), CString(newWide));
+                const reference::Rewrite expected =
+                    reference::RewriteContent(bytes, oldWide, newWide, option, mode);
+                ASSERT_TRUE(recorder.messages.empty()) << recorder.messages[0];
+                ASSERT_EQ(recorder.rewritten, expected.rewritten ? 1 : 0);
+                ASSERT_TRUE(ReadFileBytes(m_temp / "f.cpp") == expected.bytes);
+
+                // The changed pieces, with the line each starts in, from the reference's pieces.
+                std::vector<Recorder::Change> changes;
+                long long line = 1;
+                for (const std::string& piece : reference::Pieces(bytes, mode))
+                {
+                    if (reference::MatchBytes(piece, oldText, option) >= 0)
+                    {
+                        const std::string after =
+                            reference::ReplaceBytes(piece, oldText, newText, option);
+                        if (after != piece)
+                        {
+                            changes.push_back({line, piece, after});
+                        }
+                    }
+                    line += !piece.empty() && piece.back() == '\n' ? 1 : 0;
+                }
+                ASSERT_EQ(recorder.changes.size(), changes.size());
+                for (size_t c = 0; c < changes.size(); ++c)
+                {
+                    ASSERT_EQ(recorder.changes[c].line, changes[c].line) << "change " << c;
+                    ASSERT_TRUE(recorder.changes[c].before == changes[c].before) << "change " << c;
+                    ASSERT_TRUE(recorder.changes[c].after == changes[c].after) << "change " << c;
+                }
+            }
+        }
+    }
+}
+
+} // namespace
