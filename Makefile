@@ -1,4 +1,6 @@
 # make test: set up this machine, build every preset and run every test.
+# make bench: quorvel against the tools people use instead, its memory and its scaling
+#             (figures into bench/RESULTS.md; trees and copies under build/bench/).
 # make run:  build and start Quorvel (under Wine where the machine is not Windows).
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
@@ -63,6 +65,16 @@ run:
 	cmake --preset windows >/dev/null && cmake --build --preset windows -j $(JOBS) --target Quorvel
 	@if [ "$(OS)" = "Windows_NT" ]; then build/windows/Quorvel.exe; \
 	else build/windows/wine-run build/windows/Quorvel.exe; fi
+
+BENCH_BUILD := $(CURDIR)/build/bench-native
+BENCH_RUNS ?= 5
+
+bench: deps
+	@bash bench/ensure-tools.sh
+	cmake --preset native -B $(BENCH_BUILD) >/dev/null && cmake --build $(BENCH_BUILD) -j $(JOBS) --target quorvel
+	cd bench && python3 compare.py --quorvel $(BENCH_BUILD)/quorvel --size 20k --runs $(BENCH_RUNS)
+	cd bench && python3 memory_check.py --quorvel $(BENCH_BUILD)/quorvel
+	cd bench && python3 scaling.py --quorvel $(BENCH_BUILD)/quorvel
 
 clean:
 	rm -rf build

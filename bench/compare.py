@@ -1,0 +1,216 @@
+#!/usr/bin/env python3
+"""Renames fresh copies of one tree with quorvel and with the tools people use instead.
+
+Every tool does the same job as closely as it can: replace the old text case-insensitively in
+the listed extensions only (hidden folders left alone) and give files and folders whose names
+hold it new names. The tools run in one session, alternating, several times; each run gets its
+own fresh copy, made and flushed outside the timing. Each writer's result is compared with
+quorvel's, and quorvel's with an independent expectation computed here, so that a fast wrong
+answer does not count. By default every tool is pinned to one processor, so that single-threaded
+and multi-threaded tools are timed alike and the figures do not depend on the core count.
+
+Usage: compare.py --quorvel PATH [--size 20k] [--runs 5] [--cpu N|none] [--tools a,b]
+"""
+
+import argparse
+import os
+import re
+import subprocess
+import sys
+
+from common import (LISTED, NEW, OLD, ROOT_NAME, bench_dir, differences, fresh_copy, machine,
+                    manifest, median, remove_copy, timed, tree, update_results)
+
+FIND_LISTED = "find %s -name '.*' -prune -o -type f \\( %s \\) -print0" % (
+    ROOT_NAME, " -o ".join("-name '*.%s'" % e for e in LISTED))
+# The rename loop people write: deepest entries first, names holding the old text exactly.
+RENAME_LOOP = ("find ./%s -depth -name '*%s*' -not -path '*/.*' -print0 | "
+               "while IFS= read -r -d '' p; do b=${p##*/}; "
+               "mv -n -- \"$p\" \"${p%%/*}/${b//%s/%s}\"; done") % (ROOT_NAME, OLD, OLD, NEW)
+# Trailing path component after the last slash: ${p%/*} keeps the folder.
+RENAME_LOOP = RENAME_LOOP.replace("${p%%/*}", "${p%/*}")
+RG_GLOBS = [arg for e in LISTED for arg in ("-g", "*.%s" % e)]
+FD_PATTERN = r"\.(%s)$" % "|".join(LISTED)
+
+NOFLUSH_SHIM = """
+int fsync(int fd) { (void)fd; return 0; }
+int fdatasync(int fd) { (void)fd; return 0; }
+"""
+
+
+def noflush_shim():
+    """A preload library that turns fsync into a no-op: measures what durability costs."""
+    path = os.path.join(bench_dir(), "noflush.so")
+    if not os.path.exists(path):
+        src = path[:-3] + ".c"
+        with open(src, "w") as f:
+            f.write(NOFLUSH_SHIM)
+        subprocess.run(["cc", "-shared", "-fPIC", "-O2", "-o", path, src], check=True)
+    return path
+
+
+def bash(script):
+    return ["bash", "-c", "set -o pipefail; " + script]
+
+
+TOOLS = {
+    # name: (argv, what it writes: "all", "all-but-hidden" or "none", notes)
+    "quorvel": (lambda q: [q, "--yes", "--old", OLD, ROOT_NAME, NEW], "all",
+                "the whole job"),
+    "quorvel-noflush": (lambda q: ["env", "LD_PRELOAD=" + noflush_shim(), q, "--yes", "--old",
+                                   OLD, ROOT_NAME, NEW], "all",
+                        "quorvel with fsync made a no-op by a preload shim: the same work "
+                        "without waiting for the disk (measurement only)"),
+    "rg": (lambda q: ["rg", "-j1", "-l", "-i", "--no-ignore"] + RG_GLOBS + [OLD, ROOT_NAME],
+           "none", "rg -j1 -l -i over the listed files: lists the files holding the old text, "
+                   "reads each listed file once and stops at its first match; writes nothing"),
+    "cat": (lambda q: bash(FIND_LISTED + " | xargs -0 cat > /dev/null"), "none",
+            "find + cat of every listed file: reads each listed file whole; writes nothing"),
+    "find-sed": (lambda q: bash(FIND_LISTED + " | xargs -0 sed -i 's/%s/%s/gI'; " % (OLD, NEW)
+                                + RENAME_LOOP), "all",
+                 "find + sed -i over every listed file, then the rename loop (find -depth + "
+                 "mv -n): sed rewrites every listed file, also those without the old text "
+                 "(new inode and time), and has no once-only rule"),
+    "rpl": (lambda q: bash("rpl -R -i -q %s %s %s %s; " % (
+        " ".join("-x'*.%s'" % e for e in LISTED), OLD, NEW, ROOT_NAME) + RENAME_LOOP),
+        "all-but-hidden",
+        "rpl -R -i -x'*.EXT'..., then the rename loop: rpl cannot rename and does not skip "
+        "hidden folders (it also edits .vs/), so hidden folders are left out of its check"),
+    "sd-fd": (lambda q: bash("fdfind -0 -t f -s --no-ignore '%s' %s | xargs -0 sd -f i %s %s; "
+                             % (FD_PATTERN, ROOT_NAME, OLD, NEW) + RENAME_LOOP), "all",
+              "fd (listed extensions, case-sensitive) + sd -f i, then the rename loop: sd "
+              "cannot rename and has no once-only rule"),
+}
+
+
+def new_name(name, is_folder):
+    """The name quorvel gives (no once-only case here: the new text lacks the old one)."""
+    if is_folder:
+        return re.sub(re.escape(OLD), NEW, name, flags=re.IGNORECASE)
+    return re.sub(re.escape(OLD), NEW, name, flags=re.IGNORECASE) if OLD in name else name
+
+
+def expected_result(source):
+    """What the rename must leave, computed independently of every tool, and the files of the
+    listed extensions that hold the old text (rg's answer)."""
+    import hashlib
+
+    result = {}
+    holding = set()
+    old_bytes = re.compile(re.escape(OLD.encode()), re.IGNORECASE)
+
+    def walk(folder, rel_old, rel_new, hidden):
+        for entry in sorted(os.scandir(folder), key=lambda e: e.name):
+            skip = hidden or entry.name.startswith(".")
+            name = entry.name if skip else new_name(entry.name, entry.is_dir())
+            ro, rn = os.path.join(rel_old, entry.name), os.path.join(rel_new, name)
+            if entry.is_dir():
+                result[rn] = "dir"
+                walk(entry.path, ro, rn, skip)
+                continue
+            data = open(entry.path, "rb").read()
+            ext = entry.name.rsplit(".", 1)[1] if "." in entry.name else None
+            if not skip and ext in LISTED and old_bytes.search(data):
+                holding.add(ro)
+                data = old_bytes.sub(NEW.encode(), data)
+            result[rn] = hashlib.blake2b(data, digest_size=16).hexdigest()
+
+    top = new_name(os.path.basename(source), True)
+    result[top] = "dir"
+    walk(source, os.path.basename(source), top, False)
+    return result, holding
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    p.add_argument("--quorvel", required=True)
+    p.add_argument("--size", default="20k")
+    p.add_argument("--runs", type=int, default=5)
+    p.add_argument("--cpu", default="1", help="processor to pin every tool to, or 'none'")
+    p.add_argument("--tools", default=",".join(TOOLS))
+    p.add_argument("--no-results", action="store_true", help="do not update RESULTS.md")
+    a = p.parse_args()
+    quorvel = os.path.abspath(a.quorvel)
+    cpu = None if a.cpu == "none" else int(a.cpu)
+    tools = a.tools.split(",")
+    source, stats = tree(a.size)
+
+    print("expected result ...", flush=True)
+    expected, holding = expected_result(source)
+
+    times = {t: [] for t in tools}
+    cpus = {t: [] for t in tools}
+    verdict = {t: "same" for t in tools}
+    quorvel_rss = 0
+    reference = None  # quorvel's result, compared with every other writer
+    for run in range(a.runs):
+        order = tools[run % len(tools):] + tools[:run % len(tools)]
+        for tool in order:
+            argv_of, writes, _ = TOOLS[tool]
+            root = fresh_copy(source, tool)
+            parent = os.path.dirname(root)
+            t = timed(argv_of(quorvel), cwd=parent, cpu=cpu)
+            times[tool].append(t.wall)
+            cpus[tool].append(t.cpu)
+            if tool == "quorvel":
+                quorvel_rss = max(quorvel_rss, t.max_rss_kib)
+            problem = None
+            if t.status not in (0, 1) or (tool.startswith("quorvel") and t.status != 0):
+                problem = "exit status %d" % t.status
+            elif writes == "none" and tool == "rg":
+                listed = set(t.output.decode().split("\n")) - {""}
+                if listed != holding:
+                    problem = "listed %d files, %d hold the old text" % (len(listed), len(holding))
+            elif writes != "none":
+                got = manifest(parent, skip_hidden=(writes == "all-but-hidden"))
+                if tool.startswith("quorvel"):
+                    count, lines = differences(expected, got)
+                    if reference is None and count == 0:
+                        reference = got
+                else:
+                    want = reference or expected
+                    if writes == "all-but-hidden":
+                        want = {k: v for k, v in want.items()
+                                if not any(c.startswith(".") for c in k.split(os.sep))}
+                    count, lines = differences(want, got)
+                if count:
+                    problem = "%d entries differ: %s" % (count, "; ".join(lines))
+            if problem:
+                verdict[tool] = "DIFFERS (%s)" % problem
+            print("run %d %-16s %7.3f s wall %7.3f s cpu  %s" % (
+                run + 1, tool, t.wall, t.cpu, problem or "ok"), flush=True)
+            remove_copy(root)
+
+    q = median(times["quorvel"]) if "quorvel" in times else None
+    lines = [
+        "Tree: %s (%d files, %d listed, %d holding the old text, %.0f MB); %d runs, medians; %s."
+        % (a.size, stats["files"], stats["listed"], stats["with-old"], stats["bytes"] / 1e6,
+           a.runs, "every tool pinned to processor %d" % cpu if cpu is not None else "not pinned"),
+        "",
+        "| tool | wall (s) | CPU (s) | wall / quorvel | quorvel / tool | result |",
+        "|---|---:|---:|---:|---:|---|",
+    ]
+    for tool in tools:
+        w, c = median(times[tool]), median(cpus[tool])
+        ratio = "%.2f" % (w / q) if q else "-"
+        inverse = "%.2f" % (q / w) if q else "-"
+        lines.append("| %s | %.3f | %.3f | %s | %s | %s |" % (tool, w, c, ratio, inverse,
+                                                          verdict[tool]))
+    lines.append("")
+    lines.append("quorvel's peak memory (max RSS): %.1f MiB." % (quorvel_rss / 1024))
+    lines.append("")
+    lines.append("Machine: %s." % machine())
+    lines.append("")
+    for tool in tools:
+        lines.append("- %s: %s." % (tool, TOOLS[tool][2]))
+    text = "\n".join(lines)
+    print()
+    print(text)
+    if not a.no_results:
+        update_results("compare-%s" % a.size, text)
+    if any(v != "same" for v in verdict.values()):
+        sys.exit(1)
+
+
+if __name__ == "__main__":
+    main()

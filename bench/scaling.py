@@ -1,0 +1,62 @@
+#!/usr/bin/env python3
+"""quorvel's time against the number of files and the total bytes: the 1k, 20k and 100k trees,
+fresh copies, median of several runs, with rg -j1 -l -i as the reading floor beside it. The
+time per file and per MB should stay level from 20k to 100k (1k is dominated by start-up).
+
+Usage: scaling.py --quorvel PATH [--runs 3] [--sizes 1k,20k,100k]
+"""
+
+import argparse
+import os
+import sys
+
+from common import (NEW, OLD, ROOT_NAME, fresh_copy, median, remove_copy, timed, tree,
+                    update_results)
+from compare import RG_GLOBS
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    p.add_argument("--quorvel", required=True)
+    p.add_argument("--runs", type=int, default=3)
+    p.add_argument("--sizes", default="1k,20k,100k")
+    p.add_argument("--cpu", default="1")
+    p.add_argument("--no-results", action="store_true")
+    a = p.parse_args()
+    quorvel = os.path.abspath(a.quorvel)
+    cpu = None if a.cpu == "none" else int(a.cpu)
+    rows = []
+    for size in a.sizes.split(","):
+        source, stats = tree(size)
+        walls, rg_walls = [], []
+        for run in range(a.runs):
+            root = fresh_copy(source, "scaling")
+            parent = os.path.dirname(root)
+            t = timed([quorvel, "--yes", "--old", OLD, ROOT_NAME, NEW], cwd=parent, cpu=cpu)
+            if t.status != 0:
+                sys.exit("quorvel failed on the %s tree" % size)
+            walls.append(t.wall)
+            remove_copy(root)
+            root = fresh_copy(source, "scaling")
+            r = timed(["rg", "-j1", "-l", "-i", "--no-ignore"] + RG_GLOBS + [OLD, ROOT_NAME],
+                      cwd=os.path.dirname(root), cpu=cpu)
+            rg_walls.append(r.wall)
+            remove_copy(root)
+            print("%s run %d: quorvel %.3f s, rg %.3f s" % (size, run + 1, t.wall, r.wall),
+                  flush=True)
+        rows.append((size, stats, median(walls), median(rg_walls)))
+
+    lines = ["| tree | files | MB | quorvel (s) | µs per file | ms per MB | rg -j1 (s) | "
+             "quorvel / rg |", "|---|---:|---:|---:|---:|---:|---:|---:|"]
+    for size, stats, w, r in rows:
+        mb = stats["bytes"] / 1e6
+        lines.append("| %s | %d | %.0f | %.3f | %.1f | %.2f | %.3f | %.2f |" % (
+            size, stats["files"], mb, w, w / stats["files"] * 1e6, w / mb * 1e3, r, w / r))
+    text = "\n".join(lines)
+    print(text)
+    if not a.no_results:
+        update_results("scaling", text)
+
+
+if __name__ == "__main__":
+    main()
