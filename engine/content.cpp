@@ -240,10 +240,11 @@ bool PieceWriter::Flush()
     return !m_failed;
 }
 
-int ContainsText(CString fileName, CString oldText, LineEnds lineEnds, RenameObserver& observer)
+int ContainsText(CString fileName, CString oldText, LineEnds lineEnds, RenameObserver& observer,
+                 bool listedAsRegular)
 {
     os::File file;
-    if (!os::OpenForReading(fileName, file))
+    if (!os::OpenForReading(fileName, file, listedAsRegular))
     {
         observer.ShowMessage(CantOpenForReading(fileName));
         return 0;

@@ -103,5 +103,7 @@ private:
 // 1 when some piece of the file (in the working folder) holds the old text, ignoring case;
 // 0 when none does or the file cannot be read. Stops at the first piece that holds it. A file
 // that cannot be opened gives "Can't open for reading\n" and its name, a read error "Can't
-// read\n" and its name, through the observer.
-int ContainsText(CString fileName, CString oldText, LineEnds lineEnds, RenameObserver& observer);
+// read\n" and its name, through the observer. `listedAsRegular`: the folder's listing showed a
+// regular file (os::OpenForReading).
+int ContainsText(CString fileName, CString oldText, LineEnds lineEnds, RenameObserver& observer,
+                 bool listedAsRegular = false);

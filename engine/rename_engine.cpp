@@ -216,7 +216,7 @@ void RenameEngine::ProcessEntry(const CString& folder, const os::FolderEntry& en
     // A link is never followed, so its target's content is not this folder's to change.
     if (entry.kind != os::EntryKind::Link)
     {
-        ContentStep(folder, entry.name, oldText, newText);
+        ContentStep(folder, entry.name, entry.regularFile, oldText, newText);
     }
     const RenameOptions& options = m_settings.options;
     // Files are renamed only when the name holds the old text exactly, letter case included.
@@ -235,11 +235,11 @@ void RenameEngine::ProcessContent(CString fileName, CString oldText, CString new
 {
     if (KindInWorkingFolder(fileName) != os::EntryKind::Link)
     {
-        ContentStep(WorkingFolder(), fileName, oldText, newText);
+        ContentStep(WorkingFolder(), fileName, false, oldText, newText);
     }
 }
 
-void RenameEngine::ContentStep(const CString& folder, const CString& fileName,
+void RenameEngine::ContentStep(const CString& folder, const CString& fileName, bool listedAsRegular,
                                const CString& oldText, const CString& newText)
 {
     if (!IsListedExtension(fileName))
@@ -247,26 +247,26 @@ void RenameEngine::ContentStep(const CString& folder, const CString& fileName,
         return;
     }
     FailureCounter counter(m_observer, m_stats.failures);
-    if (ContainsText(fileName, oldText, m_settings.lineEnds, counter) == 1)
+    if (ContainsText(fileName, oldText, m_settings.lineEnds, counter, listedAsRegular) == 1)
     {
-        Rewrite(folder, fileName, oldText, newText);
+        Rewrite(folder, fileName, listedAsRegular, oldText, newText);
     }
 }
 
 void RenameEngine::RewriteFile(CString fileName, CString oldText, CString newText)
 {
-    Rewrite(WorkingFolder(), fileName, oldText, newText);
+    Rewrite(WorkingFolder(), fileName, false, oldText, newText);
 }
 
-void RenameEngine::Rewrite(const CString& folder, const CString& fileName, const CString& oldText,
-                           const CString& newText)
+void RenameEngine::Rewrite(const CString& folder, const CString& fileName, bool listedAsRegular,
+                           const CString& oldText, const CString& newText)
 {
     const RenameOptions& options = m_settings.options;
     const LineEnds lineEnds = m_settings.lineEnds;
     const CString path = JoinPath(folder, fileName);
 
     os::File source;
-    if (!os::OpenForReading(fileName, source))
+    if (!os::OpenForReading(fileName, source, listedAsRegular))
     {
         Fail(CantOpenForReading(fileName));
         return;

@@ -60,10 +60,10 @@ public:
 private:
     void ProcessEntry(const CString& folder, const os::FolderEntry& entry, const CString& oldText,
                       const CString& newText);
-    void ContentStep(const CString& folder, const CString& fileName, const CString& oldText,
-                     const CString& newText);
-    void Rewrite(const CString& folder, const CString& fileName, const CString& oldText,
-                 const CString& newText);
+    void ContentStep(const CString& folder, const CString& fileName, bool listedAsRegular,
+                     const CString& oldText, const CString& newText);
+    void Rewrite(const CString& folder, const CString& fileName, bool listedAsRegular,
+                 const CString& oldText, const CString& newText);
     void Rename(const CString& folder, const CString& oldName, const CString& newName);
     void Fail(const CString& message);
     SimulatedFolder& SimulatedFolderOf(const CString& folder);

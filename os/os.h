@@ -46,6 +46,9 @@ struct FolderEntry
 {
     CString name;
     EntryKind kind = EntryKind::Other;
+    // The listing itself showed a regular file (where the platform's listing tells), so opening
+    // it needs no look first.
+    bool regularFile = false;
 };
 
 // Reads the complete listing of the working folder, without "." and "..", in the platform's
@@ -77,7 +80,7 @@ public:
     bool Close();
 
 private:
-    friend bool OpenForReading(const CString& name, File& file);
+    friend bool OpenForReading(const CString& name, File& file, bool listedAsRegular);
     friend bool CreateTempFile(const CString& preferredName, File& file, CString& actualName);
 #if defined(_WIN32)
     void* m_handle = reinterpret_cast<void*>(-1);
@@ -87,8 +90,9 @@ private:
 };
 
 // Opens a regular file for reading. Links are not followed, and folders, FIFOs and devices are
-// refused without blocking.
-bool OpenForReading(const CString& name, File& file);
+// refused without blocking. `listedAsRegular` (FolderEntry::regularFile) spares the look before
+// the open; anything but a regular file is still refused.
+bool OpenForReading(const CString& name, File& file, bool listedAsRegular = false);
 
 // Creates a new file exclusively in the working folder: `preferredName` when no entry of that
 // name exists, otherwise the first free variant of it. An existing entry is never opened.

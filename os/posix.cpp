@@ -183,8 +183,9 @@ bool ListWorkingFolder(std::vector<FolderEntry>& entries)
         {
             continue;
         }
-        entries.push_back(
-            FolderEntry{CString::FromUtf8(name), KindOf(folderFd, entry->d_name, entry->d_type)});
+        entries.push_back(FolderEntry{CString::FromUtf8(name),
+                                      KindOf(folderFd, entry->d_name, entry->d_type),
+                                      entry->d_type == DT_REG});
     }
     ::closedir(folder);
     if (error != 0)
@@ -297,7 +298,7 @@ bool File::Close()
     return ::close(fd) == 0 ? true : FailErrno();
 }
 
-bool OpenForReading(const CString& name, File& file)
+bool OpenForReading(const CString& name, File& file, bool listedAsRegular)
 {
     file.Close();
     if (name.IsEmpty())
@@ -305,15 +306,19 @@ bool OpenForReading(const CString& name, File& file)
         return Fail(ENOENT);
     }
     const std::string native = Native(name);
-    // Look before opening: opening a device can have effects of its own.
+    // Look before opening, unless the listing already did: opening a device can have effects of
+    // its own.
     struct stat status;
-    if (::fstatat(AT_FDCWD, native.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+    if (!listedAsRegular)
     {
-        return FailErrno();
-    }
-    if (!S_ISREG(status.st_mode))
-    {
-        return Fail(NotRegularError(status.st_mode));
+        if (::fstatat(AT_FDCWD, native.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        {
+            return FailErrno();
+        }
+        if (!S_ISREG(status.st_mode))
+        {
+            return Fail(NotRegularError(status.st_mode));
+        }
     }
     // Not blocking and not following links, in case the entry was swapped since the look.
     Descriptor fd(
@@ -330,11 +335,7 @@ bool OpenForReading(const CString& name, File& file)
     {
         return Fail(NotRegularError(status.st_mode));
     }
-    const int flags = ::fcntl(fd.Get(), F_GETFL);
-    if (flags < 0 || ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
-    {
-        return FailErrno();
-    }
+    // O_NONBLOCK may stay: it has no effect on reading a regular file.
     file.m_fd = fd.Release();
     return true;
 }

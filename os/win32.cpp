@@ -506,7 +506,7 @@ bool File::Close()
     return true;
 }
 
-bool OpenForReading(const CString& name, File& file)
+bool OpenForReading(const CString& name, File& file, bool /*listedAsRegular*/)
 {
     file.Close();
     if (name.IsEmpty())
