@@ -138,7 +138,10 @@ int RunQuorvel(const std::vector<CString>& args)
     mode.lineEnds = arguments.lineEnds;
     mode.dryRun = arguments.dryRun;
     const CommandResult result = RunRenameCommand(host, mode);
-    reporter.ClearProgress();
+    if (result.outcome == CommandOutcome::Ran)
+    {
+        reporter.EndOfRun();
+    }
 
     if (result.outcome == CommandOutcome::Ran && arguments.dryRun)
     {

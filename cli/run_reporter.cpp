@@ -131,9 +131,21 @@ void RunReporter::ListFile(const CString& path)
     m_listedFile = path;
 }
 
+void RunReporter::EndOfRun()
+{
+    if (!m_showProgress || m_ended)
+    {
+        return;
+    }
+    UpdateProgress(true);
+    console::Write(console::Stream::Err, u"\n");
+    m_progressWidth = 0;
+    m_ended = true;
+}
+
 void RunReporter::UpdateProgress(bool force)
 {
-    if (!m_showProgress)
+    if (!m_showProgress || m_ended)
     {
         return;
     }

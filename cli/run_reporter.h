@@ -22,8 +22,10 @@ public:
     void OnRenameFailed(const CString& oldPath, const CString& newPath) override;
     void OnFolderSkipped(const CString& path) override;
 
-    // Removes the progress line, before the summary or any other text.
+    // Removes the progress line, before any other text.
     void ClearProgress();
+    // Leaves the final counts on the terminal, before the summary.
+    void EndOfRun();
 
     long long FilesSeen() const { return m_filesSeen; }
     long long FilesRewritten() const { return m_filesRewritten; }
@@ -41,5 +43,6 @@ private:
     long long m_filesRewritten = 0;
     long long m_namesChanged = 0;
     int m_progressWidth = 0; // characters of the progress line on the terminal now
+    bool m_ended = false;
     std::chrono::steady_clock::time_point m_lastProgress;
 };

@@ -76,7 +76,7 @@ Answer TerminalHost::Ask(const CString& question, const CString& caption)
 
 void TerminalHost::ShowInformation(const CString& text)
 {
-    m_reporter.ClearProgress();
+    m_reporter.EndOfRun();
     console::Write(console::Stream::Out, text + u"\n");
 }
 

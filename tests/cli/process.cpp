@@ -9,7 +9,9 @@
 #include <windows.h>
 #else
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -117,6 +119,9 @@ HANDLE OpenInheritable(const fs::path& path, DWORD access, DWORD disposition)
                        disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+// A program that waits for an answer nobody gives would hang the tests: it is ended after this.
+constexpr DWORD kHangLimitMs = 120000;
+
 int Start(const std::vector<std::string>& args, HANDLE input, HANDLE output, HANDLE error,
           const fs::path& workingFolder)
 {
@@ -135,7 +140,12 @@ int Start(const std::vector<std::string>& args, HANDLE input, HANDLE output, HAN
         ADD_FAILURE() << "cannot start quorvel: error " << GetLastError();
         return -1;
     }
-    WaitForSingleObject(process.hProcess, INFINITE);
+    if (WaitForSingleObject(process.hProcess, kHangLimitMs) != WAIT_OBJECT_0)
+    {
+        ADD_FAILURE() << "quorvel did not end; it was stopped";
+        TerminateProcess(process.hProcess, 255);
+        WaitForSingleObject(process.hProcess, INFINITE);
+    }
     DWORD status = 0;
     GetExitCodeProcess(process.hProcess, &status);
     CloseHandle(process.hThread);
@@ -162,11 +172,98 @@ ProcessResult RunQuorvel(const std::vector<std::string>& args, const std::string
     return result;
 }
 
+namespace
+{
+
+// This process's own console, made once: Wine gives a console with a working input buffer only
+// when it can show it, so the Windows tests run on a (virtual) display.
+HANDLE ConsoleInput()
+{
+    static const HANDLE input = [] {
+        FreeConsole();
+        if (!AllocConsole())
+        {
+            return INVALID_HANDLE_VALUE;
+        }
+        SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+        return CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
+    }();
+    return input;
+}
+
+bool Type(HANDLE input, const std::string& typed)
+{
+    std::vector<INPUT_RECORD> records;
+    for (wchar_t ch : Wide(typed))
+    {
+        const wchar_t key = ch == L'\n' ? L'\r' : ch;
+        for (BOOL down : {TRUE, FALSE})
+        {
+            INPUT_RECORD record{};
+            record.EventType = KEY_EVENT;
+            record.Event.KeyEvent.bKeyDown = down;
+            record.Event.KeyEvent.wRepeatCount = 1;
+            record.Event.KeyEvent.wVirtualKeyCode =
+                key == L'\r' ? VK_RETURN : static_cast<WORD>(VkKeyScanW(key) & 0xff);
+            record.Event.KeyEvent.uChar.UnicodeChar = key;
+            records.push_back(record);
+        }
+    }
+    DWORD written = 0;
+    return FlushConsoleInputBuffer(input) &&
+           (records.empty() || WriteConsoleInputW(input, records.data(),
+                                                  static_cast<DWORD>(records.size()), &written));
+}
+
+// The text of a screen buffer, one line per row, without the blanks that fill each row.
+std::string ScreenText(HANDLE screen, COORD size)
+{
+    std::string text;
+    for (SHORT row = 0; row < size.Y; ++row)
+    {
+        std::wstring line(static_cast<size_t>(size.X), L' ');
+        DWORD read = 0;
+        ReadConsoleOutputCharacterW(screen, line.data(), size.X, COORD{0, row}, &read);
+        line.resize(read);
+        line.erase(line.find_last_not_of(L' ') + 1);
+        text += CString(line.c_str()).ToUtf8() + "\n";
+    }
+    text.erase(text.find_last_not_of('\n') + 1);
+    return text + "\n";
+}
+
+} // namespace
+
 ProcessResult RunQuorvelOnTerminal(const std::vector<std::string>& args, const std::string& typed)
 {
-    (void)args, (void)typed;
-    ADD_FAILURE() << "no console yet";
-    return {};
+    ProcessResult result;
+    const HANDLE input = ConsoleInput();
+    if (input == INVALID_HANDLE_VALUE || !Type(input, typed))
+    {
+        ADD_FAILURE() << "no console to type on (the Windows tests need a display: xvfb-run)";
+        return result;
+    }
+    SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+    Handle screen(CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                            CONSOLE_TEXTMODE_BUFFER, nullptr));
+    const COORD size{240, 200};
+    // The active buffer, as on a real console, so what is typed is echoed among the rest.
+    if (screen.Get() == INVALID_HANDLE_VALUE || !SetConsoleScreenBufferSize(screen.Get(), size) ||
+        !SetConsoleActiveScreenBuffer(screen.Get()))
+    {
+        ADD_FAILURE() << "no console screen buffer";
+        return result;
+    }
+    TempFolder streams;
+    {
+        Handle out(OpenInheritable(streams / "out", GENERIC_WRITE, CREATE_ALWAYS));
+        result.status = Start(args, input, out.Get(), screen.Get(), {});
+    }
+    result.out = ReadFileBytes(streams / "out");
+    result.err = ScreenText(screen.Get(), size);
+    return result;
 }
 
 #else
@@ -193,6 +290,8 @@ private:
     std::vector<std::string> m_strings;
     std::vector<char*> m_pointers;
 };
+
+constexpr int kHangLimitMs = 120000;
 
 int Wait(pid_t pid)
 {
@@ -276,10 +375,18 @@ ProcessResult RunQuorvelOnTerminal(const std::vector<std::string>& args, const s
     {
         ADD_FAILURE() << "cannot type on the terminal";
     }
-    // Everything the terminal shows, until the program has closed it (then reads fail).
+    // Everything the terminal shows, until the program has closed it (then reads fail). A
+    // program that waits for an answer nobody gives would hang the tests: it is ended.
     char buffer[4096];
     for (;;)
     {
+        pollfd ready{master, POLLIN, 0};
+        if (poll(&ready, 1, kHangLimitMs) == 0)
+        {
+            ADD_FAILURE() << "quorvel did not end; it was stopped";
+            kill(pid, SIGKILL);
+            break;
+        }
         const ssize_t count = read(master, buffer, sizeof(buffer));
         if (count < 0 && errno == EINTR)
         {

@@ -27,8 +27,10 @@ namespace
 
 #if defined(_WIN32)
 constexpr char kSeparator = '\\';
+constexpr const char* kEndOfInput = "\x1a\n"; // Ctrl+Z, Enter
 #else
 constexpr char kSeparator = '/';
+constexpr const char* kEndOfInput = "\x04"; // Ctrl+D
 #endif
 
 std::string Utf8(const fs::path& path)
@@ -513,8 +515,8 @@ TEST_F(QuorvelCliTest, DryRunListsExactlyWhatTheRunThenDoes)
         SCOPED_TRACE(options.empty() ? "defaults" : options[0]);
         TempFolder a;
         TempFolder b;
-        fs::copy(project.Path(), a.Path(), fs::copy_options::recursive);
-        fs::copy(project.Path(), b.Path(), fs::copy_options::recursive);
+        fs::copy(project / "Alpha", a / "Alpha", fs::copy_options::recursive);
+        fs::copy(project / "Alpha", b / "Alpha", fs::copy_options::recursive);
         const Tree before = Snapshot(a.Path());
 
         std::vector<std::string> args = {"--line-ends", "keep"};
@@ -551,8 +553,8 @@ TEST_F(QuorvelCliTest, AnswersOnTheTerminal)
         const char* typed;
         int status;
     } cases[] = {
-        {"y\n", 0}, {"\n", 0},          {"Yes\n", 0}, {"n\n", 3},
-        {"c\n", 3}, {"maybe\nno\n", 3}, {"\x04", 3}, // the end of the input
+        {"y\n", 0}, {"\n", 0},          {"Yes\n", 0},     {"n\n", 3},
+        {"c\n", 3}, {"maybe\nno\n", 3}, {kEndOfInput, 3},
     };
     for (const auto& c : cases)
     {
@@ -565,7 +567,7 @@ TEST_F(QuorvelCliTest, AnswersOnTheTerminal)
         const std::string shown = WithoutCarriageReturns(result.err);
         EXPECT_TRUE(Contains(shown, "Are you Sure ?\nDo you Confirm to Change\nthe Name of the "
                                     "Project: 'Alpha'\nwith the New Name: 'Beta'\nin Directory: " +
-                                        path + " ?\n[Y]es, [n]o, [c]ancel: "))
+                                        path + " ?\n[Y]es, [n]o, [c]ancel:"))
             << shown;
         const bool ran = c.status == 0;
         EXPECT_EQ(fs::exists(run / "Beta" / "BetaApp.cpp"), ran);
@@ -578,7 +580,10 @@ TEST_F(QuorvelCliTest, ProgressShowsOnATerminal)
 {
     const ProcessResult onTerminal = RunQuorvelOnTerminal({"--yes", folder, "Beta"}, "");
     EXPECT_EQ(onTerminal.status, 0);
-    EXPECT_TRUE(Contains(onTerminal.err, "Files seen: ")) << onTerminal.err;
+    // The final counts stay on the terminal.
+    EXPECT_TRUE(Contains(WithoutCarriageReturns(onTerminal.err),
+                         "Files seen: 3, rewritten: 3, names changed: 3\n"))
+        << onTerminal.err;
     EXPECT_EQ(onTerminal.out, Summary("Alpha", "Beta"));
 }
 

@@ -134,8 +134,8 @@ protected:
         }
         m_workingFolderBefore = WorkingFolder();
         WriteFileBytes(root / "Alpha" / "Alpha.sln",
-                       "Project(\"{8BC9}\") = \"Alpha\", \"Alpha\\Alpha.vcxproj\"\n");
-        WriteFileBytes(root / "Alpha" / "Alpha" / "AlphaApp.cpp", "#include \"AlphaApp.h\"\n");
+                       "Project(\"{8BC9}\") = \"Alpha\", \"Alpha\\Alpha.vcxproj\"\r\n");
+        WriteFileBytes(root / "Alpha" / "Alpha" / "AlphaApp.cpp", "#include \"AlphaApp.h\"\r\n");
         WriteFileBytes(root / "Alpha" / "notes.dat", "Alpha stays in a file type not listed\n");
         host.fields.oldName = u"Alpha";
         host.fields.newName = u"Beta";
@@ -248,7 +248,7 @@ TEST_F(RenameCommandTest, YesRunsTheWalkRecordsTheFolderAndShowsTheSummary)
 
     EXPECT_EQ(ListTree(root.Path()), "Beta/\nBeta/Beta.sln\nBeta/Beta/\nBeta/Beta/BetaApp.cpp\n"
                                      "Beta/notes.dat\n");
-    EXPECT_EQ(ReadFileBytes(root / "Beta" / "Beta" / "BetaApp.cpp"), "#include \"BetaApp.h\"\n");
+    EXPECT_EQ(ReadFileBytes(root / "Beta" / "Beta" / "BetaApp.cpp"), "#include \"BetaApp.h\"\r\n");
     EXPECT_EQ(ReadFileBytes(root / "Beta" / "notes.dat"),
               "Alpha stays in a file type not listed\n");
     EXPECT_EQ(result.stats.filesSeen, 3);
@@ -334,7 +334,7 @@ TEST_F(RenameCommandTest, ContentsAloneMayTakeAnyNewText)
     ASSERT_EQ(result.outcome, CommandOutcome::Ran);
     EXPECT_TRUE(host.errors.empty());
     EXPECT_EQ(ReadFileBytes(root / "Alpha" / "Alpha" / "AlphaApp.cpp"),
-              "#include \"Be/taApp.h\"\n");
+              "#include \"Be/taApp.h\"\r\n");
     EXPECT_EQ(ListTree(root.Path()), "Alpha/\nAlpha/Alpha.sln\nAlpha/Alpha/\n"
                                      "Alpha/Alpha/AlphaApp.cpp\nAlpha/notes.dat\n");
     EXPECT_EQ(result.recentEntry, FolderPath(u"Alpha"));
@@ -404,7 +404,7 @@ TEST_F(RenameCommandTest, EngineMessagesReachTheHostAndTheRunGoesOn)
     // Windows may keep a folder that holds an open file from its new name; the entry says where
     // the project stands.
     EXPECT_EQ(ReadFileBytes(ToPath(result.recentEntry) / "Beta" / "BetaApp.cpp"),
-              "#include \"BetaApp.h\"\n");
+              "#include \"BetaApp.h\"\r\n");
     EXPECT_EQ(host.information.size(), 1u);
 }
 
