@@ -2,6 +2,7 @@
 # make bench: quorvel against the tools people use instead, its memory and its scaling
 #             (figures into bench/RESULTS.md; trees and copies under build/bench/).
 # make run:  build and start Quorvel (under Wine where the machine is not Windows).
+# make demo: rename a copy of the sample project samples/Alpha with the quorvel command line.
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 WINEPREFIX_DIR := $(CURDIR)/build/windows/wineprefix
@@ -65,6 +66,18 @@ run:
 	cmake --preset windows >/dev/null && cmake --build --preset windows -j $(JOBS) --target Quorvel
 	@if [ "$(OS)" = "Windows_NT" ]; then build/windows/Quorvel.exe; \
 	else build/windows/wine-run build/windows/Quorvel.exe; fi
+
+# The command line on a fresh copy of the sample project in build/demo: the tree before, the run,
+# the tree after and one rewritten file.
+DEMO_BUILD ?= build/native
+DEMO_DIR := build/demo
+demo:
+	cmake --preset native -B $(DEMO_BUILD) >/dev/null && cmake --build $(DEMO_BUILD) -j $(JOBS) --target quorvel
+	rm -rf $(DEMO_DIR) && mkdir -p $(DEMO_DIR) && cp -R samples/Alpha $(DEMO_DIR)/Alpha
+	@echo "== Before:" && find $(DEMO_DIR)/Alpha | sort
+	$(DEMO_BUILD)/quorvel --yes $(DEMO_DIR)/Alpha Beta
+	@echo "== After:" && find $(DEMO_DIR)/Beta | sort
+	@echo "== $(DEMO_DIR)/Beta/Beta/BetaApp.h:" && sed 's/\r$$//' $(DEMO_DIR)/Beta/Beta/BetaApp.h
 
 BENCH_BUILD := $(CURDIR)/build/bench-native
 BENCH_RUNS ?= 5
