@@ -303,6 +303,21 @@ TEST_F(RenameCommandTest, RecentEntryNamesTheFolderAsItStandsAfterTheRun)
     }
 }
 
+#if !defined(_WIN32)
+TEST_F(RenameCommandTest, RecentEntryFollowsTheFolderWhenTheWalkSpellsItsPathDifferently)
+{
+    // Through a link to its parent, the walk names the folder from the real path.
+    fs::create_directories(root / "real" / "AlphaApp" / "src");
+    fs::create_directory_symlink("real", root / "link");
+    host.fields.folderPath = FolderPath(u"link") + os::Separator() + u"AlphaApp";
+    host.fields.newName = u"Demo";
+    const CommandResult result = RunRenameCommand(host);
+    ASSERT_EQ(result.outcome, CommandOutcome::Ran);
+    EXPECT_TRUE(fs::is_directory(root / "real" / "DemoApp" / "src"));
+    EXPECT_EQ(result.recentEntry, FolderPath(u"link") + os::Separator() + u"DemoApp");
+}
+#endif
+
 TEST_F(RenameCommandTest, NewTextThatCannotBeANameIsRefusedBeforeTheQuestion)
 {
     const auto before = Snapshot(root.Path());
