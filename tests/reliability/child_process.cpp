@@ -1,0 +1,310 @@
+#include "tests/reliability/child_process.h"
+
+#include "framework/cstring.h"
+
+#include <cstdio>
+#include <thread>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+extern char** environ;
+#endif
+
+namespace reliability
+{
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+}
+
+#if defined(_WIN32)
+
+namespace
+{
+
+std::wstring Wide(const std::string& utf8)
+{
+    return CString::FromUtf8(utf8).Wide();
+}
+
+// One argument as the C run time splits a command line back into arguments.
+std::wstring Quoted(const std::wstring& arg)
+{
+    if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos)
+    {
+        return arg;
+    }
+    std::wstring out = L"\"";
+    size_t backslashes = 0;
+    for (wchar_t ch : arg)
+    {
+        if (ch == L'\\')
+        {
+            ++backslashes;
+            continue;
+        }
+        if (ch == L'"')
+        {
+            out.append(backslashes * 2 + 1, L'\\');
+        }
+        else
+        {
+            out.append(backslashes, L'\\');
+        }
+        backslashes = 0;
+        out += ch;
+    }
+    out.append(backslashes * 2, L'\\');
+    return out + L"\"";
+}
+
+// A temporary file the child writes to and this process reads afterwards.
+class CaptureFile
+{
+public:
+    CaptureFile()
+    {
+        wchar_t folder[MAX_PATH + 1];
+        ::GetTempPathW(MAX_PATH + 1, folder);
+        wchar_t name[MAX_PATH + 1];
+        ::GetTempFileNameW(folder, L"qrv", 0, name);
+        m_name = name;
+        SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+        m_handle = ::CreateFileW(name, GENERIC_READ | GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
+                                 CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, nullptr);
+    }
+    ~CaptureFile()
+    {
+        ::CloseHandle(m_handle);
+        ::DeleteFileW(m_name.c_str());
+    }
+    HANDLE Handle() const { return m_handle; }
+    std::string Read() const
+    {
+        std::string bytes;
+        ::SetFilePointer(m_handle, 0, nullptr, FILE_BEGIN);
+        char buffer[65536];
+        DWORD read = 0;
+        while (::ReadFile(m_handle, buffer, sizeof buffer, &read, nullptr) && read > 0)
+        {
+            bytes.append(buffer, read);
+        }
+        return bytes;
+    }
+
+private:
+    std::wstring m_name;
+    HANDLE m_handle = INVALID_HANDLE_VALUE;
+};
+
+} // namespace
+
+ChildResult RunChild(const std::filesystem::path& program, const std::vector<std::string>& args,
+                     const ChildOptions& options)
+{
+    ChildResult result;
+    std::wstring commandLine = Quoted(program.wstring());
+    for (const std::string& arg : args)
+    {
+        commandLine += L" " + Quoted(Wide(arg));
+    }
+    std::wstring environment;
+    if (wchar_t* block = ::GetEnvironmentStringsW())
+    {
+        for (const wchar_t* p = block; *p; p += wcslen(p) + 1)
+        {
+            environment += p;
+            environment += L'\0';
+        }
+        ::FreeEnvironmentStringsW(block);
+    }
+    for (const std::string& variable : options.environment)
+    {
+        environment += Wide(variable);
+        environment += L'\0';
+    }
+    environment += L'\0';
+
+    CaptureFile out;
+    CaptureFile err;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = INVALID_HANDLE_VALUE;
+    startup.hStdOutput = out.Handle();
+    startup.hStdError = err.Handle();
+    PROCESS_INFORMATION process{};
+    const auto start = Clock::now();
+    if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
+                          CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, environment.data(),
+                          nullptr, &startup, &process))
+    {
+        result.err = "could not start the program";
+        return result;
+    }
+    const DWORD wait =
+        ::WaitForSingleObject(process.hProcess, static_cast<DWORD>(options.deadline.count()));
+    if (wait != WAIT_OBJECT_0)
+    {
+        result.hung = true;
+        ::TerminateProcess(process.hProcess, 99);
+        ::WaitForSingleObject(process.hProcess, INFINITE);
+    }
+    else
+    {
+        DWORD code = 0;
+        ::GetExitCodeProcess(process.hProcess, &code);
+        result.status = static_cast<int>(code);
+        result.exited = true;
+    }
+    result.elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    result.out = out.Read();
+    result.err = err.Read();
+    return result;
+}
+
+#else
+
+namespace
+{
+
+int CaptureFile()
+{
+    char name[] = "/tmp/quorvel-capture-XXXXXX";
+    const int fd = ::mkstemp(name);
+    if (fd >= 0)
+    {
+        ::unlink(name);
+    }
+    return fd;
+}
+
+std::string ReadAll(int fd)
+{
+    std::string bytes;
+    ::lseek(fd, 0, SEEK_SET);
+    char buffer[65536];
+    ssize_t count;
+    while ((count = ::read(fd, buffer, sizeof buffer)) > 0)
+    {
+        bytes.append(buffer, static_cast<size_t>(count));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+} // namespace
+
+ChildResult RunChild(const std::filesystem::path& program, const std::vector<std::string>& args,
+                     const ChildOptions& options)
+{
+    ChildResult result;
+    std::vector<std::string> argStorage{program.string()};
+    argStorage.insert(argStorage.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : argStorage)
+    {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    std::vector<std::string> envStorage;
+    for (char** variable = environ; *variable; ++variable)
+    {
+        envStorage.emplace_back(*variable);
+    }
+    envStorage.insert(envStorage.end(), options.environment.begin(), options.environment.end());
+    std::vector<char*> envp;
+    for (std::string& variable : envStorage)
+    {
+        envp.push_back(variable.data());
+    }
+    envp.push_back(nullptr);
+
+    const int out = CaptureFile();
+    const int err = CaptureFile();
+    const auto start = Clock::now();
+    const pid_t child = ::fork();
+    if (child == 0)
+    {
+        const int input = ::open("/dev/null", O_RDONLY);
+        ::dup2(input, 0);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        if (options.groupId >= 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(static_cast<gid_t>(options.groupId)) != 0))
+        {
+            ::_exit(126);
+        }
+        if (options.userId >= 0 && ::setuid(static_cast<uid_t>(options.userId)) != 0)
+        {
+            ::_exit(126);
+        }
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    if (child < 0)
+    {
+        result.err = "fork failed";
+        return result;
+    }
+    int status = 0;
+    bool killSent = false;
+    for (;;)
+    {
+        const pid_t done = ::waitpid(child, &status, WNOHANG);
+        if (done == child)
+        {
+            break;
+        }
+        const auto now = Clock::now();
+        if (!killSent && options.killAfter.count() >= 0 && now - start >= options.killAfter)
+        {
+            ::kill(child, SIGKILL);
+            killSent = true;
+            continue;
+        }
+        if (now - start >= options.deadline)
+        {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            result.hung = true;
+            break;
+        }
+        // Fine steps while a kill is due soon, so it lands close to its moment.
+        const bool killSoon = !killSent && options.killAfter.count() >= 0;
+        std::this_thread::sleep_for(killSoon ? std::chrono::microseconds(100)
+                                             : std::chrono::microseconds(2000));
+    }
+    result.elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
+    if (!result.hung)
+    {
+        if (WIFEXITED(status))
+        {
+            result.exited = true;
+            result.status = WEXITSTATUS(status);
+        }
+        else if (WIFSIGNALED(status))
+        {
+            result.killed = true;
+        }
+    }
+    result.out = ReadAll(out);
+    result.err = ReadAll(err);
+    return result;
+}
+
+#endif
+
+} // namespace reliability

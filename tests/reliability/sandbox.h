@@ -1,0 +1,54 @@
+// A private folder for one case: the project tree goes in it, with a sibling folder that stands
+// for everything outside the project. Removed with all it holds, however deep, when it ends.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace reliability
+{
+
+namespace fs = std::filesystem;
+
+class Sandbox
+{
+public:
+    Sandbox();
+    ~Sandbox();
+    Sandbox(const Sandbox&) = delete;
+    Sandbox& operator=(const Sandbox&) = delete;
+
+    const fs::path& Path() const { return m_path; }
+    fs::path operator/(const std::string& relative) const;
+
+private:
+    fs::path m_path;
+};
+
+// Removes a tree of any depth, giving folders back their permissions first.
+void RemoveTree(const fs::path& root);
+
+// Writes the bytes to the file (binary), creating its folders.
+void PutFile(const fs::path& path, const std::string& bytes);
+
+// The path of a file's folder chain created relative to `base`, for chains beyond the path
+// limit: creates `depth` folders named `component` one inside the other, and in each a file
+// `fileName` holding `bytes`. Returns false when the system refused.
+bool MakeDeepChain(const fs::path& base, const std::string& component, int depth,
+                   const std::string& fileName, const std::string& bytes);
+
+// Gives every entry of the tree to the user and group (POSIX; a no-op elsewhere).
+void GiveTree(const fs::path& root, long long userId, long long groupId);
+
+// Sets the permission bits (POSIX) or the read-only attribute (Windows: read-only when no write
+// bit is set).
+void SetMode(const fs::path& path, unsigned mode);
+
+// True when the tests run with the privileges to read every file (root on POSIX).
+bool Privileged();
+
+// The unprivileged user to run as when the suite runs as root: nobody.
+constexpr long long kNobody = 65534;
+
+} // namespace reliability
