@@ -152,6 +152,7 @@ CString UsageText()
            u"      --version     show the program's version\n"
            u"  --                end of options (for a NEW_TEXT that begins with '-')\n"
            u"\n"
-           u"Exit status: 0 done; 1 done, but some files could not be read or written;\n"
+           u"Exit status: 0 done; 1 done, but some files could not be read or written,\n"
+           u"some names could not change or some folders could not be entered;\n"
            u"2 bad usage or refused input, nothing changed; 3 not confirmed, nothing changed.\n";
 }

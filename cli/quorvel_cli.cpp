@@ -91,10 +91,15 @@ int ExitStatus(const CommandResult& result, const TerminalHost& host)
     case CommandOutcome::Ran:
         break;
     }
-    if (result.stats.failures > 0)
+    // A name that could not change or a folder that could not be entered leaves the project
+    // half renamed: that is no success either.
+    const RunStats& stats = result.stats;
+    if (stats.failures > 0 || stats.renameFailures > 0 || stats.foldersSkipped > 0)
     {
-        ShowCliError(Number(result.stats.failures) +
-                     u" file(s) could not be read or written; see the messages above");
+        ShowCliError(Number(stats.failures) + u" file(s) could not be read or written, " +
+                     Number(stats.renameFailures) + u" name(s) could not change and " +
+                     Number(stats.foldersSkipped) +
+                     u" folder(s) could not be entered; see the messages above");
         return kExitSomeFailed;
     }
     return kExitDone;

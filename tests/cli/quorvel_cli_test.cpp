@@ -524,12 +524,14 @@ TEST_F(QuorvelCliTest, DryRunListsExactlyWhatTheRunThenDoes)
         std::vector<std::string> dryArgs = args;
         dryArgs.insert(dryArgs.end(), {"--dry-run", Utf8(a / "Alpha"), "Beta"});
         const ProcessResult dry = RunQuorvel(dryArgs);
-        ASSERT_EQ(dry.status, 0) << dry.err;
+        // A name that cannot change makes the run incomplete: status 1, in both runs alike.
+        const int expectedStatus = Contains(dry.err, "Can't rename ") ? 1 : 0;
+        ASSERT_EQ(dry.status, expectedStatus) << dry.err;
         EXPECT_EQ(Snapshot(a.Path()), before) << "the dry run changed something";
 
         args.insert(args.end(), {"--yes", Utf8(b / "Alpha"), "Beta"});
         const ProcessResult real = RunQuorvel(args);
-        ASSERT_EQ(real.status, 0) << real.err;
+        ASSERT_EQ(real.status, expectedStatus) << real.err;
         // The same names are kept, for the same reasons.
         EXPECT_EQ(WithRoot(dry.err, a.Path()), WithRoot(real.err, b.Path()));
 
