@@ -54,8 +54,9 @@ soak: build
 	    status=$$?; WINEPREFIX=$(WINEPREFIX_DIR) wineserver -k 2>/dev/null || true; [ $$status = 0 ]
 	$(MAKE) --no-print-directory test-fuzz FUZZ_SECONDS=300
 
-# Builds the Windows program and starts it: directly on Windows, elsewhere under Wine in the
-# build's own prefix. A window needs a display; without one this says so and fails.
+# Builds the Windows program and starts it: directly on Windows, elsewhere under Wine in a prefix
+# of its own (build/windows/run-prefix), apart from the tests'. A window needs a display; without
+# one this says so and fails.
 run:
 	@if [ "$(OS)" != "Windows_NT" ] && [ -z "$$DISPLAY" ]; then \
 	    echo "make run: there is no display (DISPLAY is empty), so Quorvel's window cannot be shown." >&2; \
@@ -65,7 +66,8 @@ run:
 	@bash cmake/ensure-deps.sh
 	cmake --preset windows >/dev/null && cmake --build --preset windows -j $(JOBS) --target Quorvel
 	@if [ "$(OS)" = "Windows_NT" ]; then build/windows/Quorvel.exe; \
-	else build/windows/wine-run build/windows/Quorvel.exe; fi
+	else QUORVEL_WINEPREFIX=$(CURDIR)/build/windows/run-prefix QUORVEL_WINE_MANAGED=1 \
+	    build/windows/wine-run build/windows/Quorvel.exe; fi
 
 # The command line on a fresh copy of the sample project in build/demo: the tree before, the run,
 # the tree after and one rewritten file.
