@@ -2,6 +2,7 @@
 #include "framework/cstring.h"
 #include "tests/cli/process.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/unreadable_file.h"
 
 #include <gtest/gtest.h>
 
@@ -64,38 +65,6 @@ bool Contains(const std::string& text, const std::string& part)
 {
     return text.find(part) != std::string::npos;
 }
-
-// A file the program cannot open while this lives: held open without sharing on Windows (it
-// holds the old text), a FIFO elsewhere (which the engine refuses to open, so it never blocks).
-class UnreadableFile
-{
-public:
-    explicit UnreadableFile(const fs::path& path)
-    {
-#if defined(_WIN32)
-        WriteFileBytes(path, "Alpha\n");
-        m_handle = CreateFileW(path.wstring().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
-        EXPECT_NE(m_handle, INVALID_HANDLE_VALUE);
-#else
-        fs::create_directories(path.parent_path());
-        EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
-#endif
-    }
-    ~UnreadableFile()
-    {
-#if defined(_WIN32)
-        CloseHandle(m_handle);
-#endif
-    }
-    UnreadableFile(const UnreadableFile&) = delete;
-    UnreadableFile& operator=(const UnreadableFile&) = delete;
-
-private:
-#if defined(_WIN32)
-    HANDLE m_handle = INVALID_HANDLE_VALUE;
-#endif
-};
 
 // A small project: the folder Alpha in a fresh temporary folder.
 class QuorvelCliTest : public ::testing::Test
@@ -323,6 +292,7 @@ TEST_F(QuorvelCliTest, NamesAndTextsBeyondAscii)
 TEST_F(QuorvelCliTest, EngineMessagesGoToStandardErrorAndTheRunGoesOn)
 {
     const UnreadableFile locked(root / "Alpha" / "Locked.cpp");
+    ASSERT_TRUE(locked.Ready());
     const ProcessResult result = RunQuorvel({"--yes", "--line-ends", "keep", folder, "Beta"});
     EXPECT_EQ(result.status, 1);
     EXPECT_TRUE(Contains(result.err,

@@ -5,6 +5,7 @@
 #include "engine/folders.h"
 #include "os/os.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/unreadable_file.h"
 
 #include <gtest/gtest.h>
 
@@ -83,38 +84,6 @@ std::map<std::string, std::string> Snapshot(const fs::path& root)
     }
     return entries;
 }
-
-// A file the engine cannot open while this lives: held open without sharing on Windows (it holds
-// the old text), a FIFO elsewhere (which the engine refuses to open, so it never blocks).
-class UnreadableFile
-{
-public:
-    explicit UnreadableFile(const fs::path& path)
-    {
-#if defined(_WIN32)
-        WriteFileBytes(path, "Alpha\n");
-        m_handle = CreateFileW(path.wstring().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
-        EXPECT_NE(m_handle, INVALID_HANDLE_VALUE);
-#else
-        fs::create_directories(path.parent_path());
-        EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
-#endif
-    }
-    ~UnreadableFile()
-    {
-#if defined(_WIN32)
-        CloseHandle(m_handle);
-#endif
-    }
-    UnreadableFile(const UnreadableFile&) = delete;
-    UnreadableFile& operator=(const UnreadableFile&) = delete;
-
-private:
-#if defined(_WIN32)
-    HANDLE m_handle = INVALID_HANDLE_VALUE;
-#endif
-};
 
 CString WorkingFolder()
 {
@@ -409,6 +378,7 @@ TEST_F(RenameCommandTest, DryRunReportsButChangesAndRecordsNothing)
 TEST_F(RenameCommandTest, EngineMessagesReachTheHostAndTheRunGoesOn)
 {
     const UnreadableFile locked(root / "Alpha" / "Locked.cpp");
+    ASSERT_TRUE(locked.Ready());
     const CommandResult result = RunRenameCommand(host);
     ASSERT_EQ(result.outcome, CommandOutcome::Ran);
     EXPECT_EQ(result.stats.failures, 1);
