@@ -130,7 +130,9 @@ TEST_F(Content, PieceBounds)
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(ModeName(c.mode) + (" " + std::to_string(c.bytes.size())));
+        std::string trace = ModeName(c.mode);
+        trace.append(" ").append(std::to_string(c.bytes.size()));
+        SCOPED_TRACE(trace);
         Put("case.txt", c.bytes);
         EXPECT_EQ(ReadPieces("case.txt", c.mode), c.pieces);
     }
