@@ -15,6 +15,7 @@ namespace
 struct Node
 {
     std::string name; // as the file system spells it
+    std::string originalKey;
     Entry entry;
     bool written = false; // its content is written anew
     std::vector<std::unique_ptr<Node>> children;
@@ -93,6 +94,7 @@ public:
             auto node = std::make_unique<Node>();
             node->name = slash == std::string::npos ? key : key.substr(slash + 1);
             node->entry = entry;
+            node->originalKey = key;
             index[key] = node.get();
             parent->children.push_back(std::move(node));
         }
@@ -268,6 +270,7 @@ private:
                 expectation.written.push_back(key);
             }
             expectation.tree[key] = child->entry;
+            expectation.finalKey[child->originalKey] = key;
             Collect(*child, key + "/", expectation);
         }
     }

@@ -8,6 +8,7 @@
 #include "tests/reference/reference.h"
 #include "tests/reliability/tree_snapshot.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,7 @@ struct Expectation
     std::vector<std::string> messages; // every message, in walk order (the order may differ)
     std::vector<std::string> written;  // keys (after the run) of files written anew
     int contentFailures = 0;           // messages about files that could not be read or written
+    std::map<std::string, std::string> finalKey; // each key before the run to its key after it
 };
 
 // `before` is a snapshot of the sandbox folder `sandbox`; the run is over its entry `top`.

@@ -1,0 +1,248 @@
+// Crash at any moment: the quorvel program runs over a generated project of a few thousand files
+// and is killed with SIGKILL after a random delay, again and again, each time on a fresh copy.
+// After each kill:
+// - every file of the project is there exactly once, under its old or its new name (and each
+//   folder in its path under its old or new name), holding exactly its old or its new bytes,
+//   with its permissions;
+// - a file that has its new name has its new content, and a folder that has its new name has
+//   everything below it finished (contents before names, folders after their contents);
+// - nothing else is there but the temporary files of rewrites the kill interrupted, which are
+//   counted and kept apart from project files;
+// - a run over what is left (on the folder's current path) ends without a message in exactly the
+//   state of an undisturbed run, and leaves those temporary files alone.
+//
+// QUORVEL_CRASH_KILLS sets the number of kills (make soak: 200), QUORVEL_CRASH_SEED the seed.
+#include "tests/reliability/child_process.h"
+#include "tests/reliability/expected_tree.h"
+#include "tests/reliability/project_tree.h"
+#include "tests/reliability/sandbox.h"
+#include "tests/reliability/tree_snapshot.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <set>
+
+namespace
+{
+
+using namespace reliability;
+
+long long EnvNumber(const char* name, long long fallback)
+{
+    const char* value = std::getenv(name);
+    return value && *value ? std::atoll(value) : fallback;
+}
+
+const std::string kOld = "Alpha";
+const std::string kNew = "Omega"; // as long as the old text: pieces keep their boundaries
+
+std::vector<std::string> Arguments(const fs::path& folder)
+{
+    return {"--yes", "--old", kOld, "--", folder.string(), kNew};
+}
+
+bool IsTemporaryName(const std::string& key)
+{
+    const std::string name = key.substr(key.rfind('/') + 1);
+    return name.rfind("uText", 0) == 0 && name.size() >= 9 &&
+           name.compare(name.size() - 4, 4, ".tmp") == 0;
+}
+
+// The names along a key: "Alpha/src1/a.cpp" gives Alpha, src1, a.cpp.
+std::vector<std::string> Names(const std::string& key)
+{
+    std::vector<std::string> names;
+    size_t start = 0;
+    for (size_t slash; (slash = key.find('/', start)) != std::string::npos; start = slash + 1)
+    {
+        names.push_back(key.substr(start, slash - start));
+    }
+    names.push_back(key.substr(start));
+    return names;
+}
+
+struct KillOutcome
+{
+    bool killed = false;
+    int filesOld = 0;  // files with their old bytes
+    int filesNew = 0;  // files with their new bytes (and changed)
+    int leftovers = 0; // temporary files an interrupted rewrite left
+    uint64_t bytesChecked = 0;
+};
+
+class CrashSeries : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_seed = static_cast<unsigned>(EnvNumber("QUORVEL_CRASH_SEED", std::random_device{}()));
+        m_kills = static_cast<int>(EnvNumber("QUORVEL_CRASH_KILLS", 10));
+        ProjectShape shape;
+        shape.oldText = kOld;
+        m_files = MakeProject(m_sandbox / "pristine/Alpha", m_seed, shape);
+        m_pristine = Snapshot(m_sandbox / "pristine");
+
+        // The undisturbed run, and what the rules say it must give.
+        fs::copy(m_sandbox / "pristine", m_sandbox / "reference", fs::copy_options::recursive);
+        const ChildResult run = RunChild(QUORVEL_EXE, Arguments(m_sandbox / "reference/Alpha"));
+        ASSERT_TRUE(run.exited && run.status == 0) << run.err;
+        ASSERT_EQ(run.err, "");
+        m_duration = run.elapsed;
+        m_final = Snapshot(m_sandbox / "reference");
+
+        RunSpec spec;
+        spec.oldText = u"Alpha";
+        spec.newText = u"Omega";
+        spec.privileged = Privileged();
+        m_expected = Expect(m_pristine, m_sandbox / "reference", "Alpha", spec);
+        ASSERT_TRUE(m_expected.messages.empty());
+        const std::string differences = Differences(m_expected.tree, m_final, false);
+        ASSERT_TRUE(differences.empty()) << "the undisturbed run against the rules:\n"
+                                         << differences;
+    }
+
+    // Checks the tree a kill left, against the project before and after.
+    void CheckKilledTree(const Tree& left, KillOutcome& outcome)
+    {
+        std::set<std::string> accounted;
+        for (const auto& [key, original] : m_pristine)
+        {
+            const std::string& finalKey = m_expected.finalKey.at(key);
+            const Entry& finished = m_expected.tree.at(finalKey);
+            const std::vector<std::string> before = Names(key);
+            const std::vector<std::string> after = Names(finalKey);
+            // Every spelling of the path: each name along it old or new.
+            std::set<std::string> found;
+            std::vector<bool> done;
+            for (unsigned mask = 0; mask < (1u << before.size()); ++mask)
+            {
+                std::string candidate;
+                for (size_t i = 0; i < before.size(); ++i)
+                {
+                    candidate += (i ? "/" : "") + ((mask >> i) & 1 ? after[i] : before[i]);
+                }
+                if (left.count(candidate) && found.insert(candidate).second)
+                {
+                    done.clear();
+                    for (size_t i = 0; i < before.size(); ++i)
+                    {
+                        done.push_back(before[i] == after[i] || ((mask >> i) & 1));
+                    }
+                }
+            }
+            ASSERT_EQ(found.size(), 1u) << (found.empty() ? "lost: " : "twice: ") << key;
+            const std::string& where = *found.begin();
+            accounted.insert(where);
+            const Entry& entry = left.at(where);
+            ASSERT_EQ(entry.kind, original.kind) << where;
+            ASSERT_EQ(entry.mode, original.mode) << "permissions lost: " << where;
+            bool contentDone = true;
+            if (entry.kind == Kind::File)
+            {
+                const bool isOld = entry.size == original.size && entry.hash == original.hash;
+                const bool isNew = entry.size == finished.size && entry.hash == finished.hash;
+                ASSERT_TRUE(isOld || isNew)
+                    << "neither old nor new bytes: " << where << " (" << entry.size << " bytes)";
+                outcome.bytesChecked += entry.size;
+                contentDone = isNew;
+                ++(isNew && !isOld ? outcome.filesNew : outcome.filesOld);
+            }
+            // Contents before names, and a folder after everything in it: once a name along the
+            // path is new, every name after it is new and so is the content.
+            for (size_t i = 0; i < done.size(); ++i)
+            {
+                if (done[i] && before[i] != after[i])
+                {
+                    for (size_t j = i + 1; j < done.size(); ++j)
+                    {
+                        ASSERT_TRUE(done[j]) << "renamed before its contents: " << where;
+                    }
+                    ASSERT_TRUE(contentDone) << "renamed before its content: " << where;
+                }
+            }
+        }
+        for (const auto& [key, entry] : left)
+        {
+            if (accounted.count(key))
+            {
+                continue;
+            }
+            ASSERT_TRUE(IsTemporaryName(key) && entry.kind == Kind::File)
+                << "an entry that is neither the project's nor a temporary file: " << key;
+            ++outcome.leftovers;
+        }
+    }
+
+    Sandbox m_sandbox;
+    unsigned m_seed = 0;
+    int m_kills = 0;
+    int m_files = 0;
+    Tree m_pristine;
+    Tree m_final;
+    Expectation m_expected;
+    std::chrono::microseconds m_duration{0};
+};
+
+TEST_F(CrashSeries, KilledAtRandomMomentsNothingIsLostAndARerunFinishes)
+{
+    std::printf("[ record   ] seed %u: %d files, %zu entries, undisturbed run %.2f s\n", m_seed,
+                m_files, m_pristine.size(), m_duration.count() / 1e6);
+    std::mt19937 random(m_seed);
+    int killed = 0;
+    int leftovers = 0;
+    int killsWithLeftovers = 0;
+    uint64_t bytesChecked = 0;
+    for (int kill = 0; kill < m_kills; ++kill)
+    {
+        const fs::path work = m_sandbox / "work";
+        RemoveTree(work);
+        fs::copy(m_sandbox / "pristine", work, fs::copy_options::recursive);
+        const auto delay = std::chrono::microseconds(
+            std::uniform_int_distribution<long long>(0, m_duration.count() * 11 / 10)(random));
+        SCOPED_TRACE("kill " + std::to_string(kill) + " after " + std::to_string(delay.count()) +
+                     " us (seed " + std::to_string(m_seed) + ")");
+        ChildOptions options;
+        options.killAfter = delay;
+        const ChildResult run = RunChild(QUORVEL_EXE, Arguments(work / "Alpha"), options);
+        ASSERT_FALSE(run.hung);
+
+        KillOutcome outcome;
+        outcome.killed = run.killed;
+        const Tree left = Snapshot(work);
+        ASSERT_NO_FATAL_FAILURE(CheckKilledTree(left, outcome));
+        killed += run.killed ? 1 : 0;
+        leftovers += outcome.leftovers;
+        killsWithLeftovers += outcome.leftovers > 0 ? 1 : 0;
+        bytesChecked += outcome.bytesChecked;
+
+        // Finish the rename, wherever the folder now stands.
+        const bool topRenamed = fs::exists(work / kNew);
+        ASSERT_NE(topRenamed, fs::exists(work / "Alpha")) << "the project folder is lost or twice";
+        const ChildResult rerun =
+            RunChild(QUORVEL_EXE, Arguments(work / (topRenamed ? kNew : std::string("Alpha"))));
+        ASSERT_TRUE(rerun.exited && rerun.status == 0) << rerun.err;
+        EXPECT_EQ(rerun.err, "");
+        Tree finished = Snapshot(work);
+        for (auto it = finished.begin(); it != finished.end();)
+        {
+            it = IsTemporaryName(it->first) && !m_final.count(it->first) ? finished.erase(it)
+                                                                         : std::next(it);
+        }
+        const std::string differences = Differences(m_final, finished, false);
+        ASSERT_TRUE(differences.empty()) << "the rerun did not reach the undisturbed end:\n"
+                                         << differences;
+        std::printf("[ record   ] kill %d at %.3f s: %s, %d files old, %d new, %d temporary "
+                    "file(s) left\n",
+                    kill, delay.count() / 1e6, run.killed ? "killed" : "had ended",
+                    outcome.filesOld, outcome.filesNew, outcome.leftovers);
+    }
+    std::printf("[ record   ] %d runs, %d killed mid-run, %d files checked after each, %llu "
+                "bytes checked, 0 lost; %d temporary file(s) left by %d kill(s), none "
+                "disturbed a rerun\n",
+                m_kills, killed, m_files, static_cast<unsigned long long>(bytesChecked), leftovers,
+                killsWithLeftovers);
+}
+
+} // namespace
