@@ -54,13 +54,19 @@ def bash(script):
 
 
 TOOLS = {
-    # name: (argv, what it writes: "all", "all-but-hidden" or "none", notes)
+    # name: (argv, what it writes: "all", "all-but-hidden", "unchanged" (must leave the tree as
+    # it was) or "none", notes)
     "quorvel": (lambda q: [q, "--yes", "--old", OLD, ROOT_NAME, NEW], "all",
                 "the whole job"),
     "quorvel-noflush": (lambda q: ["env", "LD_PRELOAD=" + noflush_shim(), q, "--yes", "--old",
                                    OLD, ROOT_NAME, NEW], "all",
                         "quorvel with fsync made a no-op by a preload shim: the same work "
                         "without waiting for the disk (measurement only)"),
+    "quorvel-dry": (lambda q: [q, "--yes", "--dry-run", "--old", OLD, ROOT_NAME, NEW],
+                    "unchanged",
+                    "quorvel --dry-run: the same reading (every listed file checked, the files "
+                    "holding the old text read again and replaced in memory), nothing written: "
+                    "quorvel's reading side, to set beside rg"),
     "rg": (lambda q: ["rg", "-j1", "-l", "-i", "--no-ignore"] + RG_GLOBS + [OLD, ROOT_NAME],
            "none", "rg -j1 -l -i over the listed files: lists the files holding the old text, "
                    "reads each listed file once and stops at its first match; writes nothing"),
@@ -143,6 +149,7 @@ def main():
     verdict = {t: "same" for t in tools}
     quorvel_rss = 0
     reference = None  # quorvel's result, compared with every other writer
+    untouched = None  # the tree as generated
     for run in range(a.runs):
         order = tools[run % len(tools):] + tools[:run % len(tools)]
         for tool in order:
@@ -161,6 +168,14 @@ def main():
                 listed = set(t.output.decode().split("\n")) - {""}
                 if listed != holding:
                     problem = "listed %d files, %d hold the old text" % (len(listed), len(holding))
+            elif writes == "unchanged":
+                if untouched is None:
+                    untouched = {os.path.join(ROOT_NAME, k): v
+                                 for k, v in manifest(source).items()}
+                    untouched[ROOT_NAME] = "dir"
+                count, lines = differences(untouched, manifest(parent))
+                if count:
+                    problem = "%d entries differ: %s" % (count, "; ".join(lines))
             elif writes != "none":
                 got = manifest(parent, skip_hidden=(writes == "all-but-hidden"))
                 if tool.startswith("quorvel"):
@@ -197,6 +212,30 @@ def main():
         lines.append("| %s | %.3f | %.3f | %s | %s | %s |" % (tool, w, c, ratio, inverse,
                                                           verdict[tool]))
     lines.append("")
+    targets = [("rg", "at most 1.3 times rg -j1 -l -i", lambda q, t: q / t <= 1.3, "%.2f x rg"),
+               ("find-sed", "at least 5 times faster than find/sed", lambda q, t: t / q >= 5,
+                "%.1f x faster"),
+               ("rpl", "at least 2 times faster than rpl", lambda q, t: t / q >= 2, "%.1f x faster"),
+               ("sd-fd", "at least 2 times faster than sd", lambda q, t: t / q >= 2,
+                "%.1f x faster")]
+    subjects = [n for n in ("quorvel", "quorvel-noflush", "quorvel-dry") if n in times]
+    if subjects:
+        lines.append("| target | " + " | ".join(subjects) + " |")
+        lines.append("|---|" + "---|" * len(subjects))
+        for peer, label, met, shown in targets:
+            if peer not in times:
+                continue
+            t = median(times[peer])
+            cells = []
+            for n in subjects:
+                if n == "quorvel-dry" and peer != "rg":
+                    cells.append("-")  # it reads only, so it does not do these peers' job
+                    continue
+                w = median(times[n])
+                value = w / t if peer == "rg" else t / w
+                cells.append((shown % value) + (" (met)" if met(w, t) else " (not met)"))
+            lines.append("| %s | %s |" % (label, " | ".join(cells)))
+        lines.append("")
     lines.append("quorvel's peak memory (max RSS): %.1f MiB." % (quorvel_rss / 1024))
     lines.append("")
     lines.append("Machine: %s." % machine())
