@@ -49,6 +49,10 @@ struct FolderEntry
     // The listing itself showed a regular file (where the platform's listing tells), so opening
     // it needs no look first.
     bool regularFile = false;
+    // A folder (not a link), whether it is one to descend into (kind Folder) or not (Other: a
+    // folder the user cannot write, or with further attributes), so that a folder the walk
+    // leaves alone can be reported.
+    bool folder = false;
 };
 
 // Reads the complete listing of the working folder, without "." and "..", in the platform's

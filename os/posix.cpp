@@ -71,8 +71,10 @@ bool Writable(int folderFd, const char* name, const struct stat& status)
            ::faccessat(folderFd, name, W_OK, AT_EACCESS) == 0;
 }
 
-EntryKind KindOf(int folderFd, const char* name, unsigned char type)
+// The kind of a listed entry, and whether it is a folder at all (`folder`), descended into or not.
+EntryKind KindOf(int folderFd, const char* name, unsigned char type, bool& folder)
 {
+    folder = type == DT_DIR;
     if (type == DT_LNK)
     {
         return EntryKind::Link;
@@ -84,13 +86,19 @@ EntryKind KindOf(int folderFd, const char* name, unsigned char type)
     struct stat status;
     if (::fstatat(folderFd, name, &status, AT_SYMLINK_NOFOLLOW) != 0)
     {
-        return EntryKind::Other;
+        // Nothing tells what it is or whether it may be written. Taken as a file it would get a
+        // new name with whatever it holds left behind unsaid; taken as a folder, the walk tries
+        // to enter it and says so when it cannot.
+        folder = true;
+        return EntryKind::Folder;
     }
     if (S_ISLNK(status.st_mode))
     {
+        folder = false;
         return EntryKind::Link;
     }
-    if (S_ISDIR(status.st_mode) && Writable(folderFd, name, status))
+    folder = S_ISDIR(status.st_mode);
+    if (folder && Writable(folderFd, name, status))
     {
         return EntryKind::Folder;
     }
@@ -183,9 +191,10 @@ bool ListWorkingFolder(std::vector<FolderEntry>& entries)
         {
             continue;
         }
-        entries.push_back(FolderEntry{CString::FromUtf8(name),
-                                      KindOf(folderFd, entry->d_name, entry->d_type),
-                                      entry->d_type == DT_REG});
+        bool isFolder = false;
+        const EntryKind kind = KindOf(folderFd, entry->d_name, entry->d_type, isFolder);
+        entries.push_back(
+            FolderEntry{CString::FromUtf8(name), kind, entry->d_type == DT_REG, isFolder});
     }
     ::closedir(folder);
     if (error != 0)

@@ -394,6 +394,8 @@ bool ListWorkingFolder(std::vector<FolderEntry>& entries)
         {
             entry.kind = EntryKind::Other;
         }
+        entry.folder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                       !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
         entries.push_back(std::move(entry));
     } while (::FindNextFileW(search.Get(), &data));
 
