@@ -174,7 +174,7 @@ void RenameEngine::WalkFolder(CString folderPath, CString oldText, CString newTe
     }
     PopFolder();
 
-    if (!m_settings.options.m_bRenameNames || !os::SetWorkingFolder(folder))
+    if (!m_settings.options.m_bRenameNames)
     {
         return;
     }
@@ -189,7 +189,9 @@ void RenameEngine::WalkFolder(CString folderPath, CString oldText, CString newTe
     const RenameOptions& options = m_settings.options;
     const CString newComponent =
         ReplaceAll(component, oldText, newText, options.m_bIgnoreCase, options.m_bWholeMatch);
-    if (newComponent == component)
+    // Only a folder that gets a new name is entered again (to reach its parent from it); one
+    // that keeps its name is not visited once more.
+    if (newComponent == component || !os::SetWorkingFolder(folder))
     {
         return;
     }
