@@ -105,6 +105,30 @@ EntryKind KindOf(int folderFd, const char* name, unsigned char type, bool& folde
     return EntryKind::Other;
 }
 
+// True when the working folder lists both names, exactly as written, as entries of their own:
+// on a file system that ignores letter case two spellings can name one entry.
+bool BothNamesListed(const std::string& a, const std::string& b)
+{
+    if (a == b || a.find('/') != std::string::npos || b.find('/') != std::string::npos)
+    {
+        return false;
+    }
+    DIR* folder = ::opendir(".");
+    if (folder == nullptr)
+    {
+        return false;
+    }
+    bool seenA = false;
+    bool seenB = false;
+    while (const dirent* entry = ::readdir(folder))
+    {
+        seenA = seenA || a == entry->d_name;
+        seenB = seenB || b == entry->d_name;
+    }
+    ::closedir(folder);
+    return seenA && seenB;
+}
+
 // The error to report for an entry that is not a regular file.
 int NotRegularError(mode_t mode)
 {
@@ -493,7 +517,17 @@ bool RenameNoReplace(const CString& oldName, const CString& newName)
         }
         if (errno == EEXIST)
         {
-            return FailErrno();
+            const int error = errno;
+            // A rename cut off between its two steps (a crash, a kill) left the file under both
+            // names. Finishing it removes the old name only; nothing of the new name is touched.
+            struct stat taken;
+            if (::fstatat(AT_FDCWD, to.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0 &&
+                taken.st_dev == status.st_dev && taken.st_ino == status.st_ino &&
+                BothNamesListed(from, to))
+            {
+                return ::unlink(from.c_str()) == 0 ? true : FailErrno();
+            }
+            return Fail(error);
         }
     }
     struct stat taken;
