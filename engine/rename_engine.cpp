@@ -146,6 +146,7 @@ void RenameEngine::WalkFolder(CString folderPath, CString oldText, CString newTe
     {
         m_walkedFolders.emplace_back(folder, NamesOf(entries));
     }
+    bool cutShort = false;
     for (const os::FolderEntry& entry : entries)
     {
         if (entry.name.IsEmpty() || entry.name[0] == u'.')
@@ -157,14 +158,23 @@ void RenameEngine::WalkFolder(CString folderPath, CString oldText, CString newTe
             WalkFolder(JoinPath(folder, entry.name), oldText, newText);
             // Back by the full path: the subfolder's walk may have left the process anywhere.
             // Should that fail, nothing more is done here, so that no entry is ever handled
-            // relative to another folder.
+            // relative to another folder; the rest of the folder is reported as not entered.
             if (!os::SetWorkingFolder(folder))
             {
+                cutShort = true;
                 break;
             }
         }
         else
         {
+            // A folder the walk does not descend into (one the user cannot write, or with
+            // further attributes) goes through the per-file step; what it holds stays as it is,
+            // and the user is told.
+            if (entry.folder)
+            {
+                ++m_stats.foldersSkipped;
+                m_observer.OnFolderSkipped(JoinPath(folder, entry.name));
+            }
             ProcessEntry(folder, entry, oldText, newText);
         }
     }
@@ -174,6 +184,13 @@ void RenameEngine::WalkFolder(CString folderPath, CString oldText, CString newTe
     }
     PopFolder();
 
+    if (cutShort)
+    {
+        // Not finished, so it keeps its name, like a folder that could not be entered.
+        ++m_stats.foldersSkipped;
+        m_observer.OnFolderSkipped(folderPath);
+        return;
+    }
     if (!m_settings.options.m_bRenameNames)
     {
         return;
@@ -191,8 +208,15 @@ void RenameEngine::WalkFolder(CString folderPath, CString oldText, CString newTe
         ReplaceAll(component, oldText, newText, options.m_bIgnoreCase, options.m_bWholeMatch);
     // Only a folder that gets a new name is entered again (to reach its parent from it); one
     // that keeps its name is not visited once more.
-    if (newComponent == component || !os::SetWorkingFolder(folder))
+    if (newComponent == component)
     {
+        return;
+    }
+    // A folder that cannot be reached again keeps its name, and that is said like any other
+    // rename that fails.
+    if (!os::SetWorkingFolder(folder))
+    {
+        RenameFailed(ParentPath(folder), component, newComponent);
         return;
     }
     PushFolder();
@@ -200,6 +224,10 @@ void RenameEngine::WalkFolder(CString folderPath, CString oldText, CString newTe
     if (os::SetWorkingFolder(u"..") && os::GetWorkingFolder(parent))
     {
         Rename(parent, component, newComponent);
+    }
+    else
+    {
+        RenameFailed(ParentPath(folder), component, newComponent);
     }
     PopFolder();
 }
@@ -412,7 +440,13 @@ void RenameEngine::Rename(const CString& folder, const CString& oldName, const C
     }
     else
     {
-        ++m_stats.renameFailures;
-        m_observer.OnRenameFailed(oldPath, newPath);
+        RenameFailed(folder, oldName, newName);
     }
+}
+
+void RenameEngine::RenameFailed(const CString& folder, const CString& oldName,
+                                const CString& newName)
+{
+    ++m_stats.renameFailures;
+    m_observer.OnRenameFailed(JoinPath(folder, oldName), JoinPath(folder, newName));
 }

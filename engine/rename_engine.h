@@ -65,6 +65,7 @@ private:
     void Rewrite(const CString& folder, const CString& fileName, bool listedAsRegular,
                  const CString& oldText, const CString& newText);
     void Rename(const CString& folder, const CString& oldName, const CString& newName);
+    void RenameFailed(const CString& folder, const CString& oldName, const CString& newName);
     void Fail(const CString& message);
     SimulatedFolder& SimulatedFolderOf(const CString& folder);
 

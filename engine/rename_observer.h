@@ -37,7 +37,11 @@ public:
     {
         (void)oldPath, (void)newPath;
     }
-    // A folder that could not be entered or listed: nothing in it was touched, and it keeps its
-    // name. The path is as the walk was given it.
+    // A folder whose contents the walk leaves alone: it could not be entered or listed (nothing
+    // in it was touched, and it keeps its name), or not entered again after one of its
+    // subfolders (the rest of it was not touched, and it keeps its name), or it is one the walk
+    // does not descend into (a folder the user cannot write, or with further attributes: it
+    // still goes through the per-file step, so it may get a new name). The path is as the walk
+    // was given it, or the folder's path and the entry's name.
     virtual void OnFolderSkipped(const CString& path) { (void)path; }
 };
