@@ -17,12 +17,12 @@
 #include "tests/reliability/project_tree.h"
 #include "tests/reliability/sandbox.h"
 #include "tests/reliability/tree_snapshot.h"
+#include "tests/reliability/tree_states.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <random>
-#include <set>
 
 namespace
 {
@@ -41,26 +41,6 @@ const std::string kNew = "Omega"; // as long as the old text: pieces keep their 
 std::vector<std::string> Arguments(const fs::path& folder)
 {
     return {"--yes", "--old", kOld, "--", folder.string(), kNew};
-}
-
-bool IsTemporaryName(const std::string& key)
-{
-    const std::string name = key.substr(key.rfind('/') + 1);
-    return name.rfind("uText", 0) == 0 && name.size() >= 9 &&
-           name.compare(name.size() - 4, 4, ".tmp") == 0;
-}
-
-// The names along a key: "Alpha/src1/a.cpp" gives Alpha, src1, a.cpp.
-std::vector<std::string> Names(const std::string& key)
-{
-    std::vector<std::string> names;
-    size_t start = 0;
-    for (size_t slash; (slash = key.find('/', start)) != std::string::npos; start = slash + 1)
-    {
-        names.push_back(key.substr(start, slash - start));
-    }
-    names.push_back(key.substr(start));
-    return names;
 }
 
 struct KillOutcome
@@ -106,73 +86,14 @@ protected:
     // Checks the tree a kill left, against the project before and after.
     void CheckKilledTree(const Tree& left, KillOutcome& outcome)
     {
-        std::set<std::string> accounted;
-        for (const auto& [key, original] : m_pristine)
-        {
-            const std::string& finalKey = m_expected.finalKey.at(key);
-            const Entry& finished = m_expected.tree.at(finalKey);
-            const std::vector<std::string> before = Names(key);
-            const std::vector<std::string> after = Names(finalKey);
-            // Every spelling of the path: each name along it old or new.
-            std::set<std::string> found;
-            std::vector<bool> done;
-            for (unsigned mask = 0; mask < (1u << before.size()); ++mask)
-            {
-                std::string candidate;
-                for (size_t i = 0; i < before.size(); ++i)
-                {
-                    candidate += (i ? "/" : "") + ((mask >> i) & 1 ? after[i] : before[i]);
-                }
-                if (left.count(candidate) && found.insert(candidate).second)
-                {
-                    done.clear();
-                    for (size_t i = 0; i < before.size(); ++i)
-                    {
-                        done.push_back(before[i] == after[i] || ((mask >> i) & 1));
-                    }
-                }
-            }
-            ASSERT_EQ(found.size(), 1u) << (found.empty() ? "lost: " : "twice: ") << key;
-            const std::string& where = *found.begin();
-            accounted.insert(where);
-            const Entry& entry = left.at(where);
-            ASSERT_EQ(entry.kind, original.kind) << where;
-            ASSERT_EQ(entry.mode, original.mode) << "permissions lost: " << where;
-            bool contentDone = true;
-            if (entry.kind == Kind::File)
-            {
-                const bool isOld = entry.size == original.size && entry.hash == original.hash;
-                const bool isNew = entry.size == finished.size && entry.hash == finished.hash;
-                ASSERT_TRUE(isOld || isNew)
-                    << "neither old nor new bytes: " << where << " (" << entry.size << " bytes)";
-                outcome.bytesChecked += entry.size;
-                contentDone = isNew;
-                ++(isNew && !isOld ? outcome.filesNew : outcome.filesOld);
-            }
-            // Contents before names, and a folder after everything in it: once a name along the
-            // path is new, every name after it is new and so is the content.
-            for (size_t i = 0; i < done.size(); ++i)
-            {
-                if (done[i] && before[i] != after[i])
-                {
-                    for (size_t j = i + 1; j < done.size(); ++j)
-                    {
-                        ASSERT_TRUE(done[j]) << "renamed before its contents: " << where;
-                    }
-                    ASSERT_TRUE(contentDone) << "renamed before its content: " << where;
-                }
-            }
-        }
-        for (const auto& [key, entry] : left)
-        {
-            if (accounted.count(key))
-            {
-                continue;
-            }
-            ASSERT_TRUE(IsTemporaryName(key) && entry.kind == Kind::File)
-                << "an entry that is neither the project's nor a temporary file: " << key;
-            ++outcome.leftovers;
-        }
+        const States states = Account(m_pristine, m_expected, left);
+        ASSERT_TRUE(states.problems.empty()) << Describe(states.problems);
+        ASSERT_TRUE(states.outOfOrder.empty()) << Describe(states.outOfOrder);
+        ASSERT_TRUE(states.halfRenamed.empty()) << "under two names: " << states.halfRenamed[0];
+        outcome.filesOld = states.filesOld;
+        outcome.filesNew = states.filesNew;
+        outcome.leftovers = static_cast<int>(states.temporary.size());
+        outcome.bytesChecked = states.bytes;
     }
 
     Sandbox m_sandbox;

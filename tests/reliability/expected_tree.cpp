@@ -186,6 +186,11 @@ private:
             }
             else
             {
+                // A folder the walk does not descend into is said, then handled like a file.
+                if (child->entry.kind == Kind::Folder)
+                {
+                    Message("Can't open the folder\n" + PrintedPath(m_sandbox, childKey), false);
+                }
                 ProcessFile(folder, *child, childKey);
             }
         }

@@ -194,7 +194,8 @@ void RunCase(const Case& test)
 
     ASSERT_FALSE(run.hung) << "no end after " << test.deadline.count() << " s";
     ASSERT_TRUE(run.exited) << run.err;
-    EXPECT_EQ(run.status, expected.contentFailures > 0 ? 1 : 0) << run.err;
+    // 1 when anything could not be done (and was said).
+    EXPECT_EQ(run.status, expected.messages.empty() ? 0 : 1) << run.err;
     ExpectMessages(expected.messages, run.err);
 
     const Tree after = Snapshot(sandbox.Path(), &unreadable);
@@ -486,6 +487,8 @@ std::vector<Case> Cases()
             PutFile(s / (top + "/ro.cpp"), "Alpha\n");
             PutFile(s / (top + "/Alpha_ro.h"), "Alpha\n");
             PutFile(s / (top + "/ro_clean.cpp"), "nothing to change\n");
+            PutFile(s / (top + "/AlphaReadOnly/inside.cpp"), "Alpha\n");
+            SetMode(s / (top + "/AlphaReadOnly"), 0555);
             PutFile(s / (top + "/rw.cpp"), "Alpha\n");
             SetMode(s / (top + "/ro.cpp"), 0444);
             SetMode(s / (top + "/Alpha_ro.h"), 0444);
