@@ -8,6 +8,9 @@
 #include "engine/messages.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <vector>
 
 namespace
 {
@@ -113,6 +116,36 @@ bool IsListedExtension(const CString& fileName)
 bool EndsLine(std::string_view piece)
 {
     return !piece.empty() && piece.back() == '\n';
+}
+
+// Writes the first `count` bytes of the file, read anew, as they are.
+bool CopyStart(const CString& fileName, bool listedAsRegular, uint64_t count, PieceWriter& writer)
+{
+    if (count == 0)
+    {
+        return true;
+    }
+    os::File file;
+    if (!os::OpenForReading(fileName, file, listedAsRegular))
+    {
+        return false;
+    }
+    std::vector<char> buffer(static_cast<size_t>(std::min<uint64_t>(count, 64 * 1024)));
+    while (count > 0)
+    {
+        const long long read =
+            file.Read(buffer.data(), static_cast<size_t>(std::min<uint64_t>(count, buffer.size())));
+        if (read <= 0)
+        {
+            return false;
+        }
+        if (!writer.Write(std::string_view(buffer.data(), static_cast<size_t>(read))))
+        {
+            return false;
+        }
+        count -= static_cast<uint64_t>(read);
+    }
+    return file.Close();
 }
 
 } // namespace
@@ -306,29 +339,65 @@ void RenameEngine::Rewrite(const CString& folder, const CString& fileName, bool 
     const bool writable = os::CanWrite(fileName);
     TempFileGuard temp; // declared before the stream, so the stream is closed before removal
     os::File target;
-    if (writable && !m_settings.dryRun)
-    {
+    const auto createTemp = [&] {
         CString tempName;
         if (!os::CreateTempFile(kTempFileName, target, tempName))
         {
             Fail(CantOpenForWriting());
-            return;
+            return false;
         }
         temp.Hold(tempName);
+        return true;
+    };
+    // In Keep mode a file is written only when a piece changes, so its temporary file is made
+    // at the first change, from a copy of the bytes before it: a file that does not change has
+    // none to remove (and none to leave behind when the removal fails).
+    const bool writes = writable && !m_settings.dryRun;
+    const bool tempAtFirstChange = lineEnds == LineEnds::Keep;
+    if (writes && !tempAtFirstChange && !createTemp())
+    {
+        return;
     }
 
     std::string oldBytes;
     const bool oldInBytes = OldTextBytes(oldText, oldBytes);
     const std::string newBytes = NewTextBytes(newText);
     PieceReader reader(source, lineEnds);
-    PieceWriter writer(target.IsOpen() ? &target : nullptr, lineEnds);
+    std::optional<PieceWriter> writer;
+    writer.emplace(target.IsOpen() ? &target : nullptr, lineEnds);
+    uint64_t unwritten = 0; // bytes passed before the temporary file was made
     bool changed = false;
     long long line = 1;
+    const auto write = [&](std::string_view text) {
+        if (!target.IsOpen())
+        {
+            unwritten += text.size();
+        }
+        return writer->Write(text);
+    };
+    // At the first change in Keep mode: the temporary file, and in it the bytes so far.
+    const auto startWriting = [&] {
+        if (!writes || target.IsOpen())
+        {
+            return true;
+        }
+        if (!createTemp())
+        {
+            return false;
+        }
+        writer.emplace(&target, lineEnds);
+        if (!CopyStart(fileName, listedAsRegular, unwritten, *writer))
+        {
+            Fail(writer->Failed() ? CantWrite(fileName) : CantRead(fileName));
+            return false;
+        }
+        return true;
+    };
     // Only the pieces that hold the old text go through ReplaceAll; the text between them is
     // copied through as it is.
     const auto copy = [&](std::string_view text) {
         line += std::count(text.begin(), text.end(), '\n');
-        return writer.Write(text);
+        return write(text);
     };
     std::string_view run;
     while (reader.NextRun(run))
@@ -352,12 +421,16 @@ void RenameEngine::Rewrite(const CString& folder, const CString& fileName, bool 
                              options.m_bWholeMatch, m_replaced);
                 if (m_replaced != piece)
                 {
+                    if (!changed && !startWriting())
+                    {
+                        return;
+                    }
                     changed = true;
                     out = m_replaced;
                     m_observer.OnPieceChanged(path, line, piece, out);
                 }
             }
-            if (!writer.Write(out))
+            if (!write(out))
             {
                 Fail(CantWrite(fileName));
                 return;
@@ -391,7 +464,7 @@ void RenameEngine::Rewrite(const CString& folder, const CString& fileName, bool 
     }
     if (!m_settings.dryRun)
     {
-        if (!writer.Flush() || !target.Close() || !os::ReplaceFile(fileName, temp.Name()))
+        if (!writer->Flush() || !target.Close() || !os::ReplaceFile(fileName, temp.Name()))
         {
             Fail(CantWrite(fileName));
             return;

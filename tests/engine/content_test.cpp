@@ -230,12 +230,15 @@ TEST_F(Content, ReadErrorsAreReported)
     EXPECT_EQ(engine.Stats().failures, 1);
 }
 
-// No file can be created there, so the rewrite cannot make its temporary file.
+// No file can be created there, so the rewrite cannot make its temporary file. (In text mode it
+// makes it before reading; in Keep mode only at the first change, which this file never gets.)
 TEST_F(Content, TempFileThatCannotBeCreatedIsReported)
 {
     ASSERT_TRUE(os::SetWorkingFolder(u"/proc/self"));
     RecordingObserver observer;
-    RenameEngine engine(RunSettings{}, observer);
+    RunSettings settings;
+    settings.lineEnds = LineEnds::Crlf;
+    RenameEngine engine(settings, observer);
     engine.RewriteFile(u"mem", u"x", u"y");
     EXPECT_EQ(observer.messages, std::vector<std::string>{"Can't open for writing\nuText.tmp"});
     EXPECT_EQ(engine.Stats().failures, 1);
