@@ -109,6 +109,11 @@ Messages ParseMessages(const std::string& err, const std::string& prefix)
     return messages;
 }
 
+std::vector<std::string> Arguments(const fs::path& folder)
+{
+    return {"--yes", "--match-case", "--old", kOld, "--", folder.string(), kNew};
+}
+
 struct Mode
 {
     bool kill = false;      // kill the program at the call instead of failing it
@@ -124,6 +129,9 @@ protected:
         PutFile(top / "main.cpp", "#include \"Alpha.h\"\r\nint main() { return Alpha(); }\r\n");
         PutFile(top / "Alpha.h", "int Alpha();\n");
         PutFile(top / "clean.cpp", "nothing to change\n");
+        // Examined (the check ignores case) but not changed (the run observes it): its
+        // temporary file, if it had one, would have to go again.
+        PutFile(top / "shout.h", "ALPHA in capitals only\n");
         PutFile(top / "notes.dat", "Alpha, but not listed\n");
         std::string big;
         while (big.size() < 200000)
@@ -139,6 +147,7 @@ protected:
         RunSpec spec;
         spec.oldText = u"Alpha";
         spec.newText = u"Omega";
+        spec.options.ignoreCase = false;
         spec.privileged = Privileged();
         m_expected = Expect(m_pristine, m_sandbox / "work", "Alpha", spec);
         ASSERT_TRUE(m_expected.messages.empty());
@@ -183,8 +192,7 @@ protected:
                                std::string("QUORVEL_FAULT_NO_RENAME2=") +
                                    (mode.noRename2 ? "1" : "0")};
         Run run;
-        run.result = RunChild(
-            QUORVEL_EXE, {"--yes", "--old", kOld, "--", (work / "Alpha").string(), kNew}, options);
+        run.result = RunChild(QUORVEL_EXE, Arguments(work / "Alpha"), options);
         run.tree = Snapshot(work);
         std::istringstream lines(ReadText(log));
         std::string line;
@@ -343,8 +351,7 @@ TEST_F(FaultInjection, KilledAtEveryCallNothingIsLostAndARerunFinishes)
                                    "QUORVEL_FAULT_ROOT=" + work.string(), "QUORVEL_FAULT_AT=0",
                                    std::string("QUORVEL_FAULT_NO_RENAME2=") +
                                        (noRename2 ? "1" : "0")};
-            const ChildResult rerun =
-                RunChild(QUORVEL_EXE, {"--yes", "--old", kOld, "--", top.string(), kNew}, options);
+            const ChildResult rerun = RunChild(QUORVEL_EXE, Arguments(top), options);
             ASSERT_TRUE(rerun.exited && rerun.status == 0) << rerun.err;
             Tree finished = Snapshot(work);
             // The temporary files stay where they were, in folders that may have new names now.
