@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """quorvel's time against the number of files and the total bytes: the 1k, 20k and 100k trees,
-fresh copies, median of several runs, with rg -j1 -l -i as the reading floor beside it. The
+fresh copies, median of several runs; also without the flush (the preload shim of compare.py)
+and with rg -j1 -l -i as the reading floor beside it. The
 time per file and per MB should stay level from 20k to 100k (1k is dominated by start-up).
 
 Usage: scaling.py --quorvel PATH [--runs 3] [--sizes 1k,20k,100k]
@@ -12,7 +13,7 @@ import sys
 
 from common import (NEW, OLD, ROOT_NAME, fresh_copy, median, remove_copy, timed, tree,
                     update_results)
-from compare import RG_GLOBS
+from compare import RG_GLOBS, noflush_shim
 
 
 def main():
@@ -28,7 +29,7 @@ def main():
     rows = []
     for size in a.sizes.split(","):
         source, stats = tree(size)
-        walls, rg_walls = [], []
+        walls, noflush_walls, rg_walls = [], [], []
         for run in range(a.runs):
             root = fresh_copy(source, "scaling")
             parent = os.path.dirname(root)
@@ -38,20 +39,28 @@ def main():
             walls.append(t.wall)
             remove_copy(root)
             root = fresh_copy(source, "scaling")
+            n = timed(["env", "LD_PRELOAD=" + noflush_shim(), quorvel, "--yes", "--old", OLD,
+                       ROOT_NAME, NEW], cwd=os.path.dirname(root), cpu=cpu)
+            noflush_walls.append(n.wall)
+            remove_copy(root)
+            root = fresh_copy(source, "scaling")
             r = timed(["rg", "-j1", "-l", "-i", "--no-ignore"] + RG_GLOBS + [OLD, ROOT_NAME],
                       cwd=os.path.dirname(root), cpu=cpu)
             rg_walls.append(r.wall)
             remove_copy(root)
-            print("%s run %d: quorvel %.3f s, rg %.3f s" % (size, run + 1, t.wall, r.wall),
-                  flush=True)
-        rows.append((size, stats, median(walls), median(rg_walls)))
+            print("%s run %d: quorvel %.3f s, without the flush %.3f s, rg %.3f s"
+                  % (size, run + 1, t.wall, n.wall, r.wall), flush=True)
+        rows.append((size, stats, median(walls), median(noflush_walls), median(rg_walls)))
 
-    lines = ["| tree | files | MB | quorvel (s) | µs per file | ms per MB | rg -j1 (s) | "
-             "quorvel / rg |", "|---|---:|---:|---:|---:|---:|---:|---:|"]
-    for size, stats, w, r in rows:
+    lines = ["| tree | files | MB | quorvel (s) | µs per file | ms per MB | without the flush (s) "
+             "| µs per file | ms per MB | rg -j1 (s) | µs per file |",
+             "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"]
+    for size, stats, w, n, r in rows:
         mb = stats["bytes"] / 1e6
-        lines.append("| %s | %d | %.0f | %.3f | %.1f | %.2f | %.3f | %.2f |" % (
-            size, stats["files"], mb, w, w / stats["files"] * 1e6, w / mb * 1e3, r, w / r))
+        files = stats["files"]
+        lines.append("| %s | %d | %.0f | %.3f | %.1f | %.2f | %.3f | %.1f | %.2f | %.3f | %.1f |" % (
+            size, files, mb, w, w / files * 1e6, w / mb * 1e3, n, n / files * 1e6, n / mb * 1e3,
+            r, r / files * 1e6))
     text = "\n".join(lines)
     print(text)
     if not a.no_results:
