@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <aclapi.h>
+
 // windows.h maps the name to ReplaceFileW; here it must name our own function.
 #undef ReplaceFile
 
@@ -207,35 +209,6 @@ CString FolderPart(const CString& name)
     return name.Left(last + 1);
 }
 
-bool IsEmptyFile(const CString& name)
-{
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    return ::GetFileAttributesExW(W(name), GetFileExInfoStandard, &data) &&
-           !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && data.nFileSizeHigh == 0 &&
-           data.nFileSizeLow == 0;
-}
-
-// Reserves a free backup name beside `target` by creating an empty file there exclusively.
-bool ReserveBackupName(const CString& target, CString& backup)
-{
-    const CString base = FolderPart(target) + CString(u"uText.bak");
-    for (int number = 0; number < kMaxVariants; ++number)
-    {
-        const CString candidate = number == 0 ? base : NumberedVariant(base, number);
-        ScopedHandle file(CreateNewFile(candidate, GENERIC_WRITE));
-        if (file.IsOpen())
-        {
-            backup = candidate;
-            return true;
-        }
-        if (!IsExistsError(::GetLastError()))
-        {
-            return Fail();
-        }
-    }
-    return Fail(ERROR_FILE_EXISTS);
-}
-
 // The attributes a program may set; ReplaceFileW carries them over, but not every system's
 // version does, so they are checked and put back.
 constexpr DWORD kSettableAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
@@ -250,6 +223,32 @@ void KeepAttributes(const CString& target, DWORD wanted)
     {
         ::SetFileAttributesW(W(target), wanted != 0 ? wanted : FILE_ATTRIBUTE_NORMAL);
     }
+}
+
+// Gives the replacement the target's own access rules (its explicit entries, and whether it
+// inherits from its folder); what both inherit from the folder they share comes along anyway.
+bool CopyAccessRules(const CString& target, const CString& replacement)
+{
+    PACL rules = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const DWORD read = ::GetNamedSecurityInfoW(W(target), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                               nullptr, nullptr, &rules, nullptr, &descriptor);
+    if (read != ERROR_SUCCESS)
+    {
+        return Fail(read);
+    }
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    ::GetSecurityDescriptorControl(descriptor, &control, &revision);
+    const SECURITY_INFORMATION what =
+        DACL_SECURITY_INFORMATION |
+        ((control & SE_DACL_PROTECTED) ? PROTECTED_DACL_SECURITY_INFORMATION
+                                       : UNPROTECTED_DACL_SECURITY_INFORMATION);
+    const DWORD written =
+        ::SetNamedSecurityInfoW(const_cast<wchar_t*>(W(replacement)), SE_FILE_OBJECT, what, nullptr,
+                                nullptr, rules, nullptr);
+    ::LocalFree(descriptor);
+    return written == ERROR_SUCCESS ? true : Fail(written);
 }
 
 bool SameIgnoringCase(const CString& a, const CString& b)
@@ -612,6 +611,22 @@ bool ReplaceFile(const CString& target, const CString& replacement)
     {
         return Fail(ERROR_ACCESS_DENIED);
     }
+    // What the target carries besides its content goes over to the replacement first: its
+    // creation time, its own access rules and its attributes.
+    FILETIME created{};
+    {
+        ScopedHandle old(::CreateFileW(
+            W(target), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+            nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        if (!old.IsOpen() || !::GetFileTime(old.Get(), &created, nullptr, nullptr))
+        {
+            return Fail();
+        }
+    }
+    if (!CopyAccessRules(target, replacement))
+    {
+        return false;
+    }
     // The new content must be on disk before the target's name points at it.
     {
         ScopedHandle file(::CreateFileW(W(replacement), GENERIC_WRITE,
@@ -630,44 +645,29 @@ bool ReplaceFile(const CString& target, const CString& replacement)
         {
             return Fail(ERROR_ACCESS_DENIED);
         }
-        if (!::FlushFileBuffers(file.Get()))
+        if (!::SetFileTime(file.Get(), &created, nullptr, nullptr) ||
+            !::FlushFileBuffers(file.Get()))
         {
             return Fail();
         }
     }
-
-    // Without a backup name, ReplaceFileW may fail after it has already removed the target
-    // (ERROR_UNABLE_TO_MOVE_REPLACEMENT). With one, the old file is kept under the backup name
-    // until the new one stands in its place, so a failure can always be undone.
-    CString backup;
-    if (!ReserveBackupName(target, backup))
+    const DWORD wanted = attributes & kSettableAttributes;
+    if (!::SetFileAttributesW(W(replacement), wanted != 0 ? wanted : FILE_ATTRIBUTE_NORMAL))
     {
-        return false;
+        return Fail();
     }
-    if (::ReplaceFileW(W(target), W(replacement), W(backup), 0, nullptr, nullptr))
+    // One rename puts the new file in the old one's place: at every moment the name holds the
+    // old content or the new, even when the process is killed or the system stops half way.
+    // (ReplaceFileW moves the old file to a backup name first, and a crash between its steps
+    // leaves no file of the target's name at all.) A target that another program holds
+    // without sharing it for deletion is not replaced.
+    if (!::MoveFileExW(W(replacement), W(target),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     {
-        ::DeleteFileW(W(backup));
-        KeepAttributes(target, attributes);
-        return true;
+        return Fail();
     }
-    const DWORD error = ::GetLastError();
-    if (::GetFileAttributesW(W(target)) == kNoAttributes)
-    {
-        // ERROR_UNABLE_TO_MOVE_REPLACEMENT_2: the old file was moved to the backup name and
-        // the replacement could not take its place. Put the old file back.
-        if (!::MoveFileExW(W(backup), W(target), 0))
-        {
-            // The old content stays safe under the backup name.
-            return Fail(error);
-        }
-    }
-    else if (IsEmptyFile(backup))
-    {
-        // Still the empty file that reserved the name. Anything else under it is kept: it may
-        // be the only copy of the old content.
-        ::DeleteFileW(W(backup));
-    }
-    return Fail(error);
+    KeepAttributes(target, attributes);
+    return true;
 }
 
 bool RemoveFile(const CString& name)
