@@ -26,6 +26,33 @@ namespace
 using Clock = std::chrono::steady_clock;
 }
 
+std::filesystem::path BuiltProgram(std::string path)
+{
+#if defined(_WIN32)
+    if (!path.empty() && path[0] == '/')
+    {
+        path = "Z:" + path;
+    }
+    for (char& ch : path)
+    {
+        if (ch == '/')
+        {
+            ch = '\\';
+        }
+    }
+#endif
+    return std::filesystem::u8path(path);
+}
+
+std::string Utf8Path(const std::filesystem::path& path)
+{
+#if defined(_WIN32)
+    return CString(path.wstring().c_str()).ToUtf8();
+#else
+    return path.string();
+#endif
+}
+
 #if defined(_WIN32)
 
 namespace
@@ -152,9 +179,17 @@ ChildResult RunChild(const std::filesystem::path& program, const std::vector<std
         result.err = "could not start the program";
         return result;
     }
-    const DWORD wait =
-        ::WaitForSingleObject(process.hProcess, static_cast<DWORD>(options.deadline.count()));
-    if (wait != WAIT_OBJECT_0)
+    if (options.killAfter.count() >= 0 &&
+        ::WaitForSingleObject(process.hProcess, static_cast<DWORD>(options.killAfter.count() /
+                                                                   1000)) != WAIT_OBJECT_0)
+    {
+        // The nearest Windows has to SIGKILL: the process ends at once, with no clean-up.
+        ::TerminateProcess(process.hProcess, 137);
+        ::WaitForSingleObject(process.hProcess, INFINITE);
+        result.killed = true;
+    }
+    else if (::WaitForSingleObject(process.hProcess,
+                                   static_cast<DWORD>(options.deadline.count())) != WAIT_OBJECT_0)
     {
         result.hung = true;
         ::TerminateProcess(process.hProcess, 99);

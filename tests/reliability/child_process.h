@@ -1,7 +1,7 @@
 // Runs a program as a real child process: arguments, extra environment, a deadline after which
-// it counts as hung and is killed, standard output and error collected. On POSIX it can also run
-// as another user (to test permissions while the suite runs as root) and be killed with SIGKILL
-// at a chosen moment.
+// it counts as hung and is killed, standard output and error collected. It can be killed at a
+// chosen moment, and on POSIX run as another user (to test permissions while the suite runs as
+// root).
 #pragma once
 
 #include <chrono>
@@ -19,7 +19,8 @@ struct ChildOptions
     // POSIX: the user and group to run as (-1: this process's own).
     long long userId = -1;
     long long groupId = -1;
-    // POSIX: SIGKILL the child this long after it started (negative: never).
+    // Kill the child this long after it started (negative: never): SIGKILL on POSIX,
+    // TerminateProcess (to the millisecond) on Windows.
     std::chrono::microseconds killAfter{-1};
 };
 
@@ -36,5 +37,12 @@ struct ChildResult
 
 ChildResult RunChild(const std::filesystem::path& program, const std::vector<std::string>& args,
                      const ChildOptions& options = {});
+
+// A program of this build by the path the build gives (on Windows a Unix path, which inside
+// Wine is drive Z:).
+std::filesystem::path BuiltProgram(std::string path);
+
+// A path as UTF-8, for an argument.
+std::string Utf8Path(const std::filesystem::path& path);
 
 } // namespace reliability

@@ -12,6 +12,8 @@
 //   state of an undisturbed run, and leaves those temporary files alone.
 //
 // QUORVEL_CRASH_KILLS sets the number of kills (make soak: 200), QUORVEL_CRASH_SEED the seed.
+// On Windows (under Wine) the kill is TerminateProcess, and the project is smaller unless
+// QUORVEL_SOAK is set.
 #include "tests/reliability/child_process.h"
 #include "tests/reliability/expected_tree.h"
 #include "tests/reliability/project_tree.h"
@@ -35,12 +37,18 @@ long long EnvNumber(const char* name, long long fallback)
     return value && *value ? std::atoll(value) : fallback;
 }
 
+bool Soak()
+{
+    const char* value = std::getenv("QUORVEL_SOAK");
+    return value && *value && *value != '0';
+}
+
 const std::string kOld = "Alpha";
 const std::string kNew = "Omega"; // as long as the old text: pieces keep their boundaries
 
 std::vector<std::string> Arguments(const fs::path& folder)
 {
-    return {"--yes", "--old", kOld, "--", folder.string(), kNew};
+    return {"--yes", "--line-ends", "keep", "--old", kOld, "--", Utf8Path(folder), kNew};
 }
 
 struct KillOutcome
@@ -61,12 +69,22 @@ protected:
         m_kills = static_cast<int>(EnvNumber("QUORVEL_CRASH_KILLS", 10));
         ProjectShape shape;
         shape.oldText = kOld;
+#if defined(_WIN32)
+        // File operations under Wine are many times slower: a smaller project, unless soaking.
+        if (!Soak())
+        {
+            shape.files = 600;
+            shape.folders = 15;
+            shape.largeFiles = 4;
+        }
+#endif
         m_files = MakeProject(m_sandbox / "pristine/Alpha", m_seed, shape);
         m_pristine = Snapshot(m_sandbox / "pristine");
 
         // The undisturbed run, and what the rules say it must give.
         fs::copy(m_sandbox / "pristine", m_sandbox / "reference", fs::copy_options::recursive);
-        const ChildResult run = RunChild(QUORVEL_EXE, Arguments(m_sandbox / "reference/Alpha"));
+        const ChildResult run =
+            RunChild(BuiltProgram(QUORVEL_EXE), Arguments(m_sandbox / "reference/Alpha"));
         ASSERT_TRUE(run.exited && run.status == 0) << run.err;
         ASSERT_EQ(run.err, "");
         m_duration = run.elapsed;
@@ -87,7 +105,13 @@ protected:
     void CheckKilledTree(const Tree& left, KillOutcome& outcome)
     {
         const States states = Account(m_pristine, m_expected, left);
-        ASSERT_TRUE(states.problems.empty()) << Describe(states.problems);
+        std::string temporaries;
+        for (const std::string& key : states.temporary)
+        {
+            temporaries += key + " (" + std::to_string(left.at(key).size) + " bytes)\n";
+        }
+        ASSERT_TRUE(states.problems.empty()) << Describe(states.problems) << "temporary files:\n"
+                                             << temporaries;
         ASSERT_TRUE(states.outOfOrder.empty()) << Describe(states.outOfOrder);
         ASSERT_TRUE(states.halfRenamed.empty()) << "under two names: " << states.halfRenamed[0];
         outcome.filesOld = states.filesOld;
@@ -126,7 +150,8 @@ TEST_F(CrashSeries, KilledAtRandomMomentsNothingIsLostAndARerunFinishes)
                      " us (seed " + std::to_string(m_seed) + ")");
         ChildOptions options;
         options.killAfter = delay;
-        const ChildResult run = RunChild(QUORVEL_EXE, Arguments(work / "Alpha"), options);
+        const ChildResult run =
+            RunChild(BuiltProgram(QUORVEL_EXE), Arguments(work / "Alpha"), options);
         ASSERT_FALSE(run.hung);
 
         KillOutcome outcome;
@@ -142,7 +167,8 @@ TEST_F(CrashSeries, KilledAtRandomMomentsNothingIsLostAndARerunFinishes)
         const bool topRenamed = fs::exists(work / kNew);
         ASSERT_NE(topRenamed, fs::exists(work / "Alpha")) << "the project folder is lost or twice";
         const ChildResult rerun =
-            RunChild(QUORVEL_EXE, Arguments(work / (topRenamed ? kNew : std::string("Alpha"))));
+            RunChild(BuiltProgram(QUORVEL_EXE),
+                     Arguments(work / (topRenamed ? kNew : std::string("Alpha"))));
         ASSERT_TRUE(rerun.exited && rerun.status == 0) << rerun.err;
         EXPECT_EQ(rerun.err, "");
         Tree finished = Snapshot(work);

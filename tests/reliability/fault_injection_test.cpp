@@ -111,7 +111,8 @@ Messages ParseMessages(const std::string& err, const std::string& prefix)
 
 std::vector<std::string> Arguments(const fs::path& folder)
 {
-    return {"--yes", "--match-case", "--old", kOld, "--", folder.string(), kNew};
+    return {"--yes", "--line-ends",   "keep", "--match-case", "--old", kOld,
+            "--",    folder.string(), kNew};
 }
 
 struct Mode

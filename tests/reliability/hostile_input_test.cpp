@@ -33,25 +33,6 @@ namespace
 using namespace reliability;
 using namespace std::string_literals;
 
-fs::path BuiltProgram(std::string path)
-{
-#if defined(_WIN32)
-    // The build passes a Unix path; inside Wine the Unix tree is drive Z:.
-    if (!path.empty() && path[0] == '/')
-    {
-        path = "Z:" + path;
-    }
-    for (char& ch : path)
-    {
-        if (ch == '/')
-        {
-            ch = '\\';
-        }
-    }
-#endif
-    return fs::u8path(path);
-}
-
 fs::path QuorvelPath()
 {
     return BuiltProgram(QUORVEL_EXE);
@@ -609,18 +590,13 @@ std::vector<Case> Cases()
                 std::make_unique<FileHolder>(s / "Project/shared.cpp", L"share-read"));
             KeptWithMessage(before, expected, "Project/held.cpp", "Project/held.cpp",
                             "Can't open for reading\n" + PrintedPath(s.Path(), "Project/held.cpp"));
-            // Wine does not enforce byte-range locks against reads by others; Windows does.
-            if (ReadIsLocked(s / "Project/Alpha_locked.cpp"))
-            {
-                KeptWithMessage(before, expected, "Project/Alpha_locked.cpp",
-                                "Project/Demo_locked.cpp",
-                                "Can't read\n" + PrintedPath(s.Path(), "Project/Alpha_locked.cpp"));
-            }
-            else
-            {
-                std::printf(
-                    "[ record   ] a lock held by another process does not stop reads here\n");
-            }
+            // Windows stops the read of a locked file; Wine does not enforce byte-range locks on
+            // reads by others, so there the file is read, and then not replaced while another
+            // program holds it open.
+            KeptWithMessage(
+                before, expected, "Project/Alpha_locked.cpp", "Project/Demo_locked.cpp",
+                (ReadIsLocked(s / "Project/Alpha_locked.cpp") ? "Can't read\n" : "Can't write\n") +
+                    PrintedPath(s.Path(), "Project/Alpha_locked.cpp"));
             KeptWithMessage(before, expected, "Project/shared.cpp", "Project/shared.cpp",
                             "Can't write\n" + PrintedPath(s.Path(), "Project/shared.cpp"));
         };
