@@ -37,11 +37,13 @@ long long EnvNumber(const char* name, long long fallback)
     return value && *value ? std::atoll(value) : fallback;
 }
 
+#if defined(_WIN32)
 bool Soak()
 {
     const char* value = std::getenv("QUORVEL_SOAK");
     return value && *value && *value != '0';
 }
+#endif
 
 const std::string kOld = "Alpha";
 const std::string kNew = "Omega"; // as long as the old text: pieces keep their boundaries
