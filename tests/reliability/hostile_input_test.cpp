@@ -378,7 +378,7 @@ std::vector<Case> Cases()
     add(
         "nul-bytes",
         [](const Sandbox& s, const std::string& top) {
-            PutFile(s / (top + "/nul.cpp"), "a\0Alpha\0b\nAlpha\0\0\n\0\0\0Alpha"s);
+            PutFile(s / (top + "/zeros.cpp"), "a\0Alpha\0b\nAlpha\0\0\n\0\0\0Alpha"s);
             PutFile(s / (top + "/only-nul.h"), "\0\0\0\0"s);
         },
         Spec());
