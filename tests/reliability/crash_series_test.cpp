@@ -60,6 +60,7 @@ struct KillOutcome
     int filesNew = 0;  // files with their new bytes (and changed)
     int leftovers = 0; // temporary files an interrupted rewrite left
     uint64_t bytesChecked = 0;
+    std::vector<std::string> temporary; // where they will stand once the rerun is done
 };
 
 class CrashSeries : public ::testing::Test
@@ -120,6 +121,10 @@ protected:
         outcome.filesNew = states.filesNew;
         outcome.leftovers = static_cast<int>(states.temporary.size());
         outcome.bytesChecked = states.bytes;
+        for (const std::string& key : states.temporary)
+        {
+            outcome.temporary.push_back(FinishedKey(states, m_expected, key));
+        }
     }
 
     Sandbox m_sandbox;
@@ -174,10 +179,11 @@ TEST_F(CrashSeries, KilledAtRandomMomentsNothingIsLostAndARerunFinishes)
         ASSERT_TRUE(rerun.exited && rerun.status == 0) << rerun.err;
         EXPECT_EQ(rerun.err, "");
         Tree finished = Snapshot(work);
-        for (auto it = finished.begin(); it != finished.end();)
+        // The rerun leaves the temporary files of the kill where they are, and makes none.
+        for (const std::string& temporary : outcome.temporary)
         {
-            it = IsTemporaryName(it->first) && !m_final.count(it->first) ? finished.erase(it)
-                                                                         : std::next(it);
+            ASSERT_TRUE(finished.count(temporary)) << "a rerun removed " << temporary;
+            finished.erase(temporary);
         }
         const std::string differences = Differences(m_final, finished, false);
         ASSERT_TRUE(differences.empty()) << "the rerun did not reach the undisturbed end:\n"

@@ -356,16 +356,9 @@ TEST_F(FaultInjection, KilledAtEveryCallNothingIsLostAndARerunFinishes)
             ASSERT_TRUE(rerun.exited && rerun.status == 0) << rerun.err;
             Tree finished = Snapshot(work);
             // The temporary files stay where they were, in folders that may have new names now.
-            std::map<std::string, std::string> finalOf;
-            for (const auto& [key, state] : states.entries)
-            {
-                finalOf[state.where] = m_expected.finalKey.at(key);
-            }
             for (const std::string& temporary : states.temporary)
             {
-                const size_t slash = temporary.rfind('/');
-                const std::string moved =
-                    finalOf.at(temporary.substr(0, slash)) + temporary.substr(slash);
+                const std::string moved = FinishedKey(states, m_expected, temporary);
                 ASSERT_TRUE(finished.count(moved)) << "a rerun removed " << temporary;
                 finished.erase(moved);
             }

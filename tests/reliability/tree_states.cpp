@@ -170,6 +170,21 @@ States Account(const Tree& before, const Expectation& finished, const Tree& left
     return states;
 }
 
+std::string FinishedKey(const States& states, const Expectation& finished,
+                        const std::string& temporary)
+{
+    const size_t slash = temporary.rfind('/');
+    const std::string folder = temporary.substr(0, slash);
+    for (const auto& [key, state] : states.entries)
+    {
+        if (state.where == folder)
+        {
+            return finished.finalKey.at(key) + temporary.substr(slash);
+        }
+    }
+    return temporary;
+}
+
 std::string Describe(const std::vector<std::string>& problems)
 {
     std::string text;

@@ -43,6 +43,11 @@ bool IsTemporaryName(const std::string& key);
 // Accounts for every entry of `before` in `left`, given what an undisturbed run makes of it.
 States Account(const Tree& before, const Expectation& finished, const Tree& left);
 
+// Where a temporary file of the tree that was left stands once the run is finished: in the same
+// folder, which may have its new name by then.
+std::string FinishedKey(const States& states, const Expectation& finished,
+                        const std::string& temporary);
+
 // Problems, one a line (the first few), for a failure message.
 std::string Describe(const std::vector<std::string>& problems);
 
