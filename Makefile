@@ -45,12 +45,12 @@ test: build
 	$(MAKE) --no-print-directory test-windows
 	$(MAKE) --no-print-directory test-fuzz
 
-# The long runs: 200 crashes, the heaviest hostile inputs, many more random cases against the
-# reference, and five minutes of each fuzz target.
+# The long runs: 200 crashes natively and 40 under Wine, the heaviest hostile inputs under Wine
+# too, many more random cases against the reference, and five minutes of each fuzz target.
 soak: build
 	QUORVEL_SOAK=1 QUORVEL_CRASH_KILLS=200 ctest --preset native -R '^reliability_' -j 2
 	QUORVEL_REFERENCE_ROUNDS=25 QUORVEL_REFERENCE_SEED=$$RANDOM ctest --preset native -R '^reference_diff_test$$'
-	QUORVEL_SOAK=1 xvfb-run -a ctest --preset windows -R '^reliability_hostile'; \
+	QUORVEL_SOAK=1 QUORVEL_CRASH_KILLS=40 xvfb-run -a ctest --preset windows -R '^reliability_(hostile|crash)'; \
 	    status=$$?; WINEPREFIX=$(WINEPREFIX_DIR) wineserver -k 2>/dev/null || true; [ $$status = 0 ]
 	$(MAKE) --no-print-directory test-fuzz FUZZ_SECONDS=300
 
