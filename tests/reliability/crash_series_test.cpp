@@ -93,11 +93,11 @@ protected:
         m_duration = run.elapsed;
         m_final = Snapshot(m_sandbox / "reference");
 
-        RunSpec spec;
-        spec.oldText = u"Alpha";
-        spec.newText = u"Omega";
-        spec.privileged = Privileged();
-        m_expected = Expect(m_pristine, m_sandbox / "reference", "Alpha", spec);
+        RunPlan plan;
+        plan.oldText = u"Alpha";
+        plan.newText = u"Omega";
+        plan.privileged = Privileged();
+        m_expected = Expect(m_pristine, m_sandbox / "reference", "Alpha", plan);
         ASSERT_TRUE(m_expected.messages.empty());
         const std::string differences = Differences(m_expected.tree, m_final, false);
         ASSERT_TRUE(differences.empty()) << "the undisturbed run against the rules:\n"

@@ -78,8 +78,8 @@ size_t PathLength(const std::string& path)
 class Model
 {
 public:
-    Model(const fs::path& sandbox, const RunSpec& spec, const std::vector<BigFile>& bigFiles)
-        : m_sandbox(sandbox), m_spec(spec), m_bigFiles(bigFiles)
+    Model(const fs::path& sandbox, const RunPlan& plan, const std::vector<BigFile>& bigFiles)
+        : m_sandbox(sandbox), m_plan(plan), m_bigFiles(bigFiles)
     {
     }
 
@@ -109,14 +109,14 @@ public:
     }
 
 private:
-    bool Readable(const Entry& entry) const { return m_spec.privileged || (entry.mode & 0400); }
+    bool Readable(const Entry& entry) const { return m_plan.privileged || (entry.mode & 0400); }
     bool Writable(const Entry& entry) const
     {
-        return m_spec.privileged ? (entry.mode & 0222) != 0 : (entry.mode & 0200) != 0;
+        return m_plan.privileged ? (entry.mode & 0222) != 0 : (entry.mode & 0200) != 0;
     }
     bool Enterable(const Entry& entry) const
     {
-        return m_spec.privileged || (entry.mode & 0500) == 0500;
+        return m_plan.privileged || (entry.mode & 0500) == 0500;
     }
 
     void Message(const std::string& text, bool contentFailure)
@@ -162,7 +162,7 @@ private:
     void WalkFolder(Node& parent, Node& folder, const std::string& key)
     {
         if (!Enterable(folder.entry) ||
-            PathLength(PrintedPath(m_sandbox, key)) + 1 > m_spec.pathLimit)
+            PathLength(PrintedPath(m_sandbox, key)) + 1 > m_plan.pathLimit)
         {
             Message("Can't open the folder\n" + PrintedPath(m_sandbox, key), false);
             return;
@@ -195,8 +195,8 @@ private:
             }
         }
         std::u16string newName;
-        if (m_spec.renameNames && reference::NewFolderName(Text(folder.name), m_spec.oldText,
-                                                           m_spec.newText, m_spec.options, newName))
+        if (m_plan.renameNames && reference::NewFolderName(Text(folder.name), m_plan.oldText,
+                                                           m_plan.newText, m_plan.options, newName))
         {
             Rename(parent, folder, key, newName);
         }
@@ -210,8 +210,8 @@ private:
             Content(file, key);
         }
         std::u16string newName;
-        if (m_spec.renameNames && reference::NewFileName(Text(file.name), m_spec.oldText,
-                                                         m_spec.newText, m_spec.options, newName))
+        if (m_plan.renameNames && reference::NewFileName(Text(file.name), m_plan.oldText,
+                                                         m_plan.newText, m_plan.options, newName))
         {
             Rename(folder, file, key, newName);
         }
@@ -232,7 +232,7 @@ private:
         if (entry.hasBytes)
         {
             reference::Rewrite result = reference::RewriteContent(
-                entry.bytes, m_spec.oldText, m_spec.newText, m_spec.options, m_spec.lineEnds);
+                entry.bytes, m_plan.oldText, m_plan.newText, m_plan.options, m_plan.lineEnds);
             rewritten = result.rewritten;
             bytes = std::move(result.bytes);
             size = bytes.size();
@@ -281,7 +281,7 @@ private:
     }
 
     const fs::path m_sandbox;
-    const RunSpec& m_spec;
+    const RunPlan& m_plan;
     const std::vector<BigFile>& m_bigFiles;
     std::vector<std::string> m_messages;
     int m_contentFailures = 0;
@@ -308,9 +308,9 @@ std::string PrintedPath(const fs::path& sandbox, const std::string& key)
 }
 
 Expectation Expect(const Tree& before, const fs::path& sandbox, const std::string& top,
-                   const RunSpec& spec, const std::vector<BigFile>& bigFiles)
+                   const RunPlan& plan, const std::vector<BigFile>& bigFiles)
 {
-    Model model(sandbox, spec, bigFiles);
+    Model model(sandbox, plan, bigFiles);
     return model.Run(before, top);
 }
 

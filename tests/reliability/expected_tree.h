@@ -15,7 +15,7 @@
 namespace reliability
 {
 
-struct RunSpec
+struct RunPlan
 {
     std::u16string oldText;
     std::u16string newText;
@@ -50,7 +50,7 @@ struct BigFile
     uint64_t hash;
 };
 Expectation Expect(const Tree& before, const fs::path& sandbox, const std::string& top,
-                   const RunSpec& spec, const std::vector<BigFile>& bigFiles = {});
+                   const RunPlan& plan, const std::vector<BigFile>& bigFiles = {});
 
 // The path the command line prints for a key of the sandbox.
 std::string PrintedPath(const fs::path& sandbox, const std::string& key);

@@ -145,12 +145,12 @@ protected:
         SetMode(top / "AlphaLib/lib.vcxproj", 0640);
         m_pristine = Snapshot(m_sandbox / "pristine");
 
-        RunSpec spec;
-        spec.oldText = u"Alpha";
-        spec.newText = u"Omega";
-        spec.options.ignoreCase = false;
-        spec.privileged = Privileged();
-        m_expected = Expect(m_pristine, m_sandbox / "work", "Alpha", spec);
+        RunPlan plan;
+        plan.oldText = u"Alpha";
+        plan.newText = u"Omega";
+        plan.options.ignoreCase = false;
+        plan.privileged = Privileged();
+        m_expected = Expect(m_pristine, m_sandbox / "work", "Alpha", plan);
         ASSERT_TRUE(m_expected.messages.empty());
 
         // The shim changes nothing by itself: with no fault the run is the undisturbed one, with

@@ -65,7 +65,7 @@ struct Case
 {
     std::string name;
     std::function<void(const Sandbox&, const std::string& top)> build;
-    RunSpec spec;
+    RunPlan plan;
     std::string top = "Alpha";
     bool asUser = false; // run as an unprivileged user (so permissions apply even for root)
     // Big files the rules are told about (their bytes are not kept in snapshots).
@@ -82,12 +82,12 @@ void PrintTo(const Case& test, std::ostream* out)
     *out << test.name;
 }
 
-RunSpec Spec(std::u16string oldText = u"Alpha", std::u16string newText = u"Demo")
+RunPlan Plan(std::u16string oldText = u"Alpha", std::u16string newText = u"Demo")
 {
-    RunSpec spec;
-    spec.oldText = std::move(oldText);
-    spec.newText = std::move(newText);
-    return spec;
+    RunPlan plan;
+    plan.oldText = std::move(oldText);
+    plan.newText = std::move(newText);
+    return plan;
 }
 
 // Every message expected appears exactly as often as expected, and there are no others.
@@ -126,16 +126,16 @@ void RunCase(const Case& test)
     fs::create_directories(sandbox / test.top);
     test.build(sandbox, test.top);
 
-    RunSpec spec = test.spec;
+    RunPlan plan = test.plan;
     ChildOptions options;
     options.deadline = test.deadline;
-    spec.privileged = Privileged();
+    plan.privileged = Privileged();
     if (test.asUser && Privileged())
     {
         GiveTree(sandbox.Path(), kNobody, kNobody);
         options.userId = kNobody;
         options.groupId = kNobody;
-        spec.privileged = false;
+        plan.privileged = false;
     }
 
     int unreadable = 0;
@@ -143,30 +143,30 @@ void RunCase(const Case& test)
     ASSERT_EQ(unreadable, 0);
     const std::vector<BigFile> big =
         test.bigFiles ? test.bigFiles(sandbox) : std::vector<BigFile>{};
-    Expectation expected = Expect(before, sandbox.Path(), test.top, spec, big);
+    Expectation expected = Expect(before, sandbox.Path(), test.top, plan, big);
     if (test.beforeRun)
     {
         test.beforeRun(sandbox, before, expected);
     }
 
-    std::vector<std::string> args{"--yes", "--old", Utf8(spec.oldText)};
-    if (!spec.options.ignoreCase)
+    std::vector<std::string> args{"--yes", "--old", Utf8(plan.oldText)};
+    if (!plan.options.ignoreCase)
     {
         args.push_back("--match-case");
     }
-    if (spec.options.wholeMatch)
+    if (plan.options.wholeMatch)
     {
         args.push_back("--whole");
     }
-    if (!spec.renameNames)
+    if (!plan.renameNames)
     {
         args.push_back("--no-names");
     }
     args.push_back("--line-ends");
-    args.push_back(spec.lineEnds == reference::LineEnds::Keep ? "keep" : "crlf");
+    args.push_back(plan.lineEnds == reference::LineEnds::Keep ? "keep" : "crlf");
     args.push_back("--");
     args.push_back(PrintedPath(sandbox.Path(), test.top));
-    args.push_back(Utf8(spec.newText));
+    args.push_back(Utf8(plan.newText));
     const ChildResult run = RunChild(QuorvelPath(), args, options);
     if (test.afterRun)
     {
@@ -366,11 +366,11 @@ std::vector<Case> Cases()
     std::vector<Case> cases;
     const auto add = [&cases](std::string name,
                               std::function<void(const Sandbox&, const std::string&)> build,
-                              RunSpec spec, std::string top = "Alpha") -> Case& {
+                              RunPlan plan, std::string top = "Alpha") -> Case& {
         Case& test = cases.emplace_back();
         test.name = std::move(name);
         test.build = std::move(build);
-        test.spec = std::move(spec);
+        test.plan = std::move(plan);
         test.top = std::move(top);
         return test;
     };
@@ -381,7 +381,7 @@ std::vector<Case> Cases()
             PutFile(s / (top + "/zeros.cpp"), "a\0Alpha\0b\nAlpha\0\0\n\0\0\0Alpha"s);
             PutFile(s / (top + "/only-nul.h"), "\0\0\0\0"s);
         },
-        Spec());
+        Plan());
     add(
         "ctrl-z",
         [](const Sandbox& s, const std::string& top) {
@@ -390,9 +390,9 @@ std::vector<Case> Cases()
                                               "Alpha\x1a");
             PutFile(s / (top + "/ctrlz-only.rc"), "\x1a\x1a\x1a");
         },
-        Spec());
+        Plan());
     {
-        RunSpec crlf = Spec();
+        RunPlan crlf = Plan();
         crlf.lineEnds = reference::LineEnds::Crlf;
         add(
             "ctrl-z-and-mixed-line-ends-crlf",
@@ -408,7 +408,7 @@ std::vector<Case> Cases()
         [](const Sandbox& s, const std::string& top) {
             PutFile(s / (top + "/huge.cpp"), LongLine(LongLinePieces(), nullptr));
         },
-        Spec())
+        Plan())
         .bigFiles = [](const Sandbox&) {
         std::string expected;
         LongLine(LongLinePieces(), &expected);
@@ -425,7 +425,7 @@ std::vector<Case> Cases()
             PutFile(s / (top + "/le-plain.txt"), le);
             PutFile(s / (top + "/be-plain.rc"), be);
         },
-        Spec());
+        Plan());
     add(
         "utf8-bom",
         [](const Sandbox& s, const std::string& top) {
@@ -433,14 +433,14 @@ std::vector<Case> Cases()
                                             "Alpha \xC3\xA9t\xC3\xA9\r\n");
             PutFile(s / (top + "/bom-only.h"), "\xEF\xBB\xBF");
         },
-        Spec());
+        Plan());
     add(
         "invalid-utf8-content",
         [](const Sandbox& s, const std::string& top) {
             PutFile(s / (top + "/bad.cpp"), "\xC3\x28 Alpha \xFF\xFE\x80\n\xED\xA0\x80"
                                             "Alpha\xF4\x90\x80\x80\n\xC0\xAF");
         },
-        Spec());
+        Plan());
     add(
         "empty-files",
         [](const Sandbox& s, const std::string& top) {
@@ -448,7 +448,7 @@ std::vector<Case> Cases()
             PutFile(s / (top + "/Alpha.h"), "");
             fs::create_directories(s / (top + "/AlphaEmpty"));
         },
-        Spec());
+        Plan());
     add(
         "random-binary-with-a-listed-extension",
         [](const Sandbox& s, const std::string& top) {
@@ -461,7 +461,7 @@ std::vector<Case> Cases()
             PutFile(s / (top + "/blob.bin"), blob);
             PutFile(s / (top + "/noise.h"), RandomBytes(100 * 1024, 8));
         },
-        Spec());
+        Plan());
     add(
         "read-only-files",
         [](const Sandbox& s, const std::string& top) {
@@ -475,7 +475,7 @@ std::vector<Case> Cases()
             SetMode(s / (top + "/Alpha_ro.h"), 0444);
             SetMode(s / (top + "/ro_clean.cpp"), 0444);
         },
-        Spec());
+        Plan());
     add(
         "existing-utext-tmp",
         [](const Sandbox& s, const std::string& top) {
@@ -485,7 +485,7 @@ std::vector<Case> Cases()
             PutFile(s / (top + "/sub/uText.tmp"), "");
             PutFile(s / (top + "/sub/Alpha.h"), "Alpha\n");
         },
-        Spec());
+        Plan());
     add(
         "new-name-already-exists",
         [](const Sandbox& s, const std::string& top) {
@@ -494,7 +494,7 @@ std::vector<Case> Cases()
             PutFile(s / (top + "/AlphaLib/lib.h"), "Alpha\n");
             fs::create_directories(s / (top + "/DemoLib"));
         },
-        Spec());
+        Plan());
     add(
         "many-entries-in-one-folder",
         [](const Sandbox& s, const std::string& top) {
@@ -515,7 +515,7 @@ std::vector<Case> Cases()
                 }
             }
         },
-        Spec())
+        Plan())
         .deadline = std::chrono::seconds(900);
     add(
         "nesting-beyond-the-path-limit",
@@ -529,9 +529,9 @@ std::vector<Case> Cases()
 #endif
             ASSERT_TRUE(MakeDeepChain(s / top, component, depth, "Alpha.h", "Alpha\n"));
         },
-        Spec());
+        Plan());
     {
-        RunSpec spec = Spec(u"Alpha", u"D\u00e9mo \u03a9");
+        RunPlan plan = Plan(u"Alpha", u"D\u00e9mo \u03a9");
         add(
             "names-with-spaces-dashes-and-other-letters",
             [](const Sandbox& s, const std::string& top) {
@@ -541,7 +541,7 @@ std::vector<Case> Cases()
                 PutFile(s / (top + "/\u0410\u043b\u044c\u0444\u0430 Alpha.txt"), "Alpha\n");
                 PutFile(s / (top + "/-dash Alpha dir/\u30a2\u30eb\u30d5\u30a1_Alpha.h"), "Alpha\n");
             },
-            spec, "Alpha \u041f\u0440\u043e\u0435\u043a\u0442");
+            plan, "Alpha \u041f\u0440\u043e\u0435\u043a\u0442");
     }
     add(
         "old-text-of-one-character",
@@ -550,16 +550,16 @@ std::vector<Case> Cases()
             PutFile(s / (top + "/readme.txt"), "Alpha Beta\n");
             fs::create_directories(s / (top + "/data"));
         },
-        Spec(u"a", u"4"));
+        Plan(u"a", u"4"));
     add(
         "texts-that-differ-only-in-case",
         [](const Sandbox& s, const std::string& top) {
             PutFile(s / (top + "/alpha_alpha.cpp"), "alpha alpha\nALPHA\n");
             PutFile(s / (top + "/alphadir/alpha.h"), "x alpha\n");
         },
-        Spec(u"alpha", u"Alpha"), "alpha");
+        Plan(u"alpha", u"Alpha"), "alpha");
     {
-        RunSpec matchCase = Spec(u"alpha", u"Alpha");
+        RunPlan matchCase = Plan(u"alpha", u"Alpha");
         matchCase.options.ignoreCase = false;
         add(
             "texts-that-differ-only-in-case-match-case",
@@ -581,7 +581,7 @@ std::vector<Case> Cases()
                 PutFile(s / (top + "/shared.cpp"), "Alpha\n");
                 PutFile(s / (top + "/free.cpp"), "Alpha\n");
             },
-            Spec(), "Project");
+            Plan(), "Project");
         held.beforeRun = [holders](const Sandbox& s, const Tree& before, Expectation& expected) {
             holders->push_back(std::make_unique<FileHolder>(s / "Project/held.cpp", L"share-none"));
             holders->push_back(
@@ -616,7 +616,7 @@ std::vector<Case> Cases()
             SetMode(s / (top + "/AlphaLocked"), 0);
             SetMode(s / (top + "/nolist"), 0300);
         },
-        Spec())
+        Plan())
         .asUser = true;
     add(
         "fifo-with-a-listed-extension",
@@ -625,7 +625,7 @@ std::vector<Case> Cases()
             ASSERT_EQ(::mkfifo((s / (top + "/Alpha_pipe.h")).c_str(), 0644), 0);
             PutFile(s / (top + "/after.cpp"), "Alpha\n");
         },
-        Spec());
+        Plan());
     add(
         "links-inside-and-outside",
         [](const Sandbox& s, const std::string& top) {
@@ -638,7 +638,7 @@ std::vector<Case> Cases()
             MakeLink(s / (top + "/AlphaOut"), (s / "outside").string());
             MakeLink(s / (top + "/dangling.cpp"), "nowhere/Alpha.cpp");
         },
-        Spec());
+        Plan());
     add(
         "link-loop",
         [](const Sandbox& s, const std::string& top) {
@@ -649,7 +649,7 @@ std::vector<Case> Cases()
             PutFile(s / (top + "/sub/x.cpp"), "Alpha\n");
             MakeLink(s / (top + "/sub/back"), "..");
         },
-        Spec());
+        Plan());
     add(
         "invalid-utf8-names",
         [](const Sandbox& s, const std::string& top) {
@@ -659,7 +659,7 @@ std::vector<Case> Cases()
                                "Alpha.h"),
                     "Alpha\n");
         },
-        Spec());
+        Plan());
 #endif
     return cases;
 }
