@@ -267,7 +267,14 @@ size_t LongLinePieces()
 
 size_t ManyEntries()
 {
-    return UnderWine() && !Soak() ? 10000 : 100000;
+    // Wine looks each new name up in the whole folder, ignoring case, so filling one folder
+    // takes time that grows with the square of its size: 100,000 entries natively, 10,000
+    // under Wine (30,000 in a soak).
+    if (UnderWine())
+    {
+        return Soak() ? 30000 : 10000;
+    }
+    return 100000;
 }
 
 #if !defined(_WIN32)
