@@ -1,6 +1,7 @@
 #include "tests/cli/process.h"
 
 #include "framework/cstring.h"
+#include "tests/support/command_line.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -58,37 +59,13 @@ std::wstring Wide(const std::string& utf8)
     return std::wstring(CString::FromUtf8(utf8).Wide());
 }
 
-// One argument quoted so that the C run time's parser gives it back unchanged.
-std::wstring Quoted(const std::wstring& arg)
-{
-    if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos)
-    {
-        return arg;
-    }
-    std::wstring out = L"\"";
-    size_t backslashes = 0;
-    for (wchar_t ch : arg)
-    {
-        if (ch == L'\\')
-        {
-            ++backslashes;
-            continue;
-        }
-        out.append(ch == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-        backslashes = 0;
-        out += ch;
-    }
-    out.append(backslashes * 2, L'\\');
-    return out + L"\"";
-}
-
 std::wstring CommandLine(const std::vector<std::string>& args)
 {
-    std::wstring line = Quoted(QuorvelPath().wstring());
+    std::wstring line = testing_support::QuotedArgument(QuorvelPath().wstring());
     for (const std::string& arg : args)
     {
         line += L' ';
-        line += Quoted(Wide(arg));
+        line += testing_support::QuotedArgument(Wide(arg));
     }
     return line;
 }

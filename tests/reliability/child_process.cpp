@@ -1,6 +1,7 @@
 #include "tests/reliability/child_process.h"
 
 #include "framework/cstring.h"
+#include "tests/support/command_line.h"
 
 #include <cstdio>
 #include <thread>
@@ -63,37 +64,6 @@ std::wstring Wide(const std::string& utf8)
     return CString::FromUtf8(utf8).Wide();
 }
 
-// One argument as the C run time splits a command line back into arguments.
-std::wstring Quoted(const std::wstring& arg)
-{
-    if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos)
-    {
-        return arg;
-    }
-    std::wstring out = L"\"";
-    size_t backslashes = 0;
-    for (wchar_t ch : arg)
-    {
-        if (ch == L'\\')
-        {
-            ++backslashes;
-            continue;
-        }
-        if (ch == L'"')
-        {
-            out.append(backslashes * 2 + 1, L'\\');
-        }
-        else
-        {
-            out.append(backslashes, L'\\');
-        }
-        backslashes = 0;
-        out += ch;
-    }
-    out.append(backslashes * 2, L'\\');
-    return out + L"\"";
-}
-
 // A temporary file the child writes to and this process reads afterwards.
 class CaptureFile
 {
@@ -140,10 +110,10 @@ ChildResult RunChild(const std::filesystem::path& program, const std::vector<std
                      const ChildOptions& options)
 {
     ChildResult result;
-    std::wstring commandLine = Quoted(program.wstring());
+    std::wstring commandLine = testing_support::QuotedArgument(program.wstring());
     for (const std::string& arg : args)
     {
-        commandLine += L" " + Quoted(Wide(arg));
+        commandLine += L" " + testing_support::QuotedArgument(Wide(arg));
     }
     std::wstring environment;
     if (wchar_t* block = ::GetEnvironmentStringsW())

@@ -41,18 +41,6 @@ std::string ReadText(const fs::path& path)
     return text.str();
 }
 
-std::vector<std::string> Names(const std::string& key)
-{
-    std::vector<std::string> names;
-    size_t start = 0;
-    for (size_t slash; (slash = key.find('/', start)) != std::string::npos; start = slash + 1)
-    {
-        names.push_back(key.substr(start, slash - start));
-    }
-    names.push_back(key.substr(start));
-    return names;
-}
-
 // The messages of a run: what they are about, by key of the tree before the run.
 struct Messages
 {

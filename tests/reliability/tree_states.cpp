@@ -6,7 +6,15 @@ namespace reliability
 namespace
 {
 
-// The names along a key: "Alpha/src1/a.cpp" gives Alpha, src1, a.cpp.
+bool EndsWith(const std::string& text, const char* end)
+{
+    const std::string tail = end;
+    return text.size() >= tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+} // namespace
+
 std::vector<std::string> Names(const std::string& key)
 {
     std::vector<std::string> names;
@@ -18,15 +26,6 @@ std::vector<std::string> Names(const std::string& key)
     names.push_back(key.substr(start));
     return names;
 }
-
-bool EndsWith(const std::string& text, const char* end)
-{
-    const std::string tail = end;
-    return text.size() >= tail.size() &&
-           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-} // namespace
 
 bool IsTemporaryName(const std::string& key)
 {

@@ -14,6 +14,9 @@
 namespace reliability
 {
 
+// The names along a key: "Alpha/src1/a.cpp" gives Alpha, src1, a.cpp.
+std::vector<std::string> Names(const std::string& key);
+
 struct EntryState
 {
     std::string where;           // its key in the tree that was left
