@@ -33,16 +33,22 @@ RG_GLOBS = [arg for e in LISTED for arg in ("-g", "*.%s" % e)]
 FD_PATTERN = r"\.(%s)$" % "|".join(LISTED)
 
 NOFLUSH_SHIM = """
+#define _GNU_SOURCE
+#include <fcntl.h>
 int fsync(int fd) { (void)fd; return 0; }
 int fdatasync(int fd) { (void)fd; return 0; }
+int syncfs(int fd) { (void)fd; return 0; }
+int sync_file_range(int fd, off_t offset, off_t count, unsigned int flags)
+{ (void)fd, (void)offset, (void)count, (void)flags; return 0; }
 """
 
 
 def noflush_shim():
-    """A preload library that turns fsync into a no-op: measures what durability costs."""
+    """A preload library that turns the flushes into no-ops: measures what durability costs."""
     path = os.path.join(bench_dir(), "noflush.so")
-    if not os.path.exists(path):
-        src = path[:-3] + ".c"
+    src = path[:-3] + ".c"
+    current = open(src).read() if os.path.exists(src) else None
+    if current != NOFLUSH_SHIM or not os.path.exists(path):
         with open(src, "w") as f:
             f.write(NOFLUSH_SHIM)
         subprocess.run(["cc", "-shared", "-fPIC", "-O2", "-o", path, src], check=True)
@@ -60,7 +66,7 @@ TOOLS = {
                 "the whole job"),
     "quorvel-noflush": (lambda q: ["env", "LD_PRELOAD=" + noflush_shim(), q, "--yes", "--old",
                                    OLD, ROOT_NAME, NEW], "all",
-                        "quorvel with fsync made a no-op by a preload shim: the same work "
+                        "quorvel with its flushes (fsync, syncfs) made no-ops by a preload shim: the same work "
                         "without waiting for the disk (measurement only)"),
     "quorvel-dry": (lambda q: [q, "--yes", "--dry-run", "--old", OLD, ROOT_NAME, NEW],
                     "unchanged",

@@ -1,6 +1,7 @@
 #include "cli/run_reporter.h"
 
 #include "cli/console.h"
+#include "engine/entry_names.h"
 #include "os/os.h"
 
 #include <string>
@@ -45,18 +46,19 @@ RunReporter::RunReporter(bool listChanges, bool showProgress)
 
 void RunReporter::ShowMessage(const CString& text)
 {
-    // The engine names the file bare, relative to the folder it works in; the user gets the
-    // full path, in the folder of the file the engine is on.
+    // The engine names the file bare, relative to the folder it works in (which is not always
+    // the folder of the last file seen: rewritten files take their places in groups); the user
+    // gets the full path.
     CString shown = text;
     const int lineBreak = text.Find(u'\n');
     const char16_t separator = os::Separator();
-    if (lineBreak >= 0 && !m_lastFileSeen.IsEmpty())
+    CString folder;
+    if (lineBreak >= 0 && os::GetWorkingFolder(folder))
     {
         const CString name = text.Mid(lineBreak + 1);
-        const int folderEnd = m_lastFileSeen.ReverseFind(separator);
-        if (!name.IsEmpty() && name.Find(separator) < 0 && folderEnd >= 0)
+        if (!name.IsEmpty() && name.Find(separator) < 0)
         {
-            shown = text.Left(lineBreak + 1) + m_lastFileSeen.Left(folderEnd + 1) + name;
+            shown = text.Left(lineBreak + 1) + JoinPath(folder, name);
         }
     }
     ClearProgress();
@@ -66,7 +68,7 @@ void RunReporter::ShowMessage(const CString& text)
 
 void RunReporter::OnFileSeen(const CString& path)
 {
-    m_lastFileSeen = path;
+    (void)path;
     ++m_filesSeen;
     UpdateProgress(m_filesSeen == 1);
 }

@@ -37,8 +37,7 @@ private:
 
     const bool m_listChanges;
     const bool m_showProgress;
-    CString m_lastFileSeen; // the file the engine works on: its messages name it bare
-    CString m_listedFile;   // the file whose changed lines are being listed
+    CString m_listedFile; // the file whose changed lines are being listed
     long long m_filesSeen = 0;
     long long m_filesRewritten = 0;
     long long m_namesChanged = 0;

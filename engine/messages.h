@@ -6,6 +6,14 @@
 // The name the rewrite gives its temporary file when that name is free.
 inline constexpr const char16_t* kTempFileName = u"uText.tmp";
 
+// True for the names the rewrite may give its temporary files (uText.tmp, uText1.tmp, ...), in
+// any letter case.
+inline bool IsTempFileName(CString name)
+{
+    name.MakeLower();
+    return name.GetLength() >= 9 && name.Left(5) == u"utext" && name.Right(4) == u".tmp";
+}
+
 inline CString CantOpenForReading(const CString& fileName)
 {
     return CString(u"Can't open for reading\n") + fileName;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace
@@ -156,6 +157,45 @@ RenameEngine::RenameEngine(const RunSettings& settings, RenameObserver& observer
     m_replaced.reserve(4096);
 }
 
+RenameEngine::~RenameEngine()
+{
+    m_pending.Make();
+}
+
+bool RenameEngine::MakePendingChanges(const CString& folder)
+{
+    return !m_pending.Make() || os::SetWorkingFolder(folder);
+}
+
+void RenameEngine::OnReplaced(const CString& folder, const CString& fileName, bool done,
+                              bool reached)
+{
+    if (done)
+    {
+        ++m_stats.filesRewritten;
+        m_observer.OnContentRewritten(JoinPath(folder, fileName));
+    }
+    else
+    {
+        // Away from the file's folder, a bare name would point elsewhere.
+        Fail(CantWrite(reached ? fileName : JoinPath(folder, fileName)));
+    }
+}
+
+void RenameEngine::OnRenamed(const CString& folder, const CString& oldName, const CString& newName,
+                             bool done)
+{
+    if (done)
+    {
+        ++m_stats.namesChanged;
+        m_observer.OnRenamed(JoinPath(folder, oldName), JoinPath(folder, newName));
+    }
+    else
+    {
+        RenameFailed(folder, oldName, newName);
+    }
+}
+
 void RenameEngine::Fail(const CString& message)
 {
     ++m_stats.failures;
@@ -164,12 +204,23 @@ void RenameEngine::Fail(const CString& message)
 
 void RenameEngine::WalkFolder(CString folderPath, CString oldText, CString newText)
 {
+    ++m_depth;
+    struct DepthGuard
+    {
+        int& depth;
+        ~DepthGuard() { --depth; }
+    } depthGuard{m_depth};
+    const bool top = m_depth == 1;
     PushFolder();
     CString folder;
     std::vector<os::FolderEntry> entries;
     if (!os::SetWorkingFolder(folderPath) || !os::GetWorkingFolder(folder) ||
         !os::ListWorkingFolder(entries))
     {
+        if (top)
+        {
+            m_pending.Make();
+        }
         PopFolder();
         ++m_stats.foldersSkipped;
         m_observer.OnFolderSkipped(folderPath);
@@ -189,6 +240,10 @@ void RenameEngine::WalkFolder(CString folderPath, CString oldText, CString newTe
         if (entry.kind == os::EntryKind::Folder)
         {
             WalkFolder(JoinPath(folder, entry.name), oldText, newText);
+            if (m_pending.IsFull())
+            {
+                m_pending.Make();
+            }
             // Back by the full path: the subfolder's walk may have left the process anywhere.
             // Should that fail, nothing more is done here, so that no entry is ever handled
             // relative to another folder; the rest of the folder is reported as not entered.
@@ -209,11 +264,21 @@ void RenameEngine::WalkFolder(CString folderPath, CString oldText, CString newTe
                 m_observer.OnFolderSkipped(JoinPath(folder, entry.name));
             }
             ProcessEntry(folder, entry, oldText, newText);
+            if (m_lostFolder || (m_pending.IsFull() && !MakePendingChanges(folder)))
+            {
+                m_lostFolder = false;
+                cutShort = true;
+                break;
+            }
         }
     }
     if (m_settings.dryRun)
     {
         m_walkedFolders.pop_back();
+    }
+    if (top)
+    {
+        m_pending.Make();
     }
     PopFolder();
 
@@ -257,6 +322,8 @@ void RenameEngine::WalkFolder(CString folderPath, CString oldText, CString newTe
     if (os::SetWorkingFolder(u"..") && os::GetWorkingFolder(parent))
     {
         Rename(parent, component, newComponent);
+        // Made now, after the changes of what the folder holds, which were asked for first.
+        m_pending.Make();
     }
     else
     {
@@ -269,6 +336,8 @@ void RenameEngine::ProcessFile(CString fileName, CString oldText, CString newTex
 {
     ProcessEntry(WorkingFolder(), os::FolderEntry{fileName, KindInWorkingFolder(fileName)}, oldText,
                  newText);
+    m_pending.Make();
+    m_lostFolder = false;
 }
 
 void RenameEngine::ProcessEntry(const CString& folder, const os::FolderEntry& entry,
@@ -300,6 +369,7 @@ void RenameEngine::ProcessContent(CString fileName, CString oldText, CString new
     {
         ContentStep(WorkingFolder(), fileName, false, oldText, newText);
     }
+    m_pending.Make();
 }
 
 void RenameEngine::ContentStep(const CString& folder, const CString& fileName, bool listedAsRegular,
@@ -319,6 +389,7 @@ void RenameEngine::ContentStep(const CString& folder, const CString& fileName, b
 void RenameEngine::RewriteFile(CString fileName, CString oldText, CString newText)
 {
     Rewrite(WorkingFolder(), fileName, false, oldText, newText);
+    m_pending.Make();
 }
 
 void RenameEngine::Rewrite(const CString& folder, const CString& fileName, bool listedAsRegular,
@@ -464,12 +535,15 @@ void RenameEngine::Rewrite(const CString& folder, const CString& fileName, bool 
     }
     if (!m_settings.dryRun)
     {
-        if (!writer->Flush() || !target.Close() || !os::ReplaceFile(fileName, temp.Name()))
+        if (!writer->Flush())
         {
             Fail(CantWrite(fileName));
             return;
         }
-        temp.Release(); // it is the file now
+        // It takes the file's place with the next group of changes (and is counted then).
+        m_pending.AddReplacement(folder, fileName, temp.Name(), std::move(target));
+        temp.Release();
+        return;
     }
     ++m_stats.filesRewritten;
     m_observer.OnContentRewritten(path);
@@ -501,10 +575,27 @@ void RenameEngine::Rename(const CString& folder, const CString& oldName, const C
     const CString oldPath = JoinPath(folder, oldName);
     const CString newPath = JoinPath(folder, newName);
     bool renamed = false;
-    if (IsPlainName(newName))
+    if (IsPlainName(newName) && !m_settings.dryRun)
     {
-        renamed = m_settings.dryRun ? SimulatedFolderOf(folder).Rename(oldName, newName)
-                                    : os::RenameNoReplace(oldName, newName);
+        if (!IsTempFileName(newName))
+        {
+            m_pending.AddRename(folder, oldName, newName);
+            return;
+        }
+        // A name the rewrite's temporary files take: a later temporary file must not take it
+        // first, so what waits is made now and the rename with it.
+        if (!MakePendingChanges(folder))
+        {
+            m_lostFolder = true;
+        }
+        else
+        {
+            renamed = os::RenameNoReplace(oldName, newName);
+        }
+    }
+    else if (IsPlainName(newName))
+    {
+        renamed = SimulatedFolderOf(folder).Rename(oldName, newName);
     }
     if (renamed)
     {

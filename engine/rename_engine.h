@@ -7,6 +7,7 @@
 // is counted in failures; the run goes on. A file is never left changed by a failure.
 #pragma once
 
+#include "engine/pending_changes.h"
 #include "engine/rename_observer.h"
 #include "engine/rename_options.h"
 #include "engine/simulated_folder.h"
@@ -35,10 +36,15 @@ struct RunStats
     long long foldersSkipped = 0; // folders that could not be entered or listed
 };
 
-class RenameEngine
+// Rewritten files take their place, and files their new names, in groups that share one flush
+// (PendingChanges); every public call has made all of its changes when it returns.
+class RenameEngine : private PendingChanges::Listener
 {
 public:
     RenameEngine(const RunSettings& settings, RenameObserver& observer);
+    ~RenameEngine();
+    RenameEngine(const RenameEngine&) = delete;
+    RenameEngine& operator=(const RenameEngine&) = delete;
 
     // Walks the folder depth first and post-order: contents, then the folder's own name. The
     // folder's complete listing is read before any entry is handled. Only plain folders the
@@ -68,6 +74,12 @@ private:
     void RenameFailed(const CString& folder, const CString& oldName, const CString& newName);
     void Fail(const CString& message);
     SimulatedFolder& SimulatedFolderOf(const CString& folder);
+    // Makes the pending changes; true when the working folder is `folder` afterwards.
+    bool MakePendingChanges(const CString& folder);
+    void OnReplaced(const CString& folder, const CString& fileName, bool done,
+                    bool reached) override;
+    void OnRenamed(const CString& folder, const CString& oldName, const CString& newName,
+                   bool done) override;
 
     const RunSettings m_settings;
     RenameObserver& m_observer;
@@ -78,4 +90,8 @@ private:
     // Dry runs: the folders being walked, innermost last, and others the run renamed in.
     std::vector<SimulatedFolder> m_walkedFolders;
     std::vector<SimulatedFolder> m_otherFolders;
+    PendingChanges m_pending{*this};
+    int m_depth = 0; // folders being walked
+    // A change made out of turn could not come back to the folder being walked.
+    bool m_lostFolder = false;
 };

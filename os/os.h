@@ -86,6 +86,7 @@ public:
 private:
     friend bool OpenForReading(const CString& name, File& file, bool listedAsRegular);
     friend bool CreateTempFile(const CString& preferredName, File& file, CString& actualName);
+    friend std::vector<bool> FlushFiles(const std::vector<File*>& files);
 #if defined(_WIN32)
     void* m_handle = reinterpret_cast<void*>(-1);
 #else
@@ -105,9 +106,23 @@ bool CreateTempFile(const CString& preferredName, File& file, CString& actualNam
 // True when the user may write the file (it is not read-only for them).
 bool CanWrite(const CString& name);
 
+// Makes what was written to open files durable: result[i] tells whether files[i] reached the
+// disk. Linux writes a group out with one flush of each file system it is on (syncfs), where
+// flushing file by file would wait for the disk once per file; elsewhere, and for a file the
+// group flush cannot vouch for, each file is flushed on its own.
+std::vector<bool> FlushFiles(const std::vector<File*>& files);
+
+// Whether a replacement's content is on disk already (FlushFiles) or ReplaceFile must flush it.
+enum class Flushed
+{
+    No,
+    Yes,
+};
+
 // Atomically puts the content of `replacement` in place of `target`, keeping the target's
-// permissions and attributes (and on Windows its security). On success `replacement` is gone.
-bool ReplaceFile(const CString& target, const CString& replacement);
+// permissions and attributes (and on Windows its security). The replacement's content reaches
+// the disk before the target's name points at it. On success `replacement` is gone.
+bool ReplaceFile(const CString& target, const CString& replacement, Flushed flushed = Flushed::No);
 
 // Removes a file.
 bool RemoveFile(const CString& name);

@@ -2,6 +2,7 @@
 // CString losslessly (bytes that are not valid UTF-8 travel as escapes and come back unchanged).
 #include "os/os.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -422,7 +423,55 @@ bool CanWrite(const CString& name)
     return Writable(AT_FDCWD, native.c_str(), status) ? true : Fail(EACCES);
 }
 
-bool ReplaceFile(const CString& target, const CString& replacement)
+std::vector<bool> FlushFiles(const std::vector<File*>& files)
+{
+    std::vector<bool> flushed(files.size(), false);
+#if defined(__linux__)
+    // One syncfs per file system the files are on: it writes out everything and waits for the
+    // disk once. Its result covers the whole file system, so a failure there (or a write error
+    // of the file itself, which sync_file_range's wait reports) sends the file to fsync.
+    struct Device
+    {
+        dev_t id;
+        bool synced;
+    };
+    std::vector<Device> devices;
+    for (size_t i = 0; i < files.size(); ++i)
+    {
+        const int fd = files[i]->m_fd;
+        struct stat status;
+        if (fd < 0 || ::fstat(fd, &status) != 0)
+        {
+            continue;
+        }
+        auto device = std::find_if(devices.begin(), devices.end(),
+                                   [&](const Device& d) { return d.id == status.st_dev; });
+        if (device == devices.end())
+        {
+            devices.push_back({status.st_dev, ::syncfs(fd) == 0});
+            device = devices.end() - 1;
+        }
+        flushed[i] = device->synced &&
+                     ::sync_file_range(fd, 0, 0,
+                                       SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                                           SYNC_FILE_RANGE_WAIT_AFTER) == 0;
+    }
+#endif
+    for (size_t i = 0; i < files.size(); ++i)
+    {
+        if (!flushed[i] && files[i]->m_fd >= 0)
+        {
+            flushed[i] = ::fsync(files[i]->m_fd) == 0;
+            if (!flushed[i])
+            {
+                FailErrno();
+            }
+        }
+    }
+    return flushed;
+}
+
+bool ReplaceFile(const CString& target, const CString& replacement, Flushed flushed)
 {
     const std::string targetName = Native(target);
     const std::string replacementName = Native(replacement);
@@ -461,7 +510,7 @@ bool ReplaceFile(const CString& target, const CString& replacement)
             return FailErrno();
         }
         // The new content must be on disk before the name points at it.
-        if (::fsync(fd.Get()) != 0)
+        if (flushed == Flushed::No && ::fsync(fd.Get()) != 0)
         {
             return FailErrno();
         }

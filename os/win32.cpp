@@ -595,7 +595,21 @@ bool CanWrite(const CString& name)
     return true;
 }
 
-bool ReplaceFile(const CString& target, const CString& replacement)
+std::vector<bool> FlushFiles(const std::vector<File*>& files)
+{
+    std::vector<bool> flushed(files.size(), false);
+    for (size_t i = 0; i < files.size(); ++i)
+    {
+        flushed[i] = files[i]->IsOpen() && ::FlushFileBuffers(files[i]->m_handle);
+        if (!flushed[i])
+        {
+            Fail();
+        }
+    }
+    return flushed;
+}
+
+bool ReplaceFile(const CString& target, const CString& replacement, Flushed flushed)
 {
     if (target.IsEmpty() || replacement.IsEmpty())
     {
@@ -646,7 +660,7 @@ bool ReplaceFile(const CString& target, const CString& replacement)
             return Fail(ERROR_ACCESS_DENIED);
         }
         if (!::SetFileTime(file.Get(), &created, nullptr, nullptr) ||
-            !::FlushFileBuffers(file.Get()))
+            (flushed == Flushed::No && !::FlushFileBuffers(file.Get())))
         {
             return Fail();
         }

@@ -9,6 +9,8 @@
 #endif
 
 #include <map>
+#include <string>
+#include <vector>
 
 using namespace os_testing;
 
@@ -85,6 +87,33 @@ TEST_F(Replace, PutsTheNewContentInPlace)
         EXPECT_EQ(Take(m_temp.Path()), expected) << "the replacement is gone, nothing else moved";
         EXPECT_FALSE(Exists(replacement));
     }
+}
+
+// Files written and flushed together, then put in place without another flush each.
+TEST_F(Replace, FilesFlushedTogetherThenPutInPlace)
+{
+    std::vector<os::File> files(3);
+    std::vector<CString> names(3);
+    for (size_t i = 0; i < files.size(); ++i)
+    {
+        const std::string target = "File" + std::to_string(i) + ".cpp";
+        Put(CString::FromUtf8(target), "old");
+        ASSERT_TRUE(os::CreateTempFile(u"uText.tmp", files[i], names[i]));
+        const std::string bytes = "new " + std::to_string(i);
+        ASSERT_TRUE(files[i].Write(bytes.data(), bytes.size()));
+    }
+    os::File closed;
+    std::vector<os::File*> group = {&files[0], &files[1], &closed, &files[2]};
+    EXPECT_EQ(os::FlushFiles(group), (std::vector<bool>{true, true, false, true}));
+    for (size_t i = 0; i < files.size(); ++i)
+    {
+        ASSERT_TRUE(files[i].Close());
+        const CString target = CString::FromUtf8("File" + std::to_string(i) + ".cpp");
+        ASSERT_TRUE(os::ReplaceFile(target, names[i], os::Flushed::Yes));
+        EXPECT_EQ(Get(target), "new " + std::to_string(i));
+    }
+    EXPECT_EQ(Tree(), "File0.cpp\nFile1.cpp\nFile2.cpp\n");
+    EXPECT_TRUE(os::FlushFiles({}).empty());
 }
 
 TEST_F(Replace, FailureLeavesBothFilesAsTheyWere)

@@ -248,6 +248,26 @@ int fsync(int fd)
     return REAL(fsync)(fd);
 }
 
+int syncfs(int fd)
+{
+    if (FailsOn("syncfs", fd))
+    {
+        errno = g_errno;
+        return -1;
+    }
+    return REAL(syncfs)(fd);
+}
+
+int sync_file_range(int fd, off_t offset, off_t count, unsigned int flags)
+{
+    if (FailsOn("sync_file_range", fd))
+    {
+        errno = g_errno;
+        return -1;
+    }
+    return REAL(sync_file_range)(fd, offset, count, flags);
+}
+
 int fchmod(int fd, mode_t mode)
 {
     if (FailsOn("fchmod", fd))

@@ -1,0 +1,75 @@
+// The changes a run makes to the tree that wait for one shared flush: rewritten files whose
+// temporary files are written but not yet in their place, and the renames of files asked for
+// after them. Flushing each rewritten file on its own would wait for the disk once per file; a
+// group of them waits once.
+//
+// The changes are made in the order they were asked for, so on disk a file still gets its new
+// content before its new name. The walk makes them before a folder gets its new name (their
+// paths run through it) and before it leaves the tree.
+#pragma once
+
+#include "framework/cstring.h"
+#include "os/os.h"
+
+#include <cstddef>
+#include <vector>
+
+class PendingChanges
+{
+public:
+    // Told of each change as it is made. Called with the working folder in the change's folder,
+    // or, when that folder could not be entered again, wherever the process is.
+    class Listener
+    {
+    public:
+        // `reached`: whether the working folder is the change's folder.
+        virtual void OnReplaced(const CString& folder, const CString& fileName, bool done,
+                                bool reached) = 0;
+        virtual void OnRenamed(const CString& folder, const CString& oldName,
+                               const CString& newName, bool done) = 0;
+
+    protected:
+        ~Listener() = default;
+    };
+
+    // How many temporary files wait at most (each is an open file).
+    static constexpr size_t kMaxReplacements = 64;
+    // How many changes wait at most in all.
+    static constexpr size_t kMaxChanges = 1024;
+
+    explicit PendingChanges(Listener& listener);
+    // Whatever still waits is made (a run always ends with Make()).
+    ~PendingChanges();
+    PendingChanges(const PendingChanges&) = delete;
+    PendingChanges& operator=(const PendingChanges&) = delete;
+
+    // `temp`, written in full and open, is to take the place of `fileName` in `folder` (a full
+    // path). It is removed when the replacement fails.
+    void AddReplacement(const CString& folder, const CString& fileName, const CString& tempName,
+                        os::File temp);
+    // `oldName` in `folder` is to get `newName`.
+    void AddRename(const CString& folder, const CString& oldName, const CString& newName);
+
+    bool IsEmpty() const { return m_changes.empty(); }
+    bool IsFull() const;
+
+    // Flushes the temporary files together, then makes the changes in order, entering their
+    // folders. Returns whether the working folder was changed.
+    bool Make();
+
+private:
+    struct Change
+    {
+        CString folder;
+        CString name;  // the file to replace, or to rename
+        CString other; // the temporary file, or the new name
+        os::File temp; // open for a replacement until it is made
+        bool replacement = false;
+    };
+
+    void Replace(Change& change, bool flushed, bool reached);
+
+    Listener& m_listener;
+    std::vector<Change> m_changes;
+    size_t m_replacements = 0;
+};

@@ -1,0 +1,131 @@
+// Rewritten files take their places in groups that share one flush. These tests hold the walk to
+// what it did when every file took its place at once: the same end state, every file getting its
+// new content before its new name and a folder its new name after everything in it, the working
+// folder where it was, no temporary file left.
+#include "engine/rename_engine.h"
+
+#include "engine_fixture.h"
+
+#include <string>
+
+namespace
+{
+
+using namespace engine_testing;
+
+// Looks at the disk as each change is reported.
+class CheckingObserver : public RecordingObserver
+{
+public:
+    CheckingObserver(CString root, std::string newContent)
+        : RecordingObserver(root), m_root(ToPath(root)), m_newContent(std::move(newContent))
+    {
+    }
+
+    void OnRenamed(const CString& oldPath, const CString& newPath) override
+    {
+        RecordingObserver::OnRenamed(oldPath, newPath);
+        const fs::path now = ToPath(newPath);
+        if (fs::is_directory(now))
+        {
+            // Everything in it is done: no temporary file waits below it.
+            for (const auto& entry : fs::recursive_directory_iterator(now))
+            {
+                EXPECT_EQ(entry.path().filename().string().rfind("uText", 0), std::string::npos)
+                    << entry.path();
+            }
+        }
+        else if (now.extension() == ".cpp" || now.extension() == ".h")
+        {
+            EXPECT_EQ(ReadFileBytes(now), m_newContent) << "renamed before its content: " << now;
+        }
+    }
+
+private:
+    fs::path m_root;
+    std::string m_newContent;
+};
+
+class GroupedChanges : public InTempFolder
+{
+protected:
+    RunStats Run(RenameObserver& observer, const char16_t* folder, const char16_t* oldText,
+                 const char16_t* newText)
+    {
+        RunSettings settings;
+        settings.lineEnds = LineEnds::Keep;
+        CString before;
+        EXPECT_TRUE(os::GetWorkingFolder(before));
+        RenameEngine engine(settings, observer);
+        PushFolder();
+        engine.WalkFolder(Path(folder), oldText, newText);
+        PopFolder();
+        CString after;
+        EXPECT_TRUE(os::GetWorkingFolder(after));
+        EXPECT_EQ(Utf8(after), Utf8(before));
+        return engine.Stats();
+    }
+};
+
+// More rewritten files than one group holds, in one folder and spread over several, some of them
+// renamed, inside folders that are renamed too.
+TEST_F(GroupedChanges, ManyFilesComeOutAsIfEachTookItsPlaceAtOnce)
+{
+    const int perFolder = static_cast<int>(PendingChanges::kMaxReplacements) + 7;
+    std::string expectedTree = "New/\n";
+    int files = 0;
+    for (const std::string folder : {"Old", "Old/a", "Old/OldSub", "Old/OldSub/deep"})
+    {
+        for (int i = 0; i < perFolder; ++i)
+        {
+            const std::string name =
+                (i % 5 == 0 ? "Old" : "f") + std::to_string(i) + (i % 2 ? ".cpp" : ".h");
+            Put(folder + "/" + name, "Old\n");
+            ++files;
+        }
+        Put(folder + "/plain.txt", "nothing here\n");
+    }
+    CheckingObserver observer(Root(), "New\n");
+    const RunStats stats = Run(observer, u"Old", u"Old", u"New");
+
+    EXPECT_TRUE(observer.messages.empty());
+    EXPECT_TRUE(observer.renameFailed.empty());
+    EXPECT_EQ(stats.filesRewritten, files);
+    EXPECT_EQ(static_cast<int>(observer.rewritten.size()), files);
+    // Every fifth file, and the two folders.
+    EXPECT_EQ(stats.namesChanged, 4 * ((perFolder + 4) / 5) + 2);
+    for (const std::string folder : {"New", "New/a", "New/NewSub", "New/NewSub/deep"})
+    {
+        for (int i = 0; i < perFolder; ++i)
+        {
+            const std::string name =
+                (i % 5 == 0 ? "New" : "f") + std::to_string(i) + (i % 2 ? ".cpp" : ".h");
+            EXPECT_EQ(Get(folder + "/" + name), "New\n") << folder << "/" << name;
+        }
+        EXPECT_EQ(Get(folder + "/plain.txt"), "nothing here\n");
+    }
+    EXPECT_EQ(Tree().find("uText"), std::string::npos) << Tree();
+}
+
+// A file whose new name is one the rewrite gives its temporary files still gets it, whatever
+// order the folder lists its entries in.
+TEST_F(GroupedChanges, NewNameOfATemporaryFileIsNotTakenByOne)
+{
+    Put("top/a.cpp", "Foo\n");
+    Put("top/b.cpp", "Foo\n");
+    Put("top/Foo.tmp", "kept\n");
+    Put("top/Foo1.tmp", "kept too\n");
+    RecordingObserver observer(Root());
+    const RunStats stats = Run(observer, u"top", u"Foo", u"uText");
+
+    EXPECT_TRUE(observer.messages.empty());
+    EXPECT_TRUE(observer.renameFailed.empty());
+    EXPECT_EQ(stats.filesRewritten, 2);
+    EXPECT_EQ(Tree(), "top/\ntop/a.cpp\ntop/b.cpp\ntop/uText.tmp\ntop/uText1.tmp\n");
+    EXPECT_EQ(Get("top/a.cpp"), "uText\n");
+    EXPECT_EQ(Get("top/b.cpp"), "uText\n");
+    EXPECT_EQ(Get("top/uText.tmp"), "kept\n");
+    EXPECT_EQ(Get("top/uText1.tmp"), "kept too\n");
+}
+
+} // namespace
