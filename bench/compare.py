@@ -13,6 +13,7 @@ Usage: compare.py --quorvel PATH [--size 20k] [--runs 5] [--cpu N|none] [--tools
 """
 
 import argparse
+import hashlib
 import os
 import re
 import subprocess
@@ -55,6 +56,24 @@ def noflush_shim():
     return path
 
 
+def replace_floor():
+    """The least an atomic rewrite of the files holding the old text costs (replace_floor.cpp)."""
+    path = os.path.join(bench_dir(), "replace_floor")
+    src = os.path.join(os.path.dirname(os.path.abspath(__file__)), "replace_floor.cpp")
+    if not os.path.exists(path) or os.path.getmtime(path) < os.path.getmtime(src):
+        subprocess.run(["c++", "-O2", "-std=c++17", "-o", path, src], check=True)
+    return path
+
+
+def floor_list(holding):
+    """The files holding the old text, one a line, for replace_floor (written outside the
+    timing)."""
+    path = os.path.join(bench_dir(), "floor-list.txt")
+    with open(path, "w") as f:
+        f.write("".join(p + "\n" for p in sorted(holding)))
+    return path
+
+
 def bash(script):
     return ["bash", "-c", "set -o pipefail; " + script]
 
@@ -76,6 +95,11 @@ TOOLS = {
     "rg": (lambda q: ["rg", "-j1", "-l", "-i", "--no-ignore"] + RG_GLOBS + [OLD, ROOT_NAME],
            "none", "rg -j1 -l -i over the listed files: lists the files holding the old text, "
                    "reads each listed file once and stops at its first match; writes nothing"),
+    "replace-floor": (lambda q: [replace_floor(), FLOOR_LIST[0], OLD, NEW], "holding",
+                      "a minimal C++ program that only rewrites the files holding the old text "
+                      "(listed outside the timing): reads each, replaces the old text, writes a "
+                      "new file beside it and renames it over the file; no search of the other "
+                      "files, no flush, no renamed names: the least any atomic rewrite costs"),
     "cat": (lambda q: bash(FIND_LISTED + " | xargs -0 cat > /dev/null"), "none",
             "find + cat of every listed file: reads each listed file whole; writes nothing"),
     "find-sed": (lambda q: bash(FIND_LISTED + " | xargs -0 sed -i 's/%s/%s/gI'; " % (OLD, NEW)
@@ -93,6 +117,9 @@ TOOLS = {
               "fd (listed extensions, case-sensitive) + sd -f i, then the rename loop: sd "
               "cannot rename and has no once-only rule"),
 }
+
+
+FLOOR_LIST = [None]  # set once the files holding the old text are known
 
 
 def new_name(name, is_folder):
@@ -149,6 +176,7 @@ def main():
 
     print("expected result ...", flush=True)
     expected, holding = expected_result(source)
+    FLOOR_LIST[0] = floor_list(holding)
 
     times = {t: [] for t in tools}
     cpus = {t: [] for t in tools}
@@ -174,6 +202,16 @@ def main():
                 listed = set(t.output.decode().split("\n")) - {""}
                 if listed != holding:
                     problem = "listed %d files, %d hold the old text" % (len(listed), len(holding))
+            elif writes == "holding":
+                # Only the contents of the files that held the old text change.
+                got = manifest(parent)
+                wrong = [p for p in holding
+                         if got.get(p) != hashlib.blake2b(
+                             re.sub(re.escape(OLD.encode()), NEW.encode(),
+                                    open(os.path.join(source, "..", p), "rb").read(),
+                                    flags=re.IGNORECASE), digest_size=16).hexdigest()]
+                if wrong:
+                    problem = "%d files not rewritten as expected: %s" % (len(wrong), wrong[0])
             elif writes == "unchanged":
                 if untouched is None:
                     untouched = {os.path.join(ROOT_NAME, k): v
