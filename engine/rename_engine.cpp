@@ -437,6 +437,8 @@ void RenameEngine::Rewrite(const CString& folder, const CString& fileName, bool 
     std::optional<PieceWriter> writer;
     writer.emplace(target.IsOpen() ? &target : nullptr, lineEnds);
     uint64_t unwritten = 0; // bytes passed before the temporary file was made
+    uint64_t runStart = 0;  // where the current run starts in the file
+    std::string_view run;
     bool changed = false;
     long long line = 1;
     const auto write = [&](std::string_view text) {
@@ -457,7 +459,12 @@ void RenameEngine::Rewrite(const CString& folder, const CString& fileName, bool 
             return false;
         }
         writer.emplace(&target, lineEnds);
-        if (!CopyStart(fileName, listedAsRegular, unwritten, *writer))
+        // The bytes so far are still in the buffer when the change is in the first run (Keep
+        // mode's runs are the file's bytes as they are); otherwise they are read anew.
+        const bool copied = runStart == 0 && unwritten <= run.size()
+                                ? writer->Write(run.substr(0, static_cast<size_t>(unwritten)))
+                                : CopyStart(fileName, listedAsRegular, unwritten, *writer);
+        if (!copied)
         {
             Fail(writer->Failed() ? CantWrite(fileName) : CantRead(fileName));
             return false;
@@ -470,8 +477,7 @@ void RenameEngine::Rewrite(const CString& folder, const CString& fileName, bool 
         line += std::count(text.begin(), text.end(), '\n');
         return write(text);
     };
-    std::string_view run;
-    while (reader.NextRun(run))
+    for (; reader.NextRun(run); runStart += run.size())
     {
         size_t done = 0;
         size_t begin = 0;
