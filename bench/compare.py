@@ -262,7 +262,8 @@ def main():
                ("rpl", "at least 2 times faster than rpl", lambda q, t: t / q >= 2, "%.1f x faster"),
                ("sd-fd", "at least 2 times faster than sd", lambda q, t: t / q >= 2,
                 "%.1f x faster")]
-    subjects = [n for n in ("quorvel", "quorvel-noflush", "quorvel-dry") if n in times]
+    subjects = [n for n in ("quorvel", "quorvel-noflush", "quorvel-dry", "replace-floor")
+                if n in times]
     if subjects:
         lines.append("| target | " + " | ".join(subjects) + " |")
         lines.append("|---|" + "---|" * len(subjects))
@@ -272,8 +273,8 @@ def main():
             t = median(times[peer])
             cells = []
             for n in subjects:
-                if n == "quorvel-dry" and peer != "rg":
-                    cells.append("-")  # it reads only, so it does not do these peers' job
+                if n in ("quorvel-dry", "replace-floor") and peer != "rg":
+                    cells.append("-")  # a part of the job only: set beside rg alone
                     continue
                 w = median(times[n])
                 value = w / t if peer == "rg" else t / w
