@@ -321,9 +321,13 @@ void RenameEngine::WalkFolder(CString folderPath, CString oldText, CString newTe
     CString parent;
     if (os::SetWorkingFolder(u"..") && os::GetWorkingFolder(parent))
     {
+        // It waits with the other changes, after those of what it holds (asked for first);
+        // nothing the walk does later lies inside it. The top folder's is the run's last.
         Rename(parent, component, newComponent);
-        // Made now, after the changes of what the folder holds, which were asked for first.
-        m_pending.Make();
+        if (top)
+        {
+            m_pending.Make();
+        }
     }
     else
     {
