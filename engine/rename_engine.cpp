@@ -244,10 +244,13 @@ void RenameEngine::WalkFolder(CString folderPath, CString oldText, CString newTe
             {
                 m_pending.Make();
             }
-            // Back by the full path: the subfolder's walk may have left the process anywhere.
-            // Should that fail, nothing more is done here, so that no entry is ever handled
-            // relative to another folder; the rest of the folder is reported as not entered.
-            if (!os::SetWorkingFolder(folder))
+            // Back by the full path: the subfolder's walk may have left the process anywhere
+            // (mostly it came back here itself, which one look tells). Should that fail, nothing
+            // more is done here, so that no entry is ever handled relative to another folder;
+            // the rest of the folder is reported as not entered.
+            CString here;
+            const bool back = os::GetWorkingFolder(here) && here == folder;
+            if (!back && !os::SetWorkingFolder(folder))
             {
                 cutShort = true;
                 break;
