@@ -94,6 +94,28 @@ private:
     CString m_root;
 };
 
+// Walks `path` as the rename command does, in Keep mode: the working folder saved before and
+// restored after, which is checked, as is the folder stack.
+inline RunStats WalkAsTheCommandDoes(RenameObserver& observer, const CString& path,
+                                     const char16_t* oldText, const char16_t* newText,
+                                     RenameOptions options = RenameOptions{})
+{
+    RunSettings settings;
+    settings.options = options;
+    settings.lineEnds = LineEnds::Keep;
+    CString before;
+    EXPECT_TRUE(os::GetWorkingFolder(before));
+    RenameEngine engine(settings, observer);
+    PushFolder();
+    engine.WalkFolder(path, oldText, newText);
+    PopFolder();
+    CString after;
+    EXPECT_TRUE(os::GetWorkingFolder(after));
+    EXPECT_EQ(Utf8(after), Utf8(before));
+    EXPECT_TRUE(FolderStack.IsEmpty());
+    return engine.Stats();
+}
+
 class InTempFolder : public ::testing::Test
 {
 protected:

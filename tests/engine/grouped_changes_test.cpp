@@ -18,7 +18,7 @@ class CheckingObserver : public RecordingObserver
 {
 public:
     CheckingObserver(CString root, std::string newContent)
-        : RecordingObserver(root), m_root(ToPath(root)), m_newContent(std::move(newContent))
+        : RecordingObserver(root), m_newContent(std::move(newContent))
     {
     }
 
@@ -42,7 +42,6 @@ public:
     }
 
 private:
-    fs::path m_root;
     std::string m_newContent;
 };
 
@@ -52,18 +51,7 @@ protected:
     RunStats Run(RenameObserver& observer, const char16_t* folder, const char16_t* oldText,
                  const char16_t* newText)
     {
-        RunSettings settings;
-        settings.lineEnds = LineEnds::Keep;
-        CString before;
-        EXPECT_TRUE(os::GetWorkingFolder(before));
-        RenameEngine engine(settings, observer);
-        PushFolder();
-        engine.WalkFolder(Path(folder), oldText, newText);
-        PopFolder();
-        CString after;
-        EXPECT_TRUE(os::GetWorkingFolder(after));
-        EXPECT_EQ(Utf8(after), Utf8(before));
-        return engine.Stats();
+        return WalkAsTheCommandDoes(observer, Path(folder), oldText, newText);
     }
 };
 

@@ -23,20 +23,7 @@ protected:
     RunStats Run(const char16_t* folder, const char16_t* oldText, const char16_t* newText,
                  RenameOptions options = RenameOptions{})
     {
-        RunSettings settings;
-        settings.options = options;
-        settings.lineEnds = LineEnds::Keep;
-        CString before;
-        EXPECT_TRUE(os::GetWorkingFolder(before));
-        RenameEngine engine(settings, m_observer);
-        PushFolder();
-        engine.WalkFolder(Path(folder), oldText, newText);
-        PopFolder();
-        CString after;
-        EXPECT_TRUE(os::GetWorkingFolder(after));
-        EXPECT_EQ(Utf8(after), Utf8(before));
-        EXPECT_TRUE(FolderStack.IsEmpty());
-        return engine.Stats();
+        return WalkAsTheCommandDoes(m_observer, Path(folder), oldText, newText, options);
     }
 
     RecordingObserver m_observer{Root()};
