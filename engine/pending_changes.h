@@ -51,6 +51,8 @@ public:
     void AddRename(const CString& folder, const CString& oldName, const CString& newName);
 
     bool IsEmpty() const { return m_changes.empty(); }
+    // Whether temporary files wait (each an open file).
+    bool HoldsFiles() const { return m_replacements > 0; }
     bool IsFull() const;
 
     // Flushes the temporary files together, then makes the changes in order, entering their

@@ -419,7 +419,21 @@ void RenameEngine::Rewrite(const CString& folder, const CString& fileName, bool 
     os::File target;
     const auto createTemp = [&] {
         CString tempName;
-        if (!os::CreateTempFile(kTempFileName, target, tempName))
+        bool created = os::CreateTempFile(kTempFileName, target, tempName);
+        // The waiting group holds files open; where the system allows only a few open files,
+        // it is made first, and the temporary file tried once more.
+        if (!created && m_pending.HoldsFiles())
+        {
+            if (MakePendingChanges(folder))
+            {
+                created = os::CreateTempFile(kTempFileName, target, tempName);
+            }
+            else
+            {
+                m_lostFolder = true;
+            }
+        }
+        if (!created)
         {
             Fail(CantOpenForWriting());
             return false;

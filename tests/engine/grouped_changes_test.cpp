@@ -8,6 +8,12 @@
 
 #include <string>
 
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 namespace
 {
 
@@ -115,5 +121,38 @@ TEST_F(GroupedChanges, NewNameOfATemporaryFileIsNotTakenByOne)
     EXPECT_EQ(Get("top/uText.tmp"), "kept\n");
     EXPECT_EQ(Get("top/uText1.tmp"), "kept too\n");
 }
+
+#if !defined(_WIN32)
+// Where a process may open only a few files, the waiting group is made before it would take the
+// last ones, and every file is still rewritten.
+TEST_F(GroupedChanges, FewOpenFilesAllowedStillRewritesEverything)
+{
+    const int files = static_cast<int>(PendingChanges::kMaxReplacements) * 2;
+    for (int i = 0; i < files; ++i)
+    {
+        Put("top/f" + std::to_string(i) + ".cpp", "Old\n");
+    }
+    // Room for what is open now and a handful more, far fewer than a group holds.
+    const int probe = ::open("/", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(probe, 0);
+    ::close(probe);
+    struct rlimit saved;
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    struct rlimit limit = saved;
+    limit.rlim_cur = static_cast<rlim_t>(probe + 12);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+    RecordingObserver observer(Root());
+    const RunStats stats = Run(observer, u"top", u"Old", u"New");
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+
+    EXPECT_TRUE(observer.messages.empty()) << observer.messages.front();
+    EXPECT_EQ(stats.filesRewritten, files);
+    for (int i = 0; i < files; ++i)
+    {
+        EXPECT_EQ(Get("top/f" + std::to_string(i) + ".cpp"), "New\n") << i;
+    }
+    EXPECT_EQ(Tree().find("uText"), std::string::npos);
+}
+#endif
 
 } // namespace
