@@ -162,6 +162,12 @@ RenameEngine::~RenameEngine()
     m_pending.Make();
 }
 
+void RenameEngine::EndOfCall()
+{
+    m_pending.Make();
+    m_lostFolder = false;
+}
+
 bool RenameEngine::MakePendingChanges(const CString& folder)
 {
     return !m_pending.Make() || os::SetWorkingFolder(folder);
@@ -240,6 +246,7 @@ void RenameEngine::WalkFolder(CString folderPath, CString oldText, CString newTe
         if (entry.kind == os::EntryKind::Folder)
         {
             WalkFolder(JoinPath(folder, entry.name), oldText, newText);
+            m_lostFolder = false; // this folder is entered again below in any case
             if (m_pending.IsFull())
             {
                 m_pending.Make();
@@ -343,8 +350,7 @@ void RenameEngine::ProcessFile(CString fileName, CString oldText, CString newTex
 {
     ProcessEntry(WorkingFolder(), os::FolderEntry{fileName, KindInWorkingFolder(fileName)}, oldText,
                  newText);
-    m_pending.Make();
-    m_lostFolder = false;
+    EndOfCall();
 }
 
 void RenameEngine::ProcessEntry(const CString& folder, const os::FolderEntry& entry,
@@ -376,7 +382,7 @@ void RenameEngine::ProcessContent(CString fileName, CString oldText, CString new
     {
         ContentStep(WorkingFolder(), fileName, false, oldText, newText);
     }
-    m_pending.Make();
+    EndOfCall();
 }
 
 void RenameEngine::ContentStep(const CString& folder, const CString& fileName, bool listedAsRegular,
@@ -396,7 +402,7 @@ void RenameEngine::ContentStep(const CString& folder, const CString& fileName, b
 void RenameEngine::RewriteFile(CString fileName, CString oldText, CString newText)
 {
     Rewrite(WorkingFolder(), fileName, false, oldText, newText);
-    m_pending.Make();
+    EndOfCall();
 }
 
 void RenameEngine::Rewrite(const CString& folder, const CString& fileName, bool listedAsRegular,

@@ -76,6 +76,8 @@ private:
     SimulatedFolder& SimulatedFolderOf(const CString& folder);
     // Makes the pending changes; true when the working folder is `folder` afterwards.
     bool MakePendingChanges(const CString& folder);
+    // The end of a call for a single file: everything it changed is made.
+    void EndOfCall();
     void OnReplaced(const CString& folder, const CString& fileName, bool done,
                     bool reached) override;
     void OnRenamed(const CString& folder, const CString& oldName, const CString& newName,
