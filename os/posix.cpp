@@ -5,8 +5,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -130,6 +134,135 @@ bool BothNamesListed(const std::string& a, const std::string& b)
     return seenA && seenB;
 }
 
+// Letting go of a replaced file frees its blocks, which some file systems do slowly and while
+// the caller waits (without a journal, or discarding freed blocks at once). A replaced file is
+// therefore held open across its replacement and let go here, on a thread of its own, so that
+// the walk goes on meanwhile. Whatever still waits is let go before the process ends.
+class DeferredRelease
+{
+public:
+    static DeferredRelease& Instance()
+    {
+        static DeferredRelease instance;
+        return instance;
+    }
+
+    // Takes the descriptor over. When many already wait (or there is no thread) it is closed
+    // at once.
+    void Add(int fd)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_running && m_waiting.size() < kMaxWaiting)
+            {
+                m_waiting.push_back(fd);
+                m_wake.notify_one();
+                return;
+            }
+        }
+        ::close(fd);
+    }
+
+    // Lets go at once of every replaced file that waits; true when there was one.
+    bool LetGoNow()
+    {
+        std::vector<int> waiting;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            waiting.swap(m_waiting);
+            m_waiting.reserve(kMaxWaiting);
+        }
+        for (const int fd : waiting)
+        {
+            ::close(fd);
+        }
+        return !waiting.empty();
+    }
+
+private:
+    static constexpr size_t kMaxWaiting = 32;
+
+    DeferredRelease()
+    {
+        m_waiting.reserve(kMaxWaiting);
+        try
+        {
+            m_thread = std::thread([this] { Run(); });
+            m_running = true;
+        }
+        catch (const std::system_error&)
+        {
+            m_running = false; // descriptors are closed where they are handed over
+        }
+    }
+    ~DeferredRelease()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stopping = true;
+            m_wake.notify_one();
+        }
+        if (m_thread.joinable())
+        {
+            m_thread.join();
+        }
+    }
+    DeferredRelease(const DeferredRelease&) = delete;
+    DeferredRelease& operator=(const DeferredRelease&) = delete;
+
+    void Run()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;)
+        {
+            m_wake.wait(lock, [this] { return m_stopping || !m_waiting.empty(); });
+            if (m_waiting.empty())
+            {
+                return;
+            }
+            const int fd = m_waiting.back();
+            m_waiting.pop_back();
+            lock.unlock();
+            ::close(fd);
+            lock.lock();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::vector<int> m_waiting;
+    bool m_stopping = false;
+    bool m_running = false;
+    std::thread m_thread;
+};
+
+// Replaced files waiting to be let go hold descriptors; an open that finds none free is tried
+// once more after they are let go.
+bool OutOfDescriptors()
+{
+    return errno == EMFILE || errno == ENFILE;
+}
+
+int OpenWithRoom(const char* path, int flags, mode_t mode = 0)
+{
+    const int fd = ::open(path, flags, mode);
+    if (fd < 0 && OutOfDescriptors() && DeferredRelease::Instance().LetGoNow())
+    {
+        return ::open(path, flags, mode);
+    }
+    return fd;
+}
+
+DIR* OpenFolderWithRoom(const char* path)
+{
+    DIR* folder = ::opendir(path);
+    if (folder == nullptr && OutOfDescriptors() && DeferredRelease::Instance().LetGoNow())
+    {
+        return ::opendir(path);
+    }
+    return folder;
+}
+
 // The error to report for an entry that is not a regular file.
 int NotRegularError(mode_t mode)
 {
@@ -195,7 +328,7 @@ bool SetWorkingFolder(const CString& path)
 bool ListWorkingFolder(std::vector<FolderEntry>& entries)
 {
     entries.clear();
-    DIR* folder = ::opendir(".");
+    DIR* folder = OpenFolderWithRoom(".");
     if (folder == nullptr)
     {
         return FailErrno();
@@ -356,7 +489,7 @@ bool OpenForReading(const CString& name, File& file, bool listedAsRegular)
     }
     // Not blocking and not following links, in case the entry was swapped since the look.
     Descriptor fd(
-        ::open(native.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        OpenWithRoom(native.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.Get() < 0)
     {
         return FailErrno();
@@ -395,9 +528,9 @@ bool CreateTempFile(const CString& preferredName, File& file, CString& actualNam
             name += CString::FromLatin1(number);
         }
         name += extension;
-        const int fd = ::open(Native(name).c_str(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
-                              S_IRUSR | S_IWUSR);
+        const int fd = OpenWithRoom(Native(name).c_str(),
+                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+                                    S_IRUSR | S_IWUSR);
         if (fd >= 0)
         {
             file.m_fd = fd;
@@ -485,7 +618,7 @@ bool ReplaceFile(const CString& target, const CString& replacement, Flushed flus
         return Fail(NotRegularError(targetStatus.st_mode));
     }
     {
-        Descriptor fd(::open(replacementName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        Descriptor fd(OpenWithRoom(replacementName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
         if (fd.Get() < 0)
         {
             return FailErrno();
@@ -515,9 +648,16 @@ bool ReplaceFile(const CString& target, const CString& replacement, Flushed flus
             return FailErrno();
         }
     }
+    // Held open (when it can be) so that it is let go on the release thread, not in rename.
+    Descriptor replaced(
+        ::open(targetName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (::rename(replacementName.c_str(), targetName.c_str()) != 0)
     {
         return FailErrno();
+    }
+    if (replaced.Get() >= 0)
+    {
+        DeferredRelease::Instance().Add(replaced.Release());
     }
     return true;
 }

@@ -92,6 +92,7 @@ protected:
 
 TEST_P(Allocations, DoNotGrowWithTheNumberOfPieces)
 {
+    CountFor(1); // what is set up once per process (the file layer's own) is not counted
     const long long few = CountFor(10);
     const long long many = CountFor(20000);
     EXPECT_EQ(many, few);

@@ -8,8 +8,12 @@
 #include <unistd.h>
 #endif
 
+#include <chrono>
+#include <filesystem>
+#include <iterator>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace os_testing;
@@ -115,6 +119,30 @@ TEST_F(Replace, FilesFlushedTogetherThenPutInPlace)
     EXPECT_EQ(Tree(), "File0.cpp\nFile1.cpp\nFile2.cpp\n");
     EXPECT_TRUE(os::FlushFiles({}).empty());
 }
+
+#if defined(__linux__)
+// Replaced files are held open so that they are let go of on a thread of their own; none stays
+// held for long, and running out of descriptors meanwhile costs no open.
+TEST_F(Replace, ReplacedFilesAreLetGo)
+{
+    const auto openDescriptors = [] {
+        return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+    };
+    const auto before = openDescriptors();
+    for (int i = 0; i < 100; ++i)
+    {
+        Put(u"Main.cpp", "old " + std::to_string(i));
+        ASSERT_TRUE(os::ReplaceFile(u"Main.cpp", WriteReplacement("new " + std::to_string(i))));
+        EXPECT_EQ(Get(u"Main.cpp"), "new " + std::to_string(i));
+    }
+    // A liveness bound, not a measure of speed.
+    for (int wait = 0; wait < 1000 && openDescriptors() > before; ++wait)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(openDescriptors(), before);
+}
+#endif
 
 TEST_F(Replace, FailureLeavesBothFilesAsTheyWere)
 {

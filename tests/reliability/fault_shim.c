@@ -25,6 +25,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 static long long g_calls = 0;
@@ -129,11 +130,13 @@ static void DescriptorPath(int fd, char* out, size_t size)
     out[length > 0 ? length : 0] = '\0';
 }
 
-/* Counts a call on `path`; true when this call is the one to fail. */
+/* Counts a call on `path`; true when this call is the one to fail. Only the main thread's calls
+ * count, so that the numbering is the same in every run (the program lets go of replaced files
+ * on a thread of its own). */
 static int Fails(const char* call, const char* path)
 {
     Setup();
-    if (!Below(path))
+    if (!Below(path) || syscall(SYS_gettid) != getpid())
     {
         return 0;
     }
