@@ -61,7 +61,7 @@ def replace_floor():
     path = os.path.join(bench_dir(), "replace_floor")
     src = os.path.join(os.path.dirname(os.path.abspath(__file__)), "replace_floor.cpp")
     if not os.path.exists(path) or os.path.getmtime(path) < os.path.getmtime(src):
-        subprocess.run(["c++", "-O2", "-std=c++17", "-o", path, src], check=True)
+        subprocess.run(["c++", "-O2", "-std=c++17", "-pthread", "-o", path, src], check=True)
     return path
 
 
@@ -98,8 +98,9 @@ TOOLS = {
     "replace-floor": (lambda q: [replace_floor(), FLOOR_LIST[0], OLD, NEW], "holding",
                       "a minimal C++ program that only rewrites the files holding the old text "
                       "(listed outside the timing): reads each, replaces the old text, writes a "
-                      "new file beside it and renames it over the file; no search of the other "
-                      "files, no flush, no renamed names: the least any atomic rewrite costs"),
+                      "new file beside it and renames it over the file, letting go of the replaced "
+                      "file on a second thread as quorvel does; no search of the other files, no "
+                      "flush, no renamed names: the least any atomic rewrite costs"),
     "cat": (lambda q: bash(FIND_LISTED + " | xargs -0 cat > /dev/null"), "none",
             "find + cat of every listed file: reads each listed file whole; writes nothing"),
     "find-sed": (lambda q: bash(FIND_LISTED + " | xargs -0 sed -i 's/%s/%s/gI'; " % (OLD, NEW)
