@@ -155,8 +155,12 @@ public:
             std::lock_guard<std::mutex> lock(m_mutex);
             if (m_running && m_waiting.size() < kMaxWaiting)
             {
+                // The thread waits only on an empty list; otherwise it is busy and looks again.
+                if (m_waiting.empty())
+                {
+                    m_wake.notify_one();
+                }
                 m_waiting.push_back(fd);
-                m_wake.notify_one();
                 return;
             }
         }
