@@ -72,7 +72,7 @@ CString RefusalText(Refusal refusal)
     }
 }
 
-int ExitStatus(const CommandResult& result, const TerminalHost& host)
+int ExitStatus(const CommandResult& result, const TerminalHost& host, bool dryRun)
 {
     switch (result.outcome)
     {
@@ -91,9 +91,20 @@ int ExitStatus(const CommandResult& result, const TerminalHost& host)
     case CommandOutcome::Ran:
         break;
     }
+    const RunStats& stats = result.stats;
+    if (stats.stopped)
+    {
+        ShowCliError(u"interrupted: " + Number(stats.filesRewritten) + u" file(s) " +
+                     (dryRun ? u"would be " : u"") + u"rewritten and " +
+                     Number(stats.namesChanged) + u" name(s) " +
+                     (dryRun ? u"would change" : u"changed") +
+                     u" before the stop; every file holds its old or its new content in full, "
+                     u"and folders not finished keep their names. Run the command again on "
+                     u"the folder to finish.");
+        return kExitInterrupted;
+    }
     // A name that could not change or a folder that could not be entered leaves the project
     // half renamed: that is no success either.
-    const RunStats& stats = result.stats;
     if (stats.failures > 0 || stats.renameFailures > 0 || stats.foldersSkipped > 0)
     {
         ShowCliError(Number(stats.failures) + u" file(s) could not be read or written, " +
@@ -148,12 +159,12 @@ int RunQuorvel(const std::vector<CString>& args)
         reporter.EndOfRun();
     }
 
-    if (result.outcome == CommandOutcome::Ran && arguments.dryRun)
+    if (result.outcome == CommandOutcome::Ran && arguments.dryRun && !result.stats.stopped)
     {
         console::Write(console::Stream::Out, u"Dry run: " + Number(result.stats.filesRewritten) +
                                                  u" file(s) would be rewritten and " +
                                                  Number(result.stats.namesChanged) +
                                                  u" name(s) would change; nothing was changed.\n");
     }
-    return ExitStatus(result, host);
+    return ExitStatus(result, host, arguments.dryRun);
 }

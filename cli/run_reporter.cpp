@@ -1,6 +1,7 @@
 #include "cli/run_reporter.h"
 
 #include "cli/console.h"
+#include "cli/interrupt.h"
 #include "engine/entry_names.h"
 #include "os/os.h"
 
@@ -120,6 +121,11 @@ void RunReporter::OnFolderSkipped(const CString& path)
     ClearProgress();
     console::Write(console::Stream::Err, u"Can't open the folder\n" + path + u"\n");
     UpdateProgress(true);
+}
+
+bool RunReporter::StopRequested()
+{
+    return InterruptRequested();
 }
 
 void RunReporter::ListFile(const CString& path)

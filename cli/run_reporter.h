@@ -21,6 +21,8 @@ public:
     // A project left renamed in part must not look done: these are shown on standard error.
     void OnRenameFailed(const CString& oldPath, const CString& newPath) override;
     void OnFolderSkipped(const CString& path) override;
+    // Ctrl+C during the walk.
+    bool StopRequested() override;
 
     // Removes the progress line, before any other text.
     void ClearProgress();

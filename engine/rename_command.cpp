@@ -54,6 +54,7 @@ public:
         m_inner.OnPieceChanged(path, line, before, after);
     }
     void OnContentRewritten(const CString& path) override { m_inner.OnContentRewritten(path); }
+    bool StopRequested() override { return m_inner.StopRequested(); }
     void OnRenamed(const CString& oldPath, const CString& newPath) override
     {
         // The chosen folder is renamed last, after everything inside it.
@@ -215,6 +216,10 @@ CommandResult RunRenameCommand(RenameCommandHost& host, const CommandMode& mode)
         host.AddToRecentFileList(entry);
         result.recentEntry = entry;
     }
-    host.ShowInformation(BuildSummary(fields));
+    // The summary says the rename is done, which a stopped run is not.
+    if (!result.stats.stopped)
+    {
+        host.ShowInformation(BuildSummary(fields));
+    }
     return result;
 }

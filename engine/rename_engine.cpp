@@ -239,6 +239,11 @@ void RenameEngine::WalkFolder(CString folderPath, CString oldText, CString newTe
     bool cutShort = false;
     for (const os::FolderEntry& entry : entries)
     {
+        if (m_stats.stopped || m_observer.StopRequested())
+        {
+            m_stats.stopped = true;
+            break;
+        }
         if (entry.name.IsEmpty() || entry.name[0] == u'.')
         {
             continue;
@@ -299,7 +304,8 @@ void RenameEngine::WalkFolder(CString folderPath, CString oldText, CString newTe
         m_observer.OnFolderSkipped(folderPath);
         return;
     }
-    if (!m_settings.options.m_bRenameNames)
+    // A walk stopped early leaves the folder unfinished, so it keeps its name.
+    if (m_stats.stopped || !m_settings.options.m_bRenameNames)
     {
         return;
     }

@@ -34,6 +34,7 @@ struct RunStats
     long long failures = 0;       // files that could not be read or written (a message was shown)
     long long renameFailures = 0; // entries that kept their name because the rename failed
     long long foldersSkipped = 0; // folders that could not be entered or listed
+    bool stopped = false;         // the host asked the walk to end early, and it did
 };
 
 // Rewritten files take their place, and files their new names, in groups that share one flush

@@ -44,4 +44,9 @@ public:
     // still goes through the per-file step, so it may get a new name). The path is as the walk
     // was given it, or the folder's path and the entry's name.
     virtual void OnFolderSkipped(const CString& path) { (void)path; }
+
+    // Whether the host wants the run to end early (its user interrupted it). Asked before each
+    // entry; the walk then stops: what was done is kept, every rewritten file is put in place,
+    // and folders not finished keep their names.
+    virtual bool StopRequested() { return false; }
 };

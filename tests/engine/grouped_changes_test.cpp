@@ -122,6 +122,51 @@ TEST_F(GroupedChanges, NewNameOfATemporaryFileIsNotTakenByOne)
     EXPECT_EQ(Get("top/uText1.tmp"), "kept too\n");
 }
 
+// A host that asks the walk to stop: it stops at the next entry, every rewritten file is in place,
+// no temporary file is left, and folders not finished keep their names.
+TEST_F(GroupedChanges, StoppedWalkPutsEverythingInPlaceAndKeepsUnfinishedNames)
+{
+    class StopAfter : public RecordingObserver
+    {
+    public:
+        StopAfter(CString root, size_t files) : RecordingObserver(root), m_files(files) {}
+        bool StopRequested() override { return seen.size() >= m_files; }
+
+    private:
+        size_t m_files;
+    };
+    for (int i = 0; i < 30; ++i)
+    {
+        const std::string number = std::to_string(i);
+        Put("Old/a/Old" + number + ".cpp", "Old\n");
+        Put("Old/b/f" + number + ".cpp", "Old\n");
+    }
+    StopAfter observer(Root(), 40);
+    const RunStats stats = Run(observer, u"Old", u"Old", u"New");
+
+    EXPECT_TRUE(stats.stopped);
+    EXPECT_EQ(observer.seen.size(), 40u);
+    EXPECT_EQ(stats.filesRewritten, 40);
+    EXPECT_TRUE(observer.messages.empty());
+    EXPECT_TRUE(Exists("Old")) << Tree();
+    EXPECT_EQ(Tree().find("uText"), std::string::npos) << Tree();
+    int newContent = 0;
+    for (const std::string folder : {"Old/a", "Old/b"})
+    {
+        for (const auto& entry : fs::directory_iterator(PathOf(folder)))
+        {
+            const std::string name = entry.path().filename().string();
+            const std::string bytes = ReadFileBytes(entry.path());
+            // A file renamed has its new content; one not reached has its old content and name.
+            EXPECT_TRUE(bytes == "New\n" ||
+                        (bytes == "Old\n" && name.find("New") == std::string::npos))
+                << name;
+            newContent += bytes == "New\n";
+        }
+    }
+    EXPECT_EQ(newContent, 40);
+}
+
 #if !defined(_WIN32)
 // Where a process may open only a few files, the waiting group is made before it would take the
 // last ones, and every file is still rewritten.
