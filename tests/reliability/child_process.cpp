@@ -142,8 +142,10 @@ ChildResult RunChild(const std::filesystem::path& program, const std::vector<std
     startup.hStdError = err.Handle();
     PROCESS_INFORMATION process{};
     const auto start = Clock::now();
+    // No console at all: Wine would give the program a console host of its own, which can
+    // outlive a killed program and hold this process's output open.
     if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
-                          CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, environment.data(),
+                          CREATE_UNICODE_ENVIRONMENT | DETACHED_PROCESS, environment.data(),
                           nullptr, &startup, &process))
     {
         result.err = "could not start the program";
