@@ -122,7 +122,7 @@ TEST_F(Replace, FilesFlushedTogetherThenPutInPlace)
 
 #if defined(__linux__)
 // Replaced files are held open so that they are let go of on a thread of their own; none stays
-// held for long, and running out of descriptors meanwhile costs no open.
+// held for long.
 TEST_F(Replace, ReplacedFilesAreLetGo)
 {
     const auto openDescriptors = [] {
@@ -140,7 +140,8 @@ TEST_F(Replace, ReplacedFilesAreLetGo)
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    EXPECT_EQ(openDescriptors(), before);
+    // At most as many as before: files an earlier test replaced may still have been held then.
+    EXPECT_LE(openDescriptors(), before);
 }
 #endif
 
