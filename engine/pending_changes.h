@@ -50,7 +50,6 @@ public:
     // `oldName` in `folder` is to get `newName`.
     void AddRename(const CString& folder, const CString& oldName, const CString& newName);
 
-    bool IsEmpty() const { return m_changes.empty(); }
     // Whether temporary files wait (each an open file).
     bool HoldsFiles() const { return m_replacements > 0; }
     bool IsFull() const;

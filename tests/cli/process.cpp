@@ -29,24 +29,7 @@ using testing_support::WriteFileBytes;
 
 fs::path QuorvelPath()
 {
-    std::string path = QUORVEL_EXE;
-#if defined(_WIN32)
-    // The build passes a Unix path; inside Wine the whole Unix tree is drive Z:.
-    if (!path.empty() && path[0] == '/')
-    {
-        path = "Z:" + path;
-    }
-    for (char& ch : path)
-    {
-        if (ch == '/')
-        {
-            ch = '\\';
-        }
-    }
-    return fs::path(std::wstring(CString::FromUtf8(path).Wide()));
-#else
-    return fs::path(path);
-#endif
+    return testing_support::BuiltProgram(QUORVEL_EXE);
 }
 
 #if defined(_WIN32)

@@ -10,6 +10,7 @@
 #include "engine/match.h"
 #include "engine/rename_engine.h"
 #include "os/os.h"
+#include "tests/engine/engine_fixture.h"
 #include "tests/reference/reference.h"
 #include "tests/support/temp_folder.h"
 
@@ -229,22 +230,8 @@ TEST(ReferenceDiff, TextsInFileBytes)
 }
 
 // Works in a fresh temporary folder, which is the working folder while a test runs.
-class ReferenceDiffFiles : public ::testing::Test
+class ReferenceDiffFiles : public engine_testing::InTempFolder
 {
-protected:
-    void SetUp() override
-    {
-        if (ExtensionList.IsEmpty())
-        {
-            FillExtensionList();
-        }
-        ASSERT_TRUE(os::GetWorkingFolder(m_saved));
-        ASSERT_TRUE(os::SetWorkingFolder(m_temp.PathString()));
-    }
-    void TearDown() override { EXPECT_TRUE(os::SetWorkingFolder(m_saved)); }
-
-    TempFolder m_temp;
-    CString m_saved;
 };
 
 TEST_F(ReferenceDiffFiles, PieceReader)

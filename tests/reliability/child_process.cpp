@@ -27,24 +27,6 @@ namespace
 using Clock = std::chrono::steady_clock;
 }
 
-std::filesystem::path BuiltProgram(std::string path)
-{
-#if defined(_WIN32)
-    if (!path.empty() && path[0] == '/')
-    {
-        path = "Z:" + path;
-    }
-    for (char& ch : path)
-    {
-        if (ch == '/')
-        {
-            ch = '\\';
-        }
-    }
-#endif
-    return std::filesystem::u8path(path);
-}
-
 std::string Utf8Path(const std::filesystem::path& path)
 {
 #if defined(_WIN32)

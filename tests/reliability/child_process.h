@@ -4,6 +4,8 @@
 // root).
 #pragma once
 
+#include "tests/support/command_line.h"
+
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -38,9 +40,7 @@ struct ChildResult
 ChildResult RunChild(const std::filesystem::path& program, const std::vector<std::string>& args,
                      const ChildOptions& options = {});
 
-// A program of this build by the path the build gives (on Windows a Unix path, which inside
-// Wine is drive Z:).
-std::filesystem::path BuiltProgram(std::string path);
+using testing_support::BuiltProgram;
 
 // A path as UTF-8, for an argument.
 std::string Utf8Path(const std::filesystem::path& path);

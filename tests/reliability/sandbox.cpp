@@ -91,6 +91,25 @@ void RemoveLong(const std::wstring& path)
 
 #else
 
+// The names in an open folder, without "." and "..", read whole before any is touched.
+std::vector<std::string> ChildNames(int fd)
+{
+    std::vector<std::string> names;
+    if (DIR* folder = ::fdopendir(::dup(fd)))
+    {
+        while (const dirent* entry = ::readdir(folder))
+        {
+            const std::string child = entry->d_name;
+            if (child != "." && child != "..")
+            {
+                names.push_back(child);
+            }
+        }
+        ::closedir(folder);
+    }
+    return names;
+}
+
 void RemoveAt(int folderFd, const char* name)
 {
     struct stat status;
@@ -107,20 +126,7 @@ void RemoveAt(int folderFd, const char* name)
     const int fd = ::openat(folderFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd >= 0)
     {
-        std::vector<std::string> names;
-        if (DIR* folder = ::fdopendir(::dup(fd)))
-        {
-            while (const dirent* entry = ::readdir(folder))
-            {
-                const std::string child = entry->d_name;
-                if (child != "." && child != "..")
-                {
-                    names.push_back(child);
-                }
-            }
-            ::closedir(folder);
-        }
-        for (const std::string& child : names)
+        for (const std::string& child : ChildNames(fd))
         {
             RemoveAt(fd, child.c_str());
         }
@@ -142,20 +148,7 @@ void GiveAt(int folderFd, const char* name, uid_t user, gid_t group)
     {
         return;
     }
-    std::vector<std::string> names;
-    if (DIR* folder = ::fdopendir(::dup(fd)))
-    {
-        while (const dirent* entry = ::readdir(folder))
-        {
-            const std::string child = entry->d_name;
-            if (child != "." && child != "..")
-            {
-                names.push_back(child);
-            }
-        }
-        ::closedir(folder);
-    }
-    for (const std::string& child : names)
+    for (const std::string& child : ChildNames(fd))
     {
         GiveAt(fd, child.c_str(), user, group);
     }

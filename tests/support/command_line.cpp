@@ -1,9 +1,27 @@
 #include "command_line.h"
 
-#if defined(_WIN32)
-
 namespace testing_support
 {
+
+std::filesystem::path BuiltProgram(std::string path)
+{
+#if defined(_WIN32)
+    if (!path.empty() && path[0] == '/')
+    {
+        path = "Z:" + path;
+    }
+    for (char& ch : path)
+    {
+        if (ch == '/')
+        {
+            ch = '\\';
+        }
+    }
+#endif
+    return std::filesystem::u8path(path);
+}
+
+#if defined(_WIN32)
 
 std::wstring QuotedArgument(const std::wstring& arg)
 {
@@ -28,6 +46,6 @@ std::wstring QuotedArgument(const std::wstring& arg)
     return out + L"\"";
 }
 
-} // namespace testing_support
-
 #endif
+
+} // namespace testing_support

@@ -1,16 +1,21 @@
-// Windows command lines for the child processes of tests.
+// Child processes of tests: where the build put a program, and Windows command lines.
 #pragma once
 
-#if defined(_WIN32)
-
+#include <filesystem>
 #include <string>
 
 namespace testing_support
 {
 
+// A program of this build by the path the build gives: on Windows that is a Unix path, which
+// inside Wine is drive Z:.
+std::filesystem::path BuiltProgram(std::string path);
+
+#if defined(_WIN32)
+
 // One argument quoted so that the C run time's parser gives it back unchanged.
 std::wstring QuotedArgument(const std::wstring& arg);
 
-} // namespace testing_support
-
 #endif
+
+} // namespace testing_support

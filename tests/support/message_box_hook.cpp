@@ -1,5 +1,7 @@
 #include "message_box_hook.h"
 
+#include "modal_window_driver.h"
+
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -24,16 +26,6 @@ CString ClassOf(HWND window)
     wchar_t name[64] = {};
     ::GetClassNameW(window, name, 64);
     return CString(name);
-}
-
-CString TextOf(HWND window)
-{
-    const int length = ::GetWindowTextLengthW(window);
-    if (length <= 0)
-        return CString();
-    std::vector<wchar_t> buffer(static_cast<size_t>(length) + 1);
-    const int copied = ::GetWindowTextW(window, buffer.data(), length + 1);
-    return CString(reinterpret_cast<const char16_t*>(buffer.data()), copied);
 }
 
 bool SameClass(HWND window, const char16_t* name)
@@ -232,7 +224,7 @@ void MessageBoxHook::OnActivate(HWND window)
     m_answered.push_back(window);
 
     MessageBoxRecord box;
-    box.caption = TextOf(window);
+    box.caption = WindowText(window);
     box.owner = ::GetWindow(window, GW_OWNER);
     for (int id : kButtonIds)
     {
@@ -244,7 +236,7 @@ void MessageBoxHook::OnActivate(HWND window)
     box.icon = IconOf(window);
     if (HWND text = ::GetDlgItem(window, kTextId); text != nullptr && !IsIconStatic(text))
     {
-        box.text = TextOf(text);
+        box.text = WindowText(text);
     }
     else
     {
@@ -252,7 +244,7 @@ void MessageBoxHook::OnActivate(HWND window)
         {
             if (SameClass(child, u"Static") && !IsIconStatic(child))
             {
-                box.text = TextOf(child);
+                box.text = WindowText(child);
                 break;
             }
         }

@@ -18,22 +18,6 @@ CQuorvelApp theApp;
 namespace
 {
 
-// The application's recent-folder list for one test, kept in memory only (no registry key is
-// set, so nothing is read or written).
-class RecentList
-{
-public:
-    explicit RecentList(std::initializer_list<CString> newestLast = {})
-    {
-        theApp.m_pRecentFileList = std::make_unique<CRecentFileList>(4);
-        for (const CString& path : newestLast)
-            theApp.m_pRecentFileList->Add(path);
-    }
-    ~RecentList() { theApp.m_pRecentFileList.reset(); }
-    RecentList(const RecentList&) = delete;
-    RecentList& operator=(const RecentList&) = delete;
-};
-
 struct Shown
 {
     CString oldName;

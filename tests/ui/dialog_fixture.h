@@ -11,6 +11,8 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <memory>
 #include <ostream>
 #include <vector>
 
@@ -20,8 +22,38 @@ inline void PrintTo(const CString& text, std::ostream* out)
     *out << '"' << text.ToUtf8() << '"';
 }
 
+// Each test program has its application object, as the program has.
+extern CQuorvelApp theApp;
+
 namespace ui_testing
 {
+
+// The application's recent-folder list for one test, kept in memory only (no registry key is
+// set, so nothing is read or written).
+class RecentList
+{
+public:
+    explicit RecentList(std::initializer_list<CString> newestLast = {})
+    {
+        theApp.m_pRecentFileList = std::make_unique<CRecentFileList>(4);
+        for (const CString& path : newestLast)
+            theApp.m_pRecentFileList->Add(path);
+    }
+    ~RecentList() { theApp.m_pRecentFileList.reset(); }
+    RecentList(const RecentList&) = delete;
+    RecentList& operator=(const RecentList&) = delete;
+
+    int Count() const { return theApp.m_pRecentFileList->GetEntryCount(); }
+    CString operator[](int index) const { return (*theApp.m_pRecentFileList)[index]; }
+    // Newest first.
+    std::vector<CString> Entries() const
+    {
+        std::vector<CString> entries;
+        for (int i = 0; i < Count(); ++i)
+            entries.push_back((*this)[i]);
+        return entries;
+    }
+};
 
 inline CString ControlText(HWND dialog, int id)
 {

@@ -43,18 +43,6 @@ private:
     TempFolder m_temp;
 };
 
-// The application's recent-folder list for one test, in memory only.
-class RecentList
-{
-public:
-    RecentList() { theApp.m_pRecentFileList = std::make_unique<CRecentFileList>(4); }
-    ~RecentList() { theApp.m_pRecentFileList.reset(); }
-    RecentList(const RecentList&) = delete;
-    RecentList& operator=(const RecentList&) = delete;
-    int Count() const { return theApp.m_pRecentFileList->GetEntryCount(); }
-    CString operator[](int index) const { return (*theApp.m_pRecentFileList)[index]; }
-};
-
 CString WorkingFolder()
 {
     wchar_t buffer[MAX_PATH] = {};

@@ -62,29 +62,6 @@ private:
     static void Remove() { ::RegDeleteTreeW(HKEY_CURRENT_USER, Path().Wide()); }
 };
 
-// The application's recent-folder list for one test, in memory only.
-class RecentList
-{
-public:
-    explicit RecentList(std::initializer_list<CString> newestLast)
-    {
-        theApp.m_pRecentFileList = std::make_unique<CRecentFileList>(4);
-        for (const CString& path : newestLast)
-            theApp.m_pRecentFileList->Add(path);
-    }
-    ~RecentList() { theApp.m_pRecentFileList.reset(); }
-    RecentList(const RecentList&) = delete;
-    RecentList& operator=(const RecentList&) = delete;
-
-    std::vector<CString> Entries() const
-    {
-        std::vector<CString> entries;
-        for (int i = 0; i < theApp.m_pRecentFileList->GetEntryCount(); ++i)
-            entries.push_back((*theApp.m_pRecentFileList)[i]);
-        return entries;
-    }
-};
-
 struct MenuItem
 {
     UINT id;
