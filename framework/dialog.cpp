@@ -21,6 +21,30 @@ private:
     CDialog* m_previous;
 };
 
+bool IsGroupBox(HWND control)
+{
+    wchar_t name[16] = {};
+    ::GetClassNameW(control, name, 16);
+    return ::lstrcmpiW(name, L"Button") == 0 &&
+           (::GetWindowLongPtrW(control, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX;
+}
+
+// A group box listed after the fields it frames lies below them and paints after them; unclipped,
+// it draws over whatever of theirs reaches into its frame. Wine's themed group box fills a band
+// a few pixels wide inside its outline with the dialog's background, which wipes the left and
+// bottom borders of such fields. Clipped to its siblings, a box draws only where nothing lies
+// above it.
+void ClipGroupBoxesToSiblings(HWND dialog)
+{
+    for (HWND child = ::GetWindow(dialog, GW_CHILD); child != nullptr;
+         child = ::GetWindow(child, GW_HWNDNEXT))
+    {
+        if (IsGroupBox(child))
+            ::SetWindowLongPtrW(child, GWL_STYLE,
+                                ::GetWindowLongPtrW(child, GWL_STYLE) | WS_CLIPSIBLINGS);
+    }
+}
+
 } // namespace
 
 CDialog::CDialog(UINT templateId, CWnd* parent) : m_nIDTemplate(templateId), m_pParentWnd(parent) {}
@@ -118,6 +142,8 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND window, UINT message, WPARAM wParam, L
 
 LRESULT CDialog::HandleInitDialog(WPARAM, LPARAM)
 {
+    // Before the window is first shown (and whatever a derived OnInitDialog does).
+    ClipGroupBoxesToSiblings(GetSafeHwnd());
     return OnInitDialog();
 }
 

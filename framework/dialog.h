@@ -4,6 +4,10 @@
 // (WM_INITDIALOG included) goes through WindowProc and the message map; what the map does not
 // handle goes on to the system's dialog manager.
 //
+// Before OnInitDialog, every group box of the dialog is clipped to its siblings (WS_CLIPSIBLINGS
+// added to the window, the template unchanged), so that a box never paints over the fields it
+// frames.
+//
 // Base map: WM_INITDIALOG -> OnInitDialog, IDOK -> OnOK, IDCANCEL -> OnCancel. A derived map
 // that lists IDOK (or IDCANCEL) takes the command instead. Commands that the dialog's map chain
 // does not handle (ids from 0x8000 below the system commands, and their update requests) go on
