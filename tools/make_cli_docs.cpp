@@ -155,7 +155,8 @@ std::string ManualPage()
 }
 
 // ---------------------------------------------------------------------------------------------
-// bash: a completion function of its own, which needs nothing of the bash-completion package.
+// bash: a completion function of its own, which needs nothing of the bash-completion package
+// (bash 4 or later, for mapfile).
 
 std::string BashCompletion()
 {
@@ -184,8 +185,8 @@ std::string BashCompletion()
             }
             valueCases += std::string("        ") + option.longName + ")\n";
             valueCases += values.empty() ? "            COMPREPLY=()\n"
-                                         : "            COMPREPLY=($(compgen -W '" + values +
-                                               "' -- \"$cur\"))\n";
+                                         : "            mapfile -t COMPREPLY < <(compgen -W '" +
+                                               values + "' -- \"$cur\")\n";
             valueCases += "            return 0\n            ;;\n";
         }
     }
@@ -227,12 +228,13 @@ std::string BashCompletion()
            "    done\n"
            "\n"
            "    if ((!ended)) && [[ $cur == -* ]]; then\n"
-           "        COMPREPLY=($(compgen -W '" +
+           "        mapfile -t COMPREPLY < <(compgen -W '" +
            words +
-           "' -- \"$cur\"))\n"
+           "' -- \"$cur\")\n"
            "    elif ((operands == 0)); then\n"
            "        compopt -o filenames 2>/dev/null\n"
-           "        COMPREPLY=($(compgen -d -- \"$cur\"))\n"
+           "        mapfile -t COMPREPLY < <(compgen -d -- \"$cur\") # one a line: names may hold "
+           "spaces\n"
            "    else\n"
            "        COMPREPLY=()\n"
            "    fi\n"

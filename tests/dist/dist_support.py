@@ -18,6 +18,7 @@ def main():
     parser.add_argument("--source", required=True, help="the checkout")
     parser.add_argument("--version", required=True, help="the version the build says it has")
     parser.add_argument("--wine-run", help="the build's Wine runner (Windows builds)")
+    parser.add_argument("--windres", help="the resource compiler (Windows builds)")
     args, rest = parser.parse_known_args()
     CONFIG.__dict__.update(vars(args))
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)

@@ -48,6 +48,7 @@ class InstallTest(unittest.TestCase):
         # A folder to complete in: one folder and one file that share the start of their names.
         cls.work = os.path.join(cls.temp.name, "work")
         os.makedirs(os.path.join(cls.work, "subfolder"))
+        os.makedirs(os.path.join(cls.work, "with space"))
         open(os.path.join(cls.work, "subfile.txt"), "w").close()
         cls.home = os.path.join(cls.temp.name, "home")
         os.makedirs(cls.home)
@@ -158,10 +159,10 @@ class InstallTest(unittest.TestCase):
         return [sorted(filter(None, block.split("\n"))) for block in blocks[:len(cases)]]
 
     def test_bash_completes_the_options(self):
-        every, prefix, values, attached, folder, new_text, after_value, after_end = \
+        every, prefix, values, attached, folder, spaced, new_text, after_value, after_end = \
             self.bash_completions(
                 ["quorvel", "-"], ["quorvel", "--ma"], ["quorvel", "--line-ends", ""],
-                ["quorvel", "--line-ends", "=", "c"], ["quorvel", "sub"],
+                ["quorvel", "--line-ends", "=", "c"], ["quorvel", "sub"], ["quorvel", "wi"],
                 ["quorvel", "subfolder", "sub"], ["quorvel", "--old", "x", "sub"],
                 ["quorvel", "--", "-"])
         self.assertEqual(every, sorted(self.options))
@@ -169,6 +170,7 @@ class InstallTest(unittest.TestCase):
         self.assertEqual(values, ["crlf", "keep"])
         self.assertEqual(attached, ["crlf"])
         self.assertEqual(folder, ["subfolder"])  # folders only, for FOLDER
+        self.assertEqual(spaced, ["with space"])  # one name, not two words
         self.assertEqual(new_text, [])
         self.assertEqual(after_value, ["subfolder"])  # the value of --old is no operand
         self.assertEqual(after_end, [])  # after --, "-" begins an operand

@@ -1,7 +1,7 @@
 """The Windows zip, made by CPack as make dist makes it: its name, its listing (no two names that
-differ only in letter case), the CR LF line ends of its text files, the kind of each program, and,
-unpacked and under Wine, that typing quorvel in cmd beside Quorvel.exe reaches the console
-program."""
+differ only in letter case), the CR LF line ends of its text files, the kind and the version block
+of each program, and, unpacked and under Wine, that typing quorvel in cmd beside Quorvel.exe
+reaches the console program."""
 
 import os
 import struct
@@ -62,6 +62,21 @@ class ZipTest(unittest.TestCase):
             console = pe_machine_and_subsystem(archive.read("quorvel.com"))
         self.assertEqual(window, (0x14C, 2))  # i386, Windows GUI
         self.assertEqual(console, (0x14C, 3))  # i386, Windows console: a PE named .com
+
+    def test_version_blocks_carry_the_version(self):
+        numbers = (CONFIG.version.split(".") + ["0"] * 4)[:4]
+        with tempfile.TemporaryDirectory(prefix="quorvel-unzipped-") as folder:
+            with zipfile.ZipFile(self.zip) as archive:
+                archive.extractall(folder)
+            for name in ["Quorvel.exe", "quorvel.com"]:
+                # The resource compiler reads a program's resources back as a script.
+                script = run([CONFIG.windres, "-J", "coff", "-O", "rc", "-i",
+                              os.path.join(folder, name)]).stdout
+                self.assertIn(f" FILEVERSION {', '.join(numbers)}\n", script, name)
+                self.assertIn(f" PRODUCTVERSION {', '.join(numbers)}\n", script, name)
+                for key, value in [("FileVersion", CONFIG.version),
+                                   ("ProductVersion", CONFIG.version), ("OriginalFilename", name)]:
+                    self.assertIn(f'VALUE "{key}", "{value}"', script, name)
 
     def test_cmd_finds_the_console_program_beside_the_window(self):
         with tempfile.TemporaryDirectory(prefix="quorvel-unzipped-") as folder:
