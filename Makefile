@@ -3,11 +3,13 @@
 #             (figures into bench/RESULTS.md; trees and copies under build/bench/).
 # make run:  build and start Quorvel (under Wine where the machine is not Windows).
 # make demo: rename a copy of the sample project samples/Alpha with the quorvel command line.
+# make dist: the packages, in build/dist: the Debian package of the command line, the source
+#            archive and the Windows zip (Quorvel.exe with the console program quorvel.com).
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 WINEPREFIX_DIR := $(CURDIR)/build/windows/wineprefix
 
-.PHONY: deps build test test-native test-asan test-windows test-fuzz run demo bench soak clean
+.PHONY: deps build test test-native test-asan test-windows test-fuzz run demo dist bench soak clean
 
 deps:
 	@bash cmake/ensure-deps.sh
@@ -80,6 +82,19 @@ demo:
 	$(DEMO_BUILD)/quorvel --yes $(DEMO_DIR)/Alpha Beta
 	@echo "== After:" && find $(DEMO_DIR)/Beta | sort
 	@echo "== $(DEMO_DIR)/Beta/Beta/BetaApp.h:" && sed 's/\r$$//' $(DEMO_DIR)/Beta/Beta/BetaApp.h
+
+# The packages, made by CPack from the native and Windows builds (packaging/CMakeLists.txt says
+# what each holds). Only what they hold is built here; make test checks them.
+DIST_DIR := $(CURDIR)/build/dist
+dist: deps
+	cmake --preset native >/dev/null && cmake --build --preset native -j $(JOBS) --target quorvel quorvel_cli_docs
+	cmake --preset windows >/dev/null && cmake --build --preset windows -j $(JOBS) --target quorvel Quorvel quorvel_zip_texts
+	rm -rf $(DIST_DIR)
+	cpack --config build/native/CPackConfig.cmake -B $(DIST_DIR)
+	cpack --config build/native/CPackSourceConfig.cmake -B $(DIST_DIR)
+	cpack --config build/windows/CPackConfig.cmake -B $(DIST_DIR)
+	rm -rf $(DIST_DIR)/_CPack_Packages
+	@ls -l $(DIST_DIR)
 
 BENCH_BUILD := $(CURDIR)/build/bench-native
 BENCH_RUNS ?= 5

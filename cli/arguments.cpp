@@ -1,37 +1,66 @@
 #include "cli/arguments.h"
 
+#include "cli/options.h"
+
 namespace
 {
 
-bool StartsWith(const CString& text, const char16_t* prefix)
+// The entry of the option table that names arg: exactly ("--old", "-y"), or with its value
+// attached ("--old=TEXT") when it takes one.
+const CliOption* FindOption(const CString& arg, bool& valueAttached)
 {
-    return text.View().starts_with(prefix);
+    for (const CliOption& option : CliOptions())
+    {
+        const CString longName = CString::FromUtf8(option.longName);
+        valueAttached = false;
+        if (arg == longName || (option.shortName && arg == CString::FromUtf8(option.shortName)))
+        {
+            return &option;
+        }
+        if (option.valueName && arg.GetLength() > longName.GetLength() &&
+            arg.View().starts_with(longName.View()) && arg[longName.GetLength()] == u'=')
+        {
+            valueAttached = true;
+            return &option;
+        }
+    }
+    return nullptr;
 }
 
-// Takes the value of an option given as "--name VALUE" or "--name=VALUE".
-bool TakeValue(const std::vector<CString>& args, size_t& index, const CString& name, CString& value,
-               CString& error)
+// Takes the value of an option given as "--name VALUE" or "--name=VALUE", and checks it against
+// the option's list of values when it has one.
+bool TakeValue(const std::vector<CString>& args, size_t& index, const CliOption& option,
+               bool valueAttached, CString& value, CString& error)
 {
-    const CString& arg = args[index];
-    if (arg.GetLength() > name.GetLength())
+    const CString name = CString::FromUtf8(option.longName);
+    if (valueAttached)
     {
-        value = arg.Mid(name.GetLength() + 1); // after "="
-        return true;
+        value = args[index].Mid(name.GetLength() + 1);
     }
-    if (index + 1 >= args.size())
+    else if (index + 1 < args.size())
+    {
+        value = args[++index];
+    }
+    else
     {
         error = u"option " + name + u" needs a value";
         return false;
     }
-    value = args[++index];
-    return true;
-}
-
-bool IsOption(const CString& arg, const char16_t* name)
-{
-    const CString option(name);
-    return arg == option || (StartsWith(arg, name) && arg.GetLength() > option.GetLength() &&
-                             arg[option.GetLength()] == u'=');
+    if (option.values.empty())
+    {
+        return true;
+    }
+    CString allowed;
+    for (const char* allowedValue : option.values)
+    {
+        if (value == CString::FromUtf8(allowedValue))
+        {
+            return true;
+        }
+        allowed += (allowed.IsEmpty() ? u"" : u" or ") + CString::FromUtf8(allowedValue);
+    }
+    error = name + u" takes " + allowed + u", not '" + value + u"'";
+    return false;
 }
 
 } // namespace
@@ -47,74 +76,53 @@ bool ParseArguments(const std::vector<CString>& args, Arguments& out, CString& e
         if (optionsEnded || arg.GetLength() < 2 || arg[0] != u'-')
         {
             positional.push_back(arg);
+            continue;
         }
-        else if (arg == u"--")
-        {
-            optionsEnded = true;
-        }
-        else if (arg == u"-h" || arg == u"--help")
-        {
-            out.action = Arguments::Action::Help;
-            return true;
-        }
-        else if (arg == u"--version")
-        {
-            out.action = Arguments::Action::Version;
-            return true;
-        }
-        else if (arg == u"-y" || arg == u"--yes")
-        {
-            out.assumeYes = true;
-        }
-        else if (arg == u"--match-case")
-        {
-            out.matchCase = true;
-        }
-        else if (arg == u"--whole")
-        {
-            out.wholeMatch = true;
-        }
-        else if (arg == u"--no-names")
-        {
-            out.noNames = true;
-        }
-        else if (arg == u"--dry-run")
-        {
-            out.dryRun = true;
-        }
-        else if (IsOption(arg, u"--old"))
-        {
-            if (!TakeValue(args, i, u"--old", out.oldText, error))
-            {
-                return false;
-            }
-            out.hasOldText = true;
-        }
-        else if (IsOption(arg, u"--line-ends"))
-        {
-            CString mode;
-            if (!TakeValue(args, i, u"--line-ends", mode, error))
-            {
-                return false;
-            }
-            if (mode == u"keep")
-            {
-                out.lineEnds = LineEnds::Keep;
-            }
-            else if (mode == u"crlf")
-            {
-                out.lineEnds = LineEnds::Crlf;
-            }
-            else
-            {
-                error = u"--line-ends takes keep or crlf, not '" + mode + u"'";
-                return false;
-            }
-        }
-        else
+        bool valueAttached = false;
+        const CliOption* option = FindOption(arg, valueAttached);
+        if (!option)
         {
             error = u"unknown option '" + arg + u"'";
             return false;
+        }
+        CString value;
+        if (option->valueName && !TakeValue(args, i, *option, valueAttached, value, error))
+        {
+            return false;
+        }
+        switch (option->id)
+        {
+        case CliOptionId::Old:
+            out.oldText = value;
+            out.hasOldText = true;
+            break;
+        case CliOptionId::MatchCase:
+            out.matchCase = true;
+            break;
+        case CliOptionId::Whole:
+            out.wholeMatch = true;
+            break;
+        case CliOptionId::NoNames:
+            out.noNames = true;
+            break;
+        case CliOptionId::LineEnds:
+            out.lineEnds = value == u"crlf" ? LineEnds::Crlf : LineEnds::Keep;
+            break;
+        case CliOptionId::DryRun:
+            out.dryRun = true;
+            break;
+        case CliOptionId::Yes:
+            out.assumeYes = true;
+            break;
+        case CliOptionId::Help:
+            out.action = Arguments::Action::Help;
+            return true;
+        case CliOptionId::Version:
+            out.action = Arguments::Action::Version;
+            return true;
+        case CliOptionId::EndOfOptions:
+            optionsEnded = true;
+            break;
         }
     }
     if (positional.size() != 2)
@@ -130,29 +138,5 @@ bool ParseArguments(const std::vector<CString>& args, Arguments& out, CString& e
 
 CString UsageText()
 {
-    return u"Usage: quorvel [options] FOLDER NEW_TEXT\n"
-           u"Renames the Visual Studio C++ project in FOLDER: replaces the old text with NEW_TEXT\n"
-           u"in its project and source files and in the names of its files and folders.\n"
-           u"\n"
-           u"Options:\n"
-           u"  --old TEXT        the text to replace (default: FOLDER's own name)\n"
-           u"  --match-case      letter case must match (default: case is ignored)\n"
-           u"  --whole           a text matches only when it equals the old text as a whole\n"
-           u"  --no-names        rewrite contents only; give no file or folder a new name\n"
-           u"  --line-ends MODE  keep or crlf (default: "
-#if defined(_WIN32)
-           u"crlf"
-#else
-           u"keep"
-#endif
-           u")\n"
-           u"  --dry-run         show everything the run would change; change nothing\n"
-           u"  -y, --yes         do not ask \"Are you Sure ?\"\n"
-           u"  -h, --help        show this help\n"
-           u"      --version     show the program's version\n"
-           u"  --                end of options (for a NEW_TEXT that begins with '-')\n"
-           u"\n"
-           u"Exit status: 0 done; 1 done, but some files could not be read or written,\n"
-           u"some names could not change or some folders could not be entered;\n"
-           u"2 bad usage or refused input, nothing changed; 3 not confirmed, nothing changed.\n";
+    return CString::FromUtf8(CliHelpText());
 }

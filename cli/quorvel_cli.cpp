@@ -4,6 +4,7 @@
 #include "cli/console.h"
 #include "cli/run_reporter.h"
 #include "cli/terminal_host.h"
+#include "cli/version.h"
 #include "engine/extensions.h"
 #include "engine/rename_command.h"
 #include "os/os.h"
@@ -134,7 +135,7 @@ int RunQuorvel(const std::vector<CString>& args)
     }
     if (arguments.action == Arguments::Action::Version)
     {
-        console::Write(console::Stream::Out, CString::FromUtf8("quorvel " QUORVEL_VERSION "\n"));
+        console::Write(console::Stream::Out, CString::FromUtf8(CliVersionText()));
         return kExitDone;
     }
 

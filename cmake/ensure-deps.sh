@@ -28,6 +28,15 @@ need x11-utils have xwininfo
 need python3 have python3
 need clang have clang++
 need libclang-rt-14-dev compgen -G '/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a'
+# Packaging and its tests: the commit for --version, the Debian package's dependencies and its
+# check, the manual page, and the shells whose completions are tested.
+need git have git
+need dpkg-dev have dpkg-shlibdeps
+need lintian have lintian
+need man-db have man
+need bash-completion test -f /usr/share/bash-completion/bash_completion
+need zsh have zsh
+need fish have fish
 [ ${#packages[@]} -eq 0 ] && exit 0
 
 if [ "$(id -u)" = 0 ] && [ -f /etc/debian_version ]; then

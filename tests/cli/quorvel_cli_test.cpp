@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -99,10 +100,57 @@ TEST_F(QuorvelCliTest, HelpAndVersion)
         EXPECT_TRUE(Contains(result.out, "--line-ends MODE"));
         EXPECT_EQ(result.err, "");
     }
+    // The version, then the commit when the build knew it: "commit 0123456789ab (DATE)".
     const ProcessResult version = RunQuorvel({"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "quorvel 1.0.0.1\n");
+    EXPECT_TRUE(std::regex_match(WithoutCarriageReturns(version.out),
+                                 std::regex("quorvel " QUORVEL_VERSION "\n"
+                                            "(commit [0-9a-f]{12}( \\([^)\n]*\\))?\n)?")))
+        << version.out;
+    EXPECT_EQ(version.err, "");
 }
+
+#if defined(_WIN32)
+
+// The console program's version block: the build's version, and its own file name.
+TEST_F(QuorvelCliTest, VersionBlock)
+{
+    const std::wstring path = cli_testing::QuorvelPath().wstring();
+    DWORD ignored = 0;
+    std::vector<char> block(GetFileVersionInfoSizeW(path.c_str(), &ignored));
+    ASSERT_FALSE(block.empty());
+    ASSERT_TRUE(
+        GetFileVersionInfoW(path.c_str(), 0, static_cast<DWORD>(block.size()), block.data()));
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+    const std::string numbers = std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." +
+                                std::to_string(LOWORD(fixed->dwFileVersionMS)) + "." +
+                                std::to_string(HIWORD(fixed->dwFileVersionLS)) + "." +
+                                std::to_string(LOWORD(fixed->dwFileVersionLS));
+    EXPECT_EQ(numbers, QUORVEL_VERSION);
+    EXPECT_EQ(fixed->dwFileVersionMS, fixed->dwProductVersionMS);
+    EXPECT_EQ(fixed->dwFileVersionLS, fixed->dwProductVersionLS);
+    const std::wstring fileName = cli_testing::QuorvelPath().filename().wstring();
+    EXPECT_EQ(fileName, L"quorvel.com"); // not Quorvel.exe by another case: the window's name
+    const std::pair<const wchar_t*, std::wstring> strings[] = {
+        {L"FileVersion", CString::FromUtf8(QUORVEL_VERSION).Wide()},
+        {L"ProductVersion", CString::FromUtf8(QUORVEL_VERSION).Wide()},
+        {L"OriginalFilename", fileName},
+        {L"ProductName", L"Quorvel"},
+    };
+    for (const auto& [key, expected] : strings)
+    {
+        const std::wstring query = std::wstring(L"\\StringFileInfo\\040904B0\\") + key;
+        wchar_t* value = nullptr;
+        ASSERT_TRUE(
+            VerQueryValueW(block.data(), query.c_str(), reinterpret_cast<void**>(&value), &length))
+            << CString(query.c_str()).ToUtf8();
+        EXPECT_EQ(std::wstring(value), expected) << CString(key).ToUtf8();
+    }
+}
+
+#endif
 
 TEST_F(QuorvelCliTest, BadUsageChangesNothing)
 {
@@ -113,6 +161,8 @@ TEST_F(QuorvelCliTest, BadUsageChangesNothing)
         {"--yes", "--bogus", folder, "Beta"},
         {"--yes", "--line-ends", "lf", folder, "Beta"},
         {"--yes", folder, "Beta", "--old"},
+        {"--yes=1", folder, "Beta"},
+        {"--yes", "--line-ends=", folder, "Beta"},
     };
     const Tree before = Snapshot(root.Path());
     for (const auto& args : cases)

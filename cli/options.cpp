@@ -1,0 +1,182 @@
+#include "cli/options.h"
+
+#include "cli/quorvel_cli.h"
+#include "engine/rename_options.h"
+
+#include <algorithm>
+#include <array>
+
+namespace
+{
+
+#if defined(_WIN32)
+#define QUORVEL_DEFAULT_LINE_ENDS "crlf"
+static_assert(DefaultLineEnds() == LineEnds::Crlf);
+#else
+#define QUORVEL_DEFAULT_LINE_ENDS "keep"
+static_assert(DefaultLineEnds() == LineEnds::Keep);
+#endif
+
+constexpr std::array<const char*, 2> kLineEndsValues = {"keep", "crlf"};
+
+const CliOption kOptions[] = {
+    {.id = CliOptionId::Old,
+     .longName = "--old",
+     .valueName = "TEXT",
+     .help = "the text to replace (default: FOLDER's own name)",
+     .details = "Without it the last part of FOLDER's path is the old text, as the window "
+                "proposes it."},
+    {.id = CliOptionId::MatchCase,
+     .longName = "--match-case",
+     .help = "letter case must match (default: case is ignored)",
+     .details = "Without it the letters A to Z match in either case, as the window starts."},
+    {.id = CliOptionId::Whole,
+     .longName = "--whole",
+     .help = "a text matches only when it equals the old text as a whole"},
+    {.id = CliOptionId::NoNames,
+     .longName = "--no-names",
+     .help = "rewrite contents only; give no file or folder a new name"},
+    {.id = CliOptionId::LineEnds,
+     .longName = "--line-ends",
+     .valueName = "MODE",
+     .values = kLineEndsValues,
+     .help = "keep or crlf (default: " QUORVEL_DEFAULT_LINE_ENDS ")",
+     .details = "With keep the bytes of every line stay as they are; with crlf, CR LF reads as LF "
+                "and every line end of a rewritten file is written as CR LF, as the Windows "
+                "program does. The default is keep, and crlf on Windows."},
+    {.id = CliOptionId::DryRun,
+     .longName = "--dry-run",
+     .help = "show everything the run would change; change nothing",
+     .details = "Lists, in the order the run would make them, every file whose content would "
+                "change (its path, then each changed line with its number, - before and + "
+                "after) and every file and folder that would get a new name. Nothing is opened "
+                "for writing and nothing is renamed."},
+    {.id = CliOptionId::Yes,
+     .shortName = "-y",
+     .longName = "--yes",
+     .help = "do not ask \"Are you Sure ?\"",
+     .details = "Without it the program asks the question on the terminal: Enter or y is Yes, n "
+                "is No, c (or the end of the input) is Cancel. When standard input is not a "
+                "terminal it needs --yes, and says so instead of running."},
+    {.id = CliOptionId::Help,
+     .shortName = "-h",
+     .longName = "--help",
+     .standalone = true,
+     .help = "show the usage and the options"},
+    {.id = CliOptionId::Version,
+     .longName = "--version",
+     .standalone = true,
+     .help = "show the program's version and the commit it was built from"},
+    {.id = CliOptionId::EndOfOptions,
+     .longName = "--",
+     .help = "end of options (for a NEW_TEXT that begins with '-')"},
+};
+
+const CliOperand kOperands[] = {
+    {"FOLDER", true, "the project's folder; its path may be relative, and . works"},
+    {"NEW_TEXT", false, "the text that replaces the old text"},
+};
+
+const CliExitStatus kExitStatuses[] = {
+    {kExitDone, "done, and nothing failed"},
+    {kExitSomeFailed, "done, but some files could not be read or written, some names could not "
+                      "change or some folders could not be entered"},
+    {kExitRefused, "bad usage or refused input; nothing changed"},
+    {kExitNotConfirmed, "not confirmed; nothing changed"},
+    {kExitInterrupted, "stopped by Ctrl+C part way; what was done is kept"},
+};
+
+// Appends text wrapped at 80 columns, its first line after `indent` columns already written and
+// every further line indented as far.
+void AppendWrapped(std::string& out, const std::string& text, size_t indent)
+{
+    constexpr size_t kWidth = 80;
+    size_t column = indent;
+    size_t start = 0;
+    while (start < text.size())
+    {
+        size_t end = text.find(' ', start);
+        if (end == std::string::npos)
+        {
+            end = text.size();
+        }
+        const size_t length = end - start;
+        if (column > indent && column + 1 + length > kWidth)
+        {
+            out += '\n';
+            out.append(indent, ' ');
+            column = indent;
+        }
+        else if (column > indent)
+        {
+            out += ' ';
+            ++column;
+        }
+        out.append(text, start, length);
+        column += length;
+        start = end + 1;
+    }
+    out += '\n';
+}
+
+} // namespace
+
+std::span<const CliOption> CliOptions()
+{
+    return kOptions;
+}
+
+std::span<const CliOperand> CliOperands()
+{
+    return kOperands;
+}
+
+std::span<const CliExitStatus> CliExitStatuses()
+{
+    return kExitStatuses;
+}
+
+const char* CliSummary()
+{
+    return "Renames the Visual Studio C++ project in FOLDER: replaces the old text with NEW_TEXT\n"
+           "in its project and source files and in the names of its files and folders.\n";
+}
+
+std::string CliOptionNames(const CliOption& option)
+{
+    std::string names;
+    if (option.shortName)
+    {
+        names = std::string(option.shortName) + ", ";
+    }
+    names += option.longName;
+    if (option.valueName)
+    {
+        names = names + " " + option.valueName;
+    }
+    return names;
+}
+
+std::string CliHelpText()
+{
+    constexpr size_t kNamesWidth = 20;
+    std::string text = std::string("Usage: ") + kCliProgram + " " + kCliSynopsis + "\n";
+    text += CliSummary();
+    text += "\nOptions:\n";
+    for (const CliOption& option : kOptions)
+    {
+        const std::string names = "  " + CliOptionNames(option);
+        text += names;
+        text.append(kNamesWidth > names.size() ? kNamesWidth - names.size() : 1, ' ');
+        AppendWrapped(text, option.help, std::max(kNamesWidth, names.size() + 1));
+    }
+    text += "\nExit status:\n";
+    for (const CliExitStatus& status : kExitStatuses)
+    {
+        std::string code = "  " + std::to_string(status.code);
+        code.resize(7, ' ');
+        text += code;
+        AppendWrapped(text, status.meaning, code.size());
+    }
+    return text;
+}
