@@ -71,17 +71,22 @@ run:
 	else QUORVEL_WINEPREFIX=$(CURDIR)/build/windows/run-prefix QUORVEL_WINE_MANAGED=1 \
 	    build/windows/wine-run build/windows/Quorvel.exe; fi
 
-# The command line on a fresh copy of the sample project in build/demo: the tree before, the run,
-# the tree after and one rewritten file.
+# The command line on a fresh copy of the sample project in build/demo: the tree before, the
+# resource script (UTF-16 LE, shown decoded) before, the run, the tree after, the script after
+# and one rewritten header.
 DEMO_BUILD ?= build/native
 DEMO_DIR := build/demo
 demo:
 	cmake --preset native -B $(DEMO_BUILD) >/dev/null && cmake --build $(DEMO_BUILD) -j $(JOBS) --target quorvel
 	rm -rf $(DEMO_DIR) && mkdir -p $(DEMO_DIR) && cp -R samples/Alpha $(DEMO_DIR)/Alpha
 	@echo "== Before:" && find $(DEMO_DIR)/Alpha | sort
+	@echo "== $(DEMO_DIR)/Alpha/Alpha/Alpha.rc (UTF-16 LE), its lines that name the project:" && \
+	    iconv -f UTF-16 -t UTF-8 $(DEMO_DIR)/Alpha/Alpha/Alpha.rc | sed 's/\r$$//' | grep -n -i -e alpha -e beta
 	$(DEMO_BUILD)/quorvel --yes $(DEMO_DIR)/Alpha Beta
 	@echo "== After:" && find $(DEMO_DIR)/Beta | sort
-	@echo "== $(DEMO_DIR)/Beta/Beta/BetaApp.h:" && sed 's/\r$$//' $(DEMO_DIR)/Beta/Beta/BetaApp.h
+	@echo "== $(DEMO_DIR)/Beta/Beta/Beta.rc (UTF-16 LE), the same lines:" && \
+	    iconv -f UTF-16 -t UTF-8 $(DEMO_DIR)/Beta/Beta/Beta.rc | sed 's/\r$$//' | grep -n -i -e alpha -e beta
+	@echo "== $(DEMO_DIR)/Beta/Beta/BetaVersion.h:" && sed 's/\r$$//' $(DEMO_DIR)/Beta/Beta/BetaVersion.h
 
 # The packages, made by CPack from the native and Windows builds (packaging/CMakeLists.txt says
 # what each holds). Only what they hold is built here; make test checks them.

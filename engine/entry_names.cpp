@@ -2,12 +2,7 @@
 
 #include "os/os.h"
 
-namespace
-{
-
-#if defined(_WIN32)
-// Upper case as Windows file systems compare names, for the alphabets most names use.
-char16_t FoldName(char16_t ch)
+char16_t FoldNameCase(char16_t ch)
 {
     if (ch >= u'a' && ch <= u'z')
     {
@@ -49,7 +44,9 @@ char16_t FoldName(char16_t ch)
     }
     return ch;
 }
-#endif
+
+namespace
+{
 
 bool IsSeparator(char16_t ch)
 {
@@ -92,21 +89,26 @@ bool IsPlainName(const CString& name)
     return true;
 }
 
-bool SameEntryName(const CString& a, const CString& b)
+bool SameNameIgnoringCase(const CString& a, const CString& b)
 {
-#if defined(_WIN32)
     if (a.GetLength() != b.GetLength())
     {
         return false;
     }
     for (int i = 0; i < a.GetLength(); ++i)
     {
-        if (FoldName(a[i]) != FoldName(b[i]))
+        if (FoldNameCase(a[i]) != FoldNameCase(b[i]))
         {
             return false;
         }
     }
     return true;
+}
+
+bool SameEntryName(const CString& a, const CString& b)
+{
+#if defined(_WIN32)
+    return SameNameIgnoringCase(a, b);
 #else
     return a == b;
 #endif

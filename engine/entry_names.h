@@ -14,6 +14,13 @@ CString LastComponent(const CString& path);
 // into another folder.
 bool IsPlainName(const CString& name);
 
+// One character of a name as Windows file systems compare names that differ in case, for the
+// alphabets most names use (Latin, Greek, Cyrillic): its upper case; other characters as they are.
+char16_t FoldNameCase(char16_t ch);
+
+// True when two names are equal as Windows compares them ignoring case, on every system.
+bool SameNameIgnoringCase(const CString& a, const CString& b);
+
 // True when two names denote the same entry of a folder as the platform usually compares them:
 // exactly on POSIX; ignoring the case of the common alphabets (Latin, Greek, Cyrillic) on Windows.
 bool SameEntryName(const CString& a, const CString& b);

@@ -8,6 +8,7 @@
 // QUORVEL_SOAK=1 runs the heaviest variants in full on every platform.
 #include "tests/reliability/child_process.h"
 #include "tests/reliability/expected_tree.h"
+#include "tests/reliability/program_copy.h"
 #include "tests/reliability/sandbox.h"
 #include "tests/reliability/tree_snapshot.h"
 
@@ -130,8 +131,11 @@ void RunCase(const Case& test)
     ChildOptions options;
     options.deadline = test.deadline;
     plan.privileged = Privileged();
+    // The other user runs a copy of the program that it can reach wherever the build lies.
+    std::unique_ptr<ProgramCopy> program;
     if (test.asUser && Privileged())
     {
+        program = std::make_unique<ProgramCopy>(QuorvelPath());
         GiveTree(sandbox.Path(), kNobody, kNobody);
         options.userId = kNobody;
         options.groupId = kNobody;
@@ -167,7 +171,7 @@ void RunCase(const Case& test)
     args.push_back("--");
     args.push_back(PrintedPath(sandbox.Path(), test.top));
     args.push_back(Utf8(plan.newText));
-    const ChildResult run = RunChild(QuorvelPath(), args, options);
+    const ChildResult run = RunChild(program ? program->Path() : QuorvelPath(), args, options);
     if (test.afterRun)
     {
         test.afterRun();

@@ -1,0 +1,554 @@
+#include "engine/project_references.h"
+
+#include "engine/entry_names.h"
+#include "engine/text_decoding.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace
+{
+
+using View = std::u16string_view;
+
+bool IsReferenceSeparator(char16_t ch)
+{
+    return ch == u'\\' || ch == u'/';
+}
+
+bool IsSystemSeparator(char16_t ch)
+{
+    return ch == u'/' || ch == os::Separator();
+}
+
+// A full path taken apart: the root ("/", "C:\", "\\server\share\") and the names below it.
+struct SplitPath
+{
+    CString root;
+    std::vector<CString> names;
+};
+
+std::vector<CString> Names(View path, bool (*separator)(char16_t))
+{
+    std::vector<CString> names;
+    size_t start = 0;
+    for (size_t i = 0; i <= path.size(); ++i)
+    {
+        if (i == path.size() || separator(path[i]))
+        {
+            if (i > start)
+            {
+                names.emplace_back(path.substr(start, i - start));
+            }
+            start = i + 1;
+        }
+    }
+    return names;
+}
+
+// The root's length in a full path of this system; 0 when the path is not full.
+size_t RootLength(View path, bool (*separator)(char16_t))
+{
+    if (path.size() >= 2 && separator(path[0]) && separator(path[1]))
+    {
+        // \\server\share\: the share belongs to the root.
+        size_t parts = 0;
+        for (size_t i = 2; i < path.size(); ++i)
+        {
+            if (separator(path[i]) && ++parts == 2)
+            {
+                return i + 1;
+            }
+        }
+        return path.size();
+    }
+    if (path.size() >= 2 && path[1] == u':')
+    {
+        return path.size() >= 3 && separator(path[2]) ? 3 : 2;
+    }
+    return !path.empty() && separator(path[0]) ? 1 : 0;
+}
+
+SplitPath SplitFull(const CString& path)
+{
+    const size_t root = RootLength(path.View(), IsSystemSeparator);
+    SplitPath split;
+    split.root = CString(path.View().substr(0, root));
+    split.names = Names(path.View().substr(root), IsSystemSeparator);
+    return split;
+}
+
+CString Join(const CString& root, const std::vector<CString>& names, size_t count)
+{
+    CString path = root;
+    for (size_t i = 0; i < count; ++i)
+    {
+        path = JoinPath(path, names[i]);
+    }
+    return path;
+}
+
+CString Folded(const CString& root, const std::vector<CString>& names)
+{
+    std::u16string key;
+    for (const char16_t ch : root.View())
+    {
+        key += IsReferenceSeparator(ch) ? u'/' : FoldNameCase(ch);
+    }
+    for (const CString& name : names)
+    {
+        for (const char16_t ch : name.View())
+        {
+            key += FoldNameCase(ch);
+        }
+        key += u'/';
+    }
+    return CString(std::move(key));
+}
+
+// A reference made lexically full against the folder it is relative to: where the walk starts
+// (a folder known to exist, spelt exactly) and the names to find from there, ignoring case.
+struct Target
+{
+    bool checkable = false;
+    CString start;
+    std::vector<CString> names;
+    CString key; // the whole path, folded: equal for paths that name the same entry
+};
+
+Target MakeTarget(const CString& base, const CString& reference)
+{
+    Target target;
+    const View ref = reference.View();
+    SplitPath split = SplitFull(base);
+    size_t kept = split.names.size(); // names of the base that stay as they are
+    std::vector<CString> path = split.names;
+    const size_t refRoot = RootLength(ref, IsReferenceSeparator);
+    if (refRoot > 0)
+    {
+        const bool drive = ref.size() >= 2 && ref[1] == u':';
+        const bool share =
+            ref.size() >= 2 && IsReferenceSeparator(ref[0]) && IsReferenceSeparator(ref[1]);
+#if defined(_WIN32)
+        if (share)
+        {
+            return target; // a network share: not looked at
+        }
+        if (drive)
+        {
+            split.root = CString(ref.substr(0, 2)) + u"\\";
+        }
+#else
+        if (drive || share)
+        {
+            return target; // names no file of this system
+        }
+#endif
+        // From the root: of the base's drive, or of the named one.
+        kept = 0;
+        path.clear();
+    }
+    for (const CString& name : Names(ref.substr(refRoot), IsReferenceSeparator))
+    {
+        if (name == u".")
+        {
+            continue;
+        }
+        if (name == u"..")
+        {
+            if (!path.empty())
+            {
+                path.pop_back();
+            }
+            kept = std::min(kept, path.size());
+            continue;
+        }
+        path.push_back(name);
+    }
+    target.checkable = true;
+    target.start = Join(split.root, path, kept);
+    target.names.assign(path.begin() + static_cast<std::ptrdiff_t>(kept), path.end());
+    target.key = Folded(split.root, path);
+    return target;
+}
+
+class Resolver
+{
+public:
+    explicit Resolver(ProjectFiles& files) : m_files(files) {}
+
+    // True when the target names an entry: each name found in its folder, exactly or else
+    // ignoring case.
+    bool Resolves(const Target& target)
+    {
+        CString folder = target.start;
+        for (size_t i = 0; i < target.names.size(); ++i)
+        {
+            const std::vector<os::FolderEntry>* entries = Listing(folder);
+            if (entries == nullptr)
+            {
+                return false;
+            }
+            const CString* found = nullptr;
+            for (const os::FolderEntry& entry : *entries)
+            {
+                if (entry.name == target.names[i])
+                {
+                    found = &entry.name;
+                    break;
+                }
+            }
+            for (auto it = entries->begin(); found == nullptr && it != entries->end(); ++it)
+            {
+                if (SameNameIgnoringCase(it->name, target.names[i]))
+                {
+                    found = &it->name;
+                }
+            }
+            if (found == nullptr)
+            {
+                return false;
+            }
+            folder = JoinPath(folder, *found);
+        }
+        return true;
+    }
+
+    // The listing of a folder, read once; null when it cannot be listed.
+    const std::vector<os::FolderEntry>* Listing(const CString& folder)
+    {
+        auto found = m_listings.find(folder);
+        if (found == m_listings.end())
+        {
+            auto listing = std::make_unique<std::vector<os::FolderEntry>>();
+            if (!m_files.ListFolder(folder, *listing))
+            {
+                listing.reset();
+            }
+            found = m_listings.emplace(folder, std::move(listing)).first;
+        }
+        return found->second.get();
+    }
+
+private:
+    ProjectFiles& m_files;
+    std::map<CString, std::unique_ptr<std::vector<os::FolderEntry>>> m_listings;
+};
+
+struct ProjectFile
+{
+    CString path;
+    ReferenceFileType type = ReferenceFileType::None;
+};
+
+struct Project
+{
+    CString folder;
+    std::vector<CString> includeFolders; // full paths
+};
+
+CString FolderOf(const CString& path)
+{
+    const View text = path.View();
+    size_t stop = text.size();
+    while (stop > 0 && !IsSystemSeparator(text[stop - 1]))
+    {
+        --stop;
+    }
+    const size_t root = RootLength(text, IsSystemSeparator);
+    if (stop <= root)
+    {
+        return CString(text.substr(0, root));
+    }
+    return CString(text.substr(0, stop - 1));
+}
+
+bool IsProject(const CString& path)
+{
+    const View text = path.View();
+    for (const View extension : {View(u".vcxproj"), View(u".vcxitems"), View(u".vcproj")})
+    {
+        if (text.size() >= extension.size())
+        {
+            const CString tail(text.substr(text.size() - extension.size()));
+            if (SameNameIgnoringCase(tail, CString(extension)))
+            {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The interface definition a MIDL output is made from: "X" for X_i.h, X_h.h, X_i.c, X_p.c and
+// X.tlb (with the folder the reference gives), or empty.
+CString MidlSource(const CString& reference)
+{
+    const View text = reference.View();
+    for (const View suffix :
+         {View(u"_i.h"), View(u"_h.h"), View(u"_i.c"), View(u"_p.c"), View(u".tlb")})
+    {
+        if (text.size() > suffix.size() &&
+            SameNameIgnoringCase(CString(text.substr(text.size() - suffix.size())),
+                                 CString(suffix)))
+        {
+            return CString(text.substr(0, text.size() - suffix.size()));
+        }
+    }
+    return {};
+}
+
+class Check
+{
+public:
+    Check(ProjectFiles& files, ReferenceCheck& result)
+        : m_files(files), m_resolver(files), m_result(result)
+    {
+    }
+
+    void Run(const CString& folder)
+    {
+        Walk(folder);
+        // Projects first: the sources need to know which projects list them.
+        for (const ProjectFile& file : m_found)
+        {
+            if (file.type == ReferenceFileType::Solution ||
+                file.type == ReferenceFileType::MsBuildProject ||
+                file.type == ReferenceFileType::Vcproj)
+            {
+                CheckProjectFile(file);
+            }
+        }
+        for (const ProjectFile& file : m_found)
+        {
+            if (file.type == ReferenceFileType::ResourceScript ||
+                file.type == ReferenceFileType::Source)
+            {
+                CheckCode(file);
+            }
+        }
+        std::stable_sort(m_result.unresolved.begin(), m_result.unresolved.end(),
+                         [](const UnresolvedReference& a, const UnresolvedReference& b) {
+                             return a.file < b.file ||
+                                    (a.file == b.file && a.reference.line < b.reference.line);
+                         });
+    }
+
+private:
+    void Walk(const CString& folder)
+    {
+        std::vector<os::FolderEntry> entries;
+        if (!m_files.ListFolder(folder, entries))
+        {
+            m_result.unreadable.push_back(folder);
+            return;
+        }
+        std::sort(
+            entries.begin(), entries.end(),
+            [](const os::FolderEntry& a, const os::FolderEntry& b) { return a.name < b.name; });
+        for (const os::FolderEntry& entry : entries)
+        {
+            if (entry.name.IsEmpty() || entry.name[0] == u'.' || entry.kind == os::EntryKind::Link)
+            {
+                continue;
+            }
+            const CString path = JoinPath(folder, entry.name);
+            if (entry.folder)
+            {
+                Walk(path);
+                continue;
+            }
+            const ReferenceFileType type = ReferenceFileTypeOf(entry.name);
+            if (type != ReferenceFileType::None)
+            {
+                m_found.push_back({path, type});
+            }
+        }
+    }
+
+    bool Read(const ProjectFile& file, CString& text)
+    {
+        std::string bytes;
+        if (!m_files.ReadFile(file.path, bytes))
+        {
+            m_result.unreadable.push_back(file.path);
+            return false;
+        }
+        text = DecodeText(bytes);
+        return true;
+    }
+
+    void Unresolved(const ProjectFile& file, const FileReference& reference)
+    {
+        m_result.unresolved.push_back({file.path, reference});
+    }
+
+    void CheckProjectFile(const ProjectFile& file)
+    {
+        CString text;
+        if (!Read(file, text))
+        {
+            return;
+        }
+        const CString folder = FolderOf(file.path);
+        const std::vector<FileReference> references = ReferencesIn(file.type, text);
+        const bool project = IsProject(file.path);
+        Project* listing = nullptr;
+        if (project)
+        {
+            Project& added = m_projects.emplace_back();
+            added.folder = folder;
+            for (const CString& include : AdditionalIncludeFolders(file.type, text))
+            {
+                const Target target = MakeTarget(folder, include);
+                if (target.checkable)
+                {
+                    added.includeFolders.push_back(
+                        Join(target.start, target.names, target.names.size()));
+                }
+            }
+            listing = &added;
+        }
+        for (const FileReference& reference : references)
+        {
+            const Target target = MakeTarget(folder, reference.path);
+            if (!target.checkable)
+            {
+                continue;
+            }
+            if (listing && (reference.kind == ReferenceKind::ProjectItem ||
+                            reference.kind == ReferenceKind::RelativePath))
+            {
+                m_listedBy.emplace(target.key, m_projects.size() - 1);
+            }
+            ++m_result.references;
+            if (!m_resolver.Resolves(target))
+            {
+                Unresolved(file, reference);
+            }
+        }
+    }
+
+    // Where the includes and resources of a file are looked for, in order.
+    std::vector<CString> SearchFolders(const CString& path)
+    {
+        std::vector<CString> folders{FolderOf(path)};
+        std::vector<const Project*> projects;
+        const Target self = MakeTarget(FolderOf(path), LastComponent(path));
+        const auto [first, last] = m_listedBy.equal_range(self.key);
+        for (auto it = first; it != last; ++it)
+        {
+            projects.push_back(&m_projects[it->second]);
+        }
+        if (projects.empty())
+        {
+            // The projects nearest above the file.
+            for (CString folder = FolderOf(path); projects.empty();)
+            {
+                for (const Project& project : m_projects)
+                {
+                    if (project.folder == folder)
+                    {
+                        projects.push_back(&project);
+                    }
+                }
+                const CString parent = FolderOf(folder);
+                if (parent == folder)
+                {
+                    break;
+                }
+                folder = parent;
+            }
+        }
+        const auto add = [&folders](const CString& folder) {
+            if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+            {
+                folders.push_back(folder);
+            }
+        };
+        for (const Project* project : projects)
+        {
+            add(project->folder);
+        }
+        for (const Project* project : projects)
+        {
+            for (const CString& include : project->includeFolders)
+            {
+                add(include);
+            }
+        }
+        return folders;
+    }
+
+    bool ResolvesFromAny(const std::vector<CString>& folders, const CString& reference)
+    {
+        for (const CString& folder : folders)
+        {
+            const Target target = MakeTarget(folder, reference);
+            if (!target.checkable || m_resolver.Resolves(target))
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void CheckCode(const ProjectFile& file)
+    {
+        CString text;
+        if (!Read(file, text))
+        {
+            return;
+        }
+        const std::vector<FileReference> references = ReferencesIn(file.type, text);
+        if (references.empty())
+        {
+            return;
+        }
+        const std::vector<CString> folders = SearchFolders(file.path);
+        for (const FileReference& reference : references)
+        {
+            if (ResolvesFromAny(folders, reference.path))
+            {
+                ++m_result.references;
+                continue;
+            }
+            if (reference.kind != ReferenceKind::ResourceFile && IsToolsetFile(reference.path))
+            {
+                continue; // the tool set's own header, found on its include path
+            }
+            ++m_result.references;
+            const CString source = MidlSource(reference.path);
+            if (!source.IsEmpty() && (ResolvesFromAny(folders, source + u".idl") ||
+                                      ResolvesFromAny(folders, source + u".odl")))
+            {
+                continue; // made by MIDL when the project builds
+            }
+            Unresolved(file, reference);
+        }
+    }
+
+    ProjectFiles& m_files;
+    Resolver m_resolver;
+    ReferenceCheck& m_result;
+    std::vector<ProjectFile> m_found;
+    std::vector<Project> m_projects;
+    std::multimap<CString, size_t> m_listedBy; // folded item path -> index in m_projects
+};
+
+} // namespace
+
+ReferenceCheck CheckReferences(const CString& folder, ProjectFiles& files)
+{
+    ReferenceCheck result;
+    Check(files, result).Run(folder);
+    return result;
+}
+
+CString DescribeUnresolved(const UnresolvedReference& unresolved)
+{
+    return unresolved.file + u": " + unresolved.reference.path + u" (" +
+           CString::FromUtf8(ReferenceKindName(unresolved.reference.kind)) + u")";
+}

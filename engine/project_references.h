@@ -1,0 +1,47 @@
+// The reference check: every file reference that the files of a project folder make, resolved
+// as Windows and the Visual Studio tools resolve them, ignoring letter case on every system and
+// taking '\' and '/' alike (reference_parsers.h says which references each kind of file makes).
+//
+// Where a reference is looked for:
+// - the project paths of a solution, the items and imports of project files, filters files,
+//   shared item projects and property sheets, and the RelativePath of a .vcproj: from the
+//   folder of the file that names them;
+// - #include "..." of sources, and the includes and file resources of resource scripts: from
+//   the including file's folder, then the folder of each project that lists the file (or, when
+//   none does, of the projects nearest above it), then the plain relative folders of those
+//   projects' AdditionalIncludeDirectories. A quoted include of a header the tool set provides
+//   ("winres.h", "afxres.h", ...) that the project does not hold is not a reference; nor is a
+//   file that MIDL makes from an interface definition of the project (X_i.h, X_h.h, X_i.c,
+//   X_p.c, X.tlb beside X.idl or X.odl).
+// - A path that starts at a drive or a network share names no file of this system elsewhere
+//   than on Windows; it is not checked there.
+//
+// The walk reads every folder below the given one except those whose name begins with a full
+// stop, as the rename walk does, and follows no link; references may point anywhere, outside
+// the folder too.
+#pragma once
+
+#include "engine/project_files.h"
+#include "engine/reference_parsers.h"
+#include "framework/cstring.h"
+
+#include <vector>
+
+struct UnresolvedReference
+{
+    CString file; // full path of the file that makes the reference
+    FileReference reference;
+};
+
+struct ReferenceCheck
+{
+    long long references = 0;                    // references looked up
+    std::vector<UnresolvedReference> unresolved; // by file, then line
+    std::vector<CString> unreadable;             // files not read and folders not listed
+};
+
+// Checks every reference below `folder`, a full path as the system spells it.
+ReferenceCheck CheckReferences(const CString& folder, ProjectFiles& files);
+
+// One unresolved reference as the check lists it: "FILE: REFERENCE (kind)".
+CString DescribeUnresolved(const UnresolvedReference& unresolved);

@@ -1,0 +1,854 @@
+#include "engine/reference_parsers.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace
+{
+
+using View = std::u16string_view;
+
+char16_t Lower(char16_t ch)
+{
+    return LowerAscii(ch);
+}
+
+bool EqualsIgnoringCase(View a, View b)
+{
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [](char16_t x, char16_t y) { return Lower(x) == Lower(y); });
+}
+
+bool StartsWithIgnoringCase(View text, View prefix)
+{
+    return text.size() >= prefix.size() &&
+           EqualsIgnoringCase(text.substr(0, prefix.size()), prefix);
+}
+
+bool EndsWithIgnoringCase(View text, View suffix)
+{
+    return text.size() >= suffix.size() &&
+           EqualsIgnoringCase(text.substr(text.size() - suffix.size()), suffix);
+}
+
+bool IsSpace(char16_t ch)
+{
+    return ch == u' ' || ch == u'\t' || ch == u'\r' || ch == u'\n' || ch == u'\f' || ch == u'\v';
+}
+
+bool IsWordChar(char16_t ch)
+{
+    return (ch >= u'a' && ch <= u'z') || (ch >= u'A' && ch <= u'Z') || (ch >= u'0' && ch <= u'9') ||
+           ch == u'_';
+}
+
+View Trim(View text)
+{
+    while (!text.empty() && IsSpace(text.front()))
+    {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && IsSpace(text.back()))
+    {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// The 1-based line of a position, for positions asked in increasing order or not.
+class LineIndex
+{
+public:
+    explicit LineIndex(View text)
+    {
+        m_starts.push_back(0);
+        for (size_t i = 0; i < text.size(); ++i)
+        {
+            if (text[i] == u'\n')
+            {
+                m_starts.push_back(i + 1);
+            }
+        }
+    }
+
+    int LineOf(size_t position) const
+    {
+        const auto after = std::upper_bound(m_starts.begin(), m_starts.end(), position);
+        return static_cast<int>(after - m_starts.begin());
+    }
+
+private:
+    std::vector<size_t> m_starts;
+};
+
+// A value as a path the check can follow, or empty when it names no single file.
+std::u16string UsablePath(View value)
+{
+    value = Trim(value);
+    constexpr View kOwnFolder = u"$(MSBuildThisFileDirectory)";
+    if (StartsWithIgnoringCase(value, kOwnFolder))
+    {
+        value.remove_prefix(kOwnFolder.size());
+    }
+    for (const View marker : {View(u"$("), View(u"%("), View(u"@(")})
+    {
+        if (value.find(marker) != View::npos)
+        {
+            return {};
+        }
+    }
+    if (value.find_first_of(u"*?") != View::npos)
+    {
+        return {};
+    }
+    return std::u16string(value);
+}
+
+void Add(std::vector<FileReference>& out, View value, ReferenceKind kind, int line)
+{
+    std::u16string path = UsablePath(value);
+    if (!path.empty())
+    {
+        out.push_back({CString(std::move(path)), kind, line});
+    }
+}
+
+// ---- XML ----------------------------------------------------------------------------------
+
+std::u16string DecodeEntities(View text)
+{
+    std::u16string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        if (text[i] != u'&')
+        {
+            out += text[i];
+            continue;
+        }
+        const size_t end = text.find(u';', i);
+        if (end == View::npos || end - i > 10)
+        {
+            out += text[i];
+            continue;
+        }
+        const View name = text.substr(i + 1, end - i - 1);
+        char32_t value = 0;
+        if (name == u"amp")
+            value = u'&';
+        else if (name == u"lt")
+            value = u'<';
+        else if (name == u"gt")
+            value = u'>';
+        else if (name == u"quot")
+            value = u'"';
+        else if (name == u"apos")
+            value = u'\'';
+        else if (name.size() > 1 && name[0] == u'#')
+        {
+            const bool hex = name[1] == u'x' || name[1] == u'X';
+            for (const char16_t ch : name.substr(hex ? 2 : 1))
+            {
+                int digit = -1;
+                if (ch >= u'0' && ch <= u'9')
+                    digit = ch - u'0';
+                else if (hex && Lower(ch) >= u'a' && Lower(ch) <= u'f')
+                    digit = Lower(ch) - u'a' + 10;
+                if (digit < 0 || value > 0x10FFFF)
+                {
+                    value = 0;
+                    break;
+                }
+                value = value * (hex ? 16 : 10) + static_cast<char32_t>(digit);
+            }
+        }
+        if (value == 0 || value > 0x10FFFF)
+        {
+            out += text[i];
+            continue;
+        }
+        if (value >= 0x10000)
+        {
+            value -= 0x10000;
+            out += static_cast<char16_t>(0xD800 + (value >> 10));
+            out += static_cast<char16_t>(0xDC00 + (value & 0x3FF));
+        }
+        else
+        {
+            out += static_cast<char16_t>(value);
+        }
+        i = end;
+    }
+    return out;
+}
+
+struct Attribute
+{
+    View name;
+    View value;          // as written, entities not yet decoded
+    size_t position = 0; // of the value in the text
+};
+
+struct Tag
+{
+    View name;
+    std::vector<Attribute> attributes;
+    size_t end = 0; // just after the closing '>'
+};
+
+// Reads the start tag at `at` ('<' followed by a name). False when it is not one.
+bool ReadTag(View text, size_t at, Tag& tag)
+{
+    size_t i = at + 1;
+    const size_t nameStart = i;
+    while (i < text.size() && !IsSpace(text[i]) && text[i] != u'>' && text[i] != u'/')
+    {
+        ++i;
+    }
+    tag.name = text.substr(nameStart, i - nameStart);
+    tag.attributes.clear();
+    if (tag.name.empty())
+    {
+        return false;
+    }
+    while (i < text.size())
+    {
+        while (i < text.size() && IsSpace(text[i]))
+        {
+            ++i;
+        }
+        if (i >= text.size())
+        {
+            break;
+        }
+        if (text[i] == u'>' || text[i] == u'/')
+        {
+            const size_t close = text.find(u'>', i);
+            tag.end = close == View::npos ? text.size() : close + 1;
+            return true;
+        }
+        const size_t attrStart = i;
+        while (i < text.size() && !IsSpace(text[i]) && text[i] != u'=' && text[i] != u'>')
+        {
+            ++i;
+        }
+        Attribute attribute;
+        attribute.name = text.substr(attrStart, i - attrStart);
+        while (i < text.size() && IsSpace(text[i]))
+        {
+            ++i;
+        }
+        if (i >= text.size() || text[i] != u'=')
+        {
+            continue; // an attribute without a value: not XML, but harmless
+        }
+        ++i;
+        while (i < text.size() && IsSpace(text[i]))
+        {
+            ++i;
+        }
+        if (i >= text.size() || (text[i] != u'"' && text[i] != u'\''))
+        {
+            continue;
+        }
+        const char16_t quote = text[i];
+        const size_t close = text.find(quote, i + 1);
+        if (close == View::npos)
+        {
+            break;
+        }
+        attribute.value = text.substr(i + 1, close - i - 1);
+        attribute.position = i + 1;
+        tag.attributes.push_back(attribute);
+        i = close + 1;
+    }
+    tag.end = text.size();
+    return true;
+}
+
+// Calls `visit(tag)` for every start tag, outside comments, processing instructions and CDATA.
+template <typename Visit> void ForEachTag(View text, Visit visit)
+{
+    Tag tag;
+    for (size_t at = text.find(u'<'); at != View::npos; at = text.find(u'<', at))
+    {
+        const View rest = text.substr(at);
+        if (rest.starts_with(u"<!--"))
+        {
+            const size_t end = text.find(u"-->", at + 4);
+            at = end == View::npos ? text.size() : end + 3;
+            continue;
+        }
+        if (rest.starts_with(u"<![CDATA["))
+        {
+            const size_t end = text.find(u"]]>", at + 9);
+            at = end == View::npos ? text.size() : end + 3;
+            continue;
+        }
+        if (rest.size() < 2 || rest[1] == u'/' || rest[1] == u'?' || rest[1] == u'!')
+        {
+            ++at;
+            continue;
+        }
+        if (!ReadTag(text, at, tag))
+        {
+            ++at;
+            continue;
+        }
+        visit(tag);
+        at = tag.end;
+    }
+}
+
+const Attribute* FindAttribute(const Tag& tag, View name)
+{
+    for (const Attribute& attribute : tag.attributes)
+    {
+        if (EqualsIgnoringCase(attribute.name, name))
+        {
+            return &attribute;
+        }
+    }
+    return nullptr;
+}
+
+// Items whose Include names no file of the project: configurations, filters, assemblies,
+// packages, capabilities.
+bool NamesNoFile(View element)
+{
+    static constexpr std::array<View, 14> kNotFiles = {u"ProjectConfiguration",
+                                                       u"Filter",
+                                                       u"Reference",
+                                                       u"PackageReference",
+                                                       u"COMReference",
+                                                       u"SDKReference",
+                                                       u"ProjectCapability",
+                                                       u"AvailableItemName",
+                                                       u"BootstrapperPackage",
+                                                       u"Service",
+                                                       u"WCFMetadata",
+                                                       u"Folder",
+                                                       u"ProjectTools",
+                                                       u"PropertyPageSchema"};
+    return std::any_of(kNotFiles.begin(), kNotFiles.end(),
+                       [&](View name) { return EqualsIgnoringCase(element, name); });
+}
+
+// Adds each ';'-separated value of an attribute.
+void AddValues(std::vector<FileReference>& out, const Attribute& attribute, ReferenceKind kind,
+               const LineIndex& lines, View separators = u";")
+{
+    const std::u16string decoded = DecodeEntities(attribute.value);
+    const int line = lines.LineOf(attribute.position);
+    size_t start = 0;
+    while (start <= decoded.size())
+    {
+        size_t end = decoded.find_first_of(separators, start);
+        if (end == std::u16string::npos)
+        {
+            end = decoded.size();
+        }
+        std::u16string_view value(decoded.data() + start, end - start);
+        // Values in .vcproj files may stand in quotes of their own ("&quot;..\inc&quot;").
+        value = Trim(value);
+        if (value.size() >= 2 && value.front() == u'"' && value.back() == u'"')
+        {
+            value = value.substr(1, value.size() - 2);
+        }
+        Add(out, value, kind, line);
+        start = end + 1;
+    }
+}
+
+bool IsPlainRelativeFolder(View path)
+{
+    if (path.empty() || path[0] == u'\\' || path[0] == u'/')
+    {
+        return false;
+    }
+    return !(path.size() >= 2 && path[1] == u':');
+}
+
+void AddIncludeFolders(std::vector<CString>& out, View list, View separators)
+{
+    const std::u16string decoded = DecodeEntities(list);
+    size_t start = 0;
+    while (start <= decoded.size())
+    {
+        size_t end = decoded.find_first_of(separators, start);
+        if (end == std::u16string::npos)
+        {
+            end = decoded.size();
+        }
+        View value = Trim(View(decoded).substr(start, end - start));
+        if (value.size() >= 2 && value.front() == u'"' && value.back() == u'"')
+        {
+            value = Trim(value.substr(1, value.size() - 2));
+        }
+        const std::u16string path = UsablePath(value);
+        if (!path.empty() && IsPlainRelativeFolder(path) &&
+            std::find(out.begin(), out.end(), CString(path)) == out.end())
+        {
+            out.push_back(CString(path));
+        }
+        start = end + 1;
+    }
+}
+
+// ---- Scripts and sources ------------------------------------------------------------------
+
+// The text line by line with comments blanked out (strings kept), as the C preprocessor and the
+// resource compiler see it. `charLiterals`: C and C++, where '"' is a character, not a string.
+class CodeLines
+{
+public:
+    CodeLines(View text, bool charLiterals) : m_text(text), m_charLiterals(charLiterals) {}
+
+    // The next line (without its line end) and its number; false at the end.
+    bool Next(std::u16string& line, int& number)
+    {
+        if (m_at > m_text.size() || (m_at == m_text.size() && m_line > 0))
+        {
+            return false;
+        }
+        line.clear();
+        number = ++m_line;
+        bool inString = false;
+        char16_t quote = 0;
+        while (m_at < m_text.size() && m_text[m_at] != u'\n')
+        {
+            const char16_t ch = m_text[m_at];
+            const char16_t next = m_at + 1 < m_text.size() ? m_text[m_at + 1] : 0;
+            if (m_inBlockComment)
+            {
+                if (ch == u'*' && next == u'/')
+                {
+                    m_inBlockComment = false;
+                    line += u"  ";
+                    m_at += 2;
+                    continue;
+                }
+                line += u' ';
+                ++m_at;
+                continue;
+            }
+            if (inString)
+            {
+                line += ch;
+                ++m_at;
+                if (ch == u'\\' && m_charLiterals && next != u'\n')
+                {
+                    line += next;
+                    ++m_at;
+                }
+                else if (ch == quote)
+                {
+                    inString = false;
+                }
+                continue;
+            }
+            if (ch == u'/' && next == u'/')
+            {
+                while (m_at < m_text.size() && m_text[m_at] != u'\n')
+                {
+                    ++m_at;
+                }
+                break;
+            }
+            if (ch == u'/' && next == u'*')
+            {
+                m_inBlockComment = true;
+                line += u"  ";
+                m_at += 2;
+                continue;
+            }
+            if (ch == u'"' ||
+                (ch == u'\'' && m_charLiterals && !(m_at > 0 && IsDigit(m_text[m_at - 1]))))
+            {
+                inString = true;
+                quote = ch;
+            }
+            line += ch;
+            ++m_at;
+        }
+        if (!line.empty() && line.back() == u'\r')
+        {
+            line.pop_back();
+        }
+        ++m_at; // the LF
+        return true;
+    }
+
+private:
+    static bool IsDigit(char16_t ch) { return ch >= u'0' && ch <= u'9'; }
+
+    View m_text;
+    bool m_charLiterals;
+    size_t m_at = 0;
+    int m_line = 0;
+    bool m_inBlockComment = false;
+};
+
+// The quoted name of an `#include "name"` line, or false.
+bool QuotedInclude(View line, View& name)
+{
+    size_t i = 0;
+    const auto skipSpaces = [&] {
+        while (i < line.size() && IsSpace(line[i]))
+        {
+            ++i;
+        }
+    };
+    skipSpaces();
+    if (i >= line.size() || line[i] != u'#')
+    {
+        return false;
+    }
+    ++i;
+    skipSpaces();
+    if (!line.substr(i).starts_with(u"include") || (i + 7 < line.size() && IsWordChar(line[i + 7])))
+    {
+        return false;
+    }
+    i += 7;
+    skipSpaces();
+    if (i >= line.size() || line[i] != u'"')
+    {
+        return false;
+    }
+    const size_t close = line.find(u'"', i + 1);
+    if (close == View::npos)
+    {
+        return false;
+    }
+    name = line.substr(i + 1, close - i - 1);
+    return true;
+}
+
+// A file name as the resource compiler reads a string: "" is a quote, \\ a backslash.
+std::u16string ScriptString(View content)
+{
+    std::u16string out;
+    for (size_t i = 0; i < content.size(); ++i)
+    {
+        if ((content[i] == u'"' || content[i] == u'\\') && i + 1 < content.size() &&
+            content[i + 1] == content[i])
+        {
+            ++i;
+        }
+        out += content[i];
+    }
+    return out;
+}
+
+// A resource statement that names a file: NAME TYPE [OPTIONS...] "file", alone on its line.
+bool ResourceFileName(View line, std::u16string& file)
+{
+    size_t i = 0;
+    int words = 0;
+    for (;;)
+    {
+        while (i < line.size() && IsSpace(line[i]))
+        {
+            ++i;
+        }
+        if (i >= line.size())
+        {
+            return false;
+        }
+        if (line[i] == u'"' || (line[i] == u'L' && i + 1 < line.size() && line[i + 1] == u'"'))
+        {
+            break;
+        }
+        if (!IsWordChar(line[i]))
+        {
+            return false;
+        }
+        while (i < line.size() && IsWordChar(line[i]))
+        {
+            ++i;
+        }
+        ++words;
+    }
+    if (words < 2)
+    {
+        return false;
+    }
+    if (line[i] == u'L')
+    {
+        ++i;
+    }
+    // The string ends at a quote that is not doubled.
+    size_t close = i + 1;
+    for (; close < line.size(); ++close)
+    {
+        if (line[close] == u'"')
+        {
+            if (close + 1 < line.size() && line[close + 1] == u'"')
+            {
+                ++close;
+                continue;
+            }
+            break;
+        }
+    }
+    if (close >= line.size() || !Trim(line.substr(close + 1)).empty())
+    {
+        return false;
+    }
+    file = ScriptString(line.substr(i + 1, close - i - 1));
+    return true;
+}
+
+std::vector<FileReference> ScanCode(View text, bool resourceScript)
+{
+    std::vector<FileReference> out;
+    CodeLines lines(text, !resourceScript);
+    std::u16string line;
+    int number = 0;
+    while (lines.Next(line, number))
+    {
+        View name;
+        if (QuotedInclude(line, name))
+        {
+            Add(out, name,
+                resourceScript ? ReferenceKind::ResourceInclude : ReferenceKind::SourceInclude,
+                number);
+            continue;
+        }
+        std::u16string file;
+        if (resourceScript && ResourceFileName(line, file))
+        {
+            Add(out, file, ReferenceKind::ResourceFile, number);
+        }
+    }
+    return out;
+}
+
+View Extension(View name)
+{
+    const size_t stop = name.find_last_of(u".\\/");
+    if (stop == View::npos || name[stop] != u'.')
+    {
+        return {};
+    }
+    return name.substr(stop + 1);
+}
+
+bool IsOneOf(View extension, std::initializer_list<View> list)
+{
+    return std::any_of(list.begin(), list.end(),
+                       [&](View item) { return EqualsIgnoringCase(extension, item); });
+}
+
+} // namespace
+
+const char* ReferenceKindName(ReferenceKind kind)
+{
+    switch (kind)
+    {
+    case ReferenceKind::SolutionProject:
+        return "solution project";
+    case ReferenceKind::ProjectItem:
+        return "project item";
+    case ReferenceKind::ProjectImport:
+        return "project import";
+    case ReferenceKind::RelativePath:
+        return "project file";
+    case ReferenceKind::ResourceFile:
+        return "resource file";
+    case ReferenceKind::ResourceInclude:
+        return "resource include";
+    case ReferenceKind::SourceInclude:
+        return "include";
+    }
+    return "reference";
+}
+
+ReferenceFileType ReferenceFileTypeOf(const CString& fileName)
+{
+    const View extension = Extension(fileName.View());
+    if (EqualsIgnoringCase(extension, u"sln"))
+        return ReferenceFileType::Solution;
+    if (IsOneOf(extension, {u"vcxproj", u"vcxitems", u"props"}) ||
+        EndsWithIgnoringCase(fileName.View(), u".vcxproj.filters"))
+        return ReferenceFileType::MsBuildProject;
+    if (EqualsIgnoringCase(extension, u"vcproj"))
+        return ReferenceFileType::Vcproj;
+    if (IsOneOf(extension, {u"rc", u"rc2"}))
+        return ReferenceFileType::ResourceScript;
+    if (IsOneOf(extension, {u"c", u"cc", u"cpp", u"cxx", u"c++", u"h", u"hh", u"hpp", u"hxx",
+                            u"h++", u"inl", u"ipp", u"ixx", u"idl", u"odl"}))
+        return ReferenceFileType::Source;
+    return ReferenceFileType::None;
+}
+
+std::vector<FileReference> ReferencesIn(ReferenceFileType type, const CString& text)
+{
+    switch (type)
+    {
+    case ReferenceFileType::Solution:
+        return SolutionReferences(text);
+    case ReferenceFileType::MsBuildProject:
+        return MsBuildReferences(text);
+    case ReferenceFileType::Vcproj:
+        return VcprojReferences(text);
+    case ReferenceFileType::ResourceScript:
+        return ResourceScriptReferences(text);
+    case ReferenceFileType::Source:
+        return SourceIncludes(text);
+    case ReferenceFileType::None:
+        break;
+    }
+    return {};
+}
+
+std::vector<FileReference> SolutionReferences(const CString& text)
+{
+    // The project type of solution folders, which name no file.
+    constexpr View kSolutionFolder = u"{2150E333-8FDC-42A3-9474-1A3956D46DE8}";
+    std::vector<FileReference> out;
+    const View all = text.View();
+    int number = 0;
+    for (size_t start = 0; start < all.size();)
+    {
+        size_t end = all.find(u'\n', start);
+        if (end == View::npos)
+        {
+            end = all.size();
+        }
+        ++number;
+        const View line = Trim(all.substr(start, end - start));
+        start = end + 1;
+        if (!line.starts_with(u"Project(") && !line.starts_with(u"Project ("))
+        {
+            continue;
+        }
+        // Project("{TYPE}") = "Name", "Path", "{GUID}": the quoted texts in order.
+        std::vector<View> quoted;
+        for (size_t q = line.find(u'"'); q != View::npos && quoted.size() < 3;)
+        {
+            const size_t close = line.find(u'"', q + 1);
+            if (close == View::npos)
+            {
+                break;
+            }
+            quoted.push_back(line.substr(q + 1, close - q - 1));
+            q = line.find(u'"', close + 1);
+        }
+        if (quoted.size() < 3 || EqualsIgnoringCase(quoted[0], kSolutionFolder) ||
+            StartsWithIgnoringCase(quoted[2], u"http://") ||
+            StartsWithIgnoringCase(quoted[2], u"https://"))
+        {
+            continue;
+        }
+        Add(out, quoted[2], ReferenceKind::SolutionProject, number);
+    }
+    return out;
+}
+
+std::vector<FileReference> MsBuildReferences(const CString& text)
+{
+    std::vector<FileReference> out;
+    const LineIndex lines(text.View());
+    ForEachTag(text.View(), [&](const Tag& tag) {
+        if (EqualsIgnoringCase(tag.name, u"Import"))
+        {
+            if (const Attribute* project = FindAttribute(tag, u"Project"))
+            {
+                AddValues(out, *project, ReferenceKind::ProjectImport, lines);
+            }
+            return;
+        }
+        if (NamesNoFile(tag.name))
+        {
+            return;
+        }
+        if (const Attribute* include = FindAttribute(tag, u"Include"))
+        {
+            AddValues(out, *include, ReferenceKind::ProjectItem, lines);
+        }
+    });
+    return out;
+}
+
+std::vector<FileReference> VcprojReferences(const CString& text)
+{
+    std::vector<FileReference> out;
+    const LineIndex lines(text.View());
+    ForEachTag(text.View(), [&](const Tag& tag) {
+        if (const Attribute* path = FindAttribute(tag, u"RelativePath"))
+        {
+            AddValues(out, *path, ReferenceKind::RelativePath, lines, u"");
+        }
+    });
+    return out;
+}
+
+std::vector<FileReference> ResourceScriptReferences(const CString& text)
+{
+    return ScanCode(text.View(), true);
+}
+
+std::vector<FileReference> SourceIncludes(const CString& text)
+{
+    return ScanCode(text.View(), false);
+}
+
+std::vector<CString> AdditionalIncludeFolders(ReferenceFileType type, const CString& text)
+{
+    std::vector<CString> out;
+    const View all = text.View();
+    if (type == ReferenceFileType::Vcproj)
+    {
+        ForEachTag(all, [&](const Tag& tag) {
+            if (const Attribute* folders = FindAttribute(tag, u"AdditionalIncludeDirectories"))
+            {
+                AddIncludeFolders(out, folders->value, u";,");
+            }
+        });
+        return out;
+    }
+    if (type != ReferenceFileType::MsBuildProject)
+    {
+        return out;
+    }
+    constexpr View kOpen = u"<AdditionalIncludeDirectories>";
+    for (size_t at = all.find(kOpen); at != View::npos; at = all.find(kOpen, at))
+    {
+        at += kOpen.size();
+        const size_t close = all.find(u'<', at);
+        if (close == View::npos)
+        {
+            break;
+        }
+        AddIncludeFolders(out, all.substr(at, close - at), u";");
+        at = close;
+    }
+    return out;
+}
+
+bool IsToolsetFile(const CString& path)
+{
+    View name = path.View();
+    const size_t separator = name.find_last_of(u"\\/");
+    if (separator != View::npos)
+    {
+        name.remove_prefix(separator + 1);
+    }
+    if (StartsWithIgnoringCase(name, u"afx"))
+    {
+        return true; // MFC's headers and resource scripts
+    }
+    static constexpr std::array<View, 30> kToolset = {
+        u"winres.h",   u"winresrc.h",  u"verrsrc.h",   u"winver.h",   u"windows.h",  u"commctrl.h",
+        u"richedit.h", u"sdkddkver.h", u"winsdkver.h", u"winuser.h",  u"winnt.h",    u"dde.h",
+        u"ddeml.h",    u"dlgs.h",      u"ole2.h",      u"olectl.h",   u"prsht.h",    u"shlobj.h",
+        u"atlbase.h",  u"atlcom.h",    u"atlctl.h",    u"atlwin.h",   u"atlstr.h",   u"atlres.h",
+        u"atlconv.h",  u"atlimage.h",  u"atlapp.h",    u"atlframe.h", u"atlctrls.h", u"atldlgs.h"};
+    return std::any_of(kToolset.begin(), kToolset.end(),
+                       [&](View item) { return EqualsIgnoringCase(name, item); });
+}

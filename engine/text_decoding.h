@@ -1,0 +1,41 @@
+// The encoding of a text file, told from its first bytes and the bytes themselves, and its text.
+//
+// - FF FE or FE FF first: UTF-16, little- or big-endian. Without a signature a file is never
+//   taken for UTF-16.
+// - EF BB BF first, or bytes that are valid UTF-8 throughout and hold at least one character
+//   beyond ASCII: UTF-8.
+// - Anything else (plain ASCII included) is single-byte text in the ANSI code page; decoded here
+//   as Latin-1, one character per byte.
+#pragma once
+
+#include "framework/cstring.h"
+
+#include <cstddef>
+#include <string_view>
+
+enum class TextEncoding
+{
+    Utf16Le,
+    Utf16Be,
+    Utf8,
+    SingleByte,
+};
+
+struct TextForm
+{
+    TextEncoding encoding = TextEncoding::SingleByte;
+    size_t signatureLength = 0; // bytes of the byte-order mark: 2, 3 or 0
+};
+
+// How the bytes are encoded, and how long their signature is.
+TextForm DetectTextForm(std::string_view bytes);
+
+// True when the bytes are valid UTF-8 throughout: no stray or missing continuation byte, no
+// overlong form, no surrogate, nothing above U+10FFFF.
+bool IsValidUtf8(std::string_view bytes);
+
+// The text of the bytes, without the signature, in UTF-16 code units. A last odd byte of UTF-16
+// becomes U+FFFD; UTF-8 behind a signature that is not valid keeps its stray bytes as
+// CString::FromUtf8 does.
+CString DecodeText(std::string_view bytes, TextForm form);
+CString DecodeText(std::string_view bytes);

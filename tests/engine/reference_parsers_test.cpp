@@ -1,0 +1,261 @@
+// What each kind of project file names, read from its text alone.
+#include "engine/reference_parsers.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+// "line:path (kind)" for each reference, in order.
+std::vector<std::string> Listed(const std::vector<FileReference>& references)
+{
+    std::vector<std::string> out;
+    for (const FileReference& reference : references)
+    {
+        out.push_back(std::to_string(reference.line) + ":" + reference.path.ToUtf8() + " (" +
+                      ReferenceKindName(reference.kind) + ")");
+    }
+    return out;
+}
+
+struct Case
+{
+    const char* name;
+    const char* text; // UTF-8
+    std::vector<std::string> expected;
+};
+
+void Check(ReferenceFileType type, const std::vector<Case>& cases)
+{
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Listed(ReferencesIn(type, CString::FromUtf8(c.text))), c.expected);
+    }
+}
+
+TEST(ReferenceParsers, FileTypesByExtensionIgnoringCase)
+{
+    const struct
+    {
+        const char16_t* name;
+        ReferenceFileType type;
+    } cases[] = {
+        {u"Alpha.sln", ReferenceFileType::Solution},
+        {u"Alpha.VCXPROJ", ReferenceFileType::MsBuildProject},
+        {u"Alpha.vcxproj.filters", ReferenceFileType::MsBuildProject},
+        {u"Shared.vcxitems", ReferenceFileType::MsBuildProject},
+        {u"Common.props", ReferenceFileType::MsBuildProject},
+        {u"Old.vcproj", ReferenceFileType::Vcproj},
+        {u"Alpha.rc", ReferenceFileType::ResourceScript},
+        {u"Alpha.RC2", ReferenceFileType::ResourceScript},
+        {u"Main.CPP", ReferenceFileType::Source},
+        {u"util.c", ReferenceFileType::Source},
+        {u"Alpha.hpp", ReferenceFileType::Source},
+        {u"Alpha.idl", ReferenceFileType::Source},
+        {u"ReadMe.txt", ReferenceFileType::None},
+        {u"notes.filters", ReferenceFileType::None},
+        {u"Makefile", ReferenceFileType::None},
+        {u"res.d/file", ReferenceFileType::None},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(ReferenceFileTypeOf(c.name), c.type) << CString(c.name).ToUtf8();
+    }
+}
+
+TEST(ReferenceParsers, Solution)
+{
+    Check(
+        ReferenceFileType::Solution,
+        {
+            {"a project",
+             "\xEF\xBB\xBF\r\nMicrosoft Visual Studio Solution File, Format Version 12.00\r\n"
+             "Project(\"{8BC9CEB8-8B4A-11D0-8D11-00A0C91BC942}\") = \"Alpha\", "
+             "\"Alpha\\Alpha.vcxproj\", \"{5E2C9A74-31B8-4D6F-A0C3-8F17B64D2E95}\"\r\n"
+             "EndProject\r\n",
+             {"3:Alpha\\Alpha.vcxproj (solution project)"}},
+            {"solution folders name no file; web sites neither",
+             "Project(\"{2150E333-8FDC-42A3-9474-1A3956D46DE8}\") = \"Docs\", \"Docs\", \"{1}\"\n"
+             "Project(\"{2150e333-8fdc-42a3-9474-1a3956d46de8}\") = \"x\", \"x\", \"{2}\"\n"
+             "Project(\"{E24C65DC-7377-472B-9ABA-BC803B73C61A}\") = \"Web\", "
+             "\"http://localhost/Web\", \"{3}\"\n"
+             "\tProject(\"{8BC9CEB8-8B4A-11D0-8D11-00A0C91BC942}\") = \"Lib\", "
+             "\"..\\lib/Lib.vcxproj\", \"{4}\"\n",
+             {"4:..\\lib/Lib.vcxproj (solution project)"}},
+            {"not a project line", "# Project(\"x\") = \"a\", \"b\", \"c\"\nProjectSection\n", {}},
+        });
+}
+
+TEST(ReferenceParsers, MsBuildItemsAndImports)
+{
+    Check(ReferenceFileType::MsBuildProject,
+          {
+              {"items of every kind, on their lines",
+               "<Project>\r\n"
+               "  <ItemGroup Label=\"ProjectConfigurations\">\r\n"
+               "    <ProjectConfiguration Include=\"Debug|Win32\">\r\n"
+               "  </ItemGroup>\r\n"
+               "  <ItemGroup>\r\n"
+               "    <ClCompile Include=\"Alpha.cpp\" />\r\n"
+               "    <ClInclude\r\n      Include='res\\Alpha.h'>\r\n"
+               "    <ResourceCompile Include=\"Alpha.rc\" />\r\n"
+               "    <None Include=\"res\\Alpha.rc2\" /><Image Include=\"res\\Alpha.ico\" />\r\n"
+               "    <Text Include=\"ReadMe.txt\" />\r\n"
+               "    <Manifest Include=\"Alpha.manifest\" />\r\n"
+               "    <Midl Include=\"Alpha.idl\" />\r\n"
+               "    <CustomBuild Include=\"gen.py\" />\r\n"
+               "    <ProjectReference Include=\"..\\Lib\\Lib.vcxproj\">\r\n"
+               "  </ItemGroup>\r\n"
+               "</Project>",
+               {"6:Alpha.cpp (project item)", "8:res\\Alpha.h (project item)",
+                "9:Alpha.rc (project item)", "10:res\\Alpha.rc2 (project item)",
+                "10:res\\Alpha.ico (project item)", "11:ReadMe.txt (project item)",
+                "12:Alpha.manifest (project item)", "13:Alpha.idl (project item)",
+                "14:gen.py (project item)", "15:..\\Lib\\Lib.vcxproj (project item)"}},
+              {"properties, wildcards and items that name no file are left out",
+               "<ClCompile Include=\"$(IntDir)gen.cpp\" />\n"
+               "<ClCompile Include=\"src\\*.cpp\" /><ClCompile Include=\"a?.cpp\" />\n"
+               "<ClCompile Include=\"@(Generated)\" /><None Include=\"%(Identity).x\" />\n"
+               "<Filter Include=\"Source Files\" /><Reference Include=\"System\" />\n"
+               "<PackageReference Include=\"zlib\" /><ProjectCapability Include=\"x\" />\n"
+               "<Folder Include=\"docs\\\" />\n",
+               {}},
+              {"the own folder of a shared item project is the file's folder",
+               "<ClCompile Include=\"$(MSBuildThisFileDirectory)Shared.cpp\" />",
+               {"1:Shared.cpp (project item)"}},
+              {"several values, entities",
+               "<None Include=\"a.txt;b&amp;c.txt; ;&#x41;.txt\" />",
+               {"1:a.txt (project item)", "1:b&c.txt (project item)", "1:A.txt (project item)"}},
+              {"imports, with or without properties",
+               "<Import Project=\"$(VCTargetsPath)\\Microsoft.Cpp.props\" />\n"
+               "<Import Project=\"..\\Common.props\" Condition=\"exists('x')\" />\n",
+               {"2:..\\Common.props (project import)"}},
+              {"comments and declarations hold no items",
+               "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+               "<!-- <ClCompile Include=\"old.cpp\" /> -->\n"
+               "<![CDATA[ <ClCompile Include=\"data.cpp\" /> ]]>\n"
+               "<ClCompile Include=\"new.cpp\"/>",
+               {"4:new.cpp (project item)"}},
+          });
+}
+
+TEST(ReferenceParsers, VcprojRelativePaths)
+{
+    Check(ReferenceFileType::Vcproj,
+          {
+              {"files and filters",
+               "<VisualStudioProject ProjectType=\"Visual C++\" Name=\"Alpha\">\r\n"
+               "\t<Files>\r\n"
+               "\t\t<Filter Name=\"Source Files\" Filter=\"cpp;c\">\r\n"
+               "\t\t\t<File\r\n\t\t\t\tRelativePath=\".\\Alpha.cpp\"\r\n\t\t\t\t>\r\n"
+               "\t\t\t</File>\r\n"
+               "\t\t\t<File RelativePath=\"..\\shared\\a;b.cpp\"></File>\r\n"
+               "\t\t\t<File RelativePath=\"$(SolutionDir)x.cpp\"></File>\r\n",
+               {"5:.\\Alpha.cpp (project file)", "8:..\\shared\\a;b.cpp (project file)"}},
+          });
+}
+
+TEST(ReferenceParsers, ResourceScripts)
+{
+    Check(
+        ReferenceFileType::ResourceScript,
+        {
+            {"file resources and includes, with the script's escapes",
+             "// Microsoft Visual C++ generated resource script.\r\n"
+             "#include \"resource.h\"\r\n"
+             "#include <winres.h>\r\n"
+             "IDI_ALPHA               ICON                    \"res\\\\Alpha.ico\"\r\n"
+             "IDB_LOGO BITMAP DISCARDABLE \"res\\\\Logo.bmp\" // the logo\r\n"
+             "IDC_HAND CURSOR \"res/hand.cur\"\r\n"
+             "IDR_DATA RCDATA \"data\\\\\"\"quoted\"\".bin\"\r\n"
+             "IDR_PAGE HTML \"page.htm\"\r\n"
+             "1 TYPELIB \"Alpha.tlb\"\r\n"
+             "1 24 \"Alpha.manifest\"\r\n"
+             "IDR_REG REGISTRY \"Alpha.rgs\"\r\n"
+             "  #  include \"res\\\\Alpha.rc2\"  // non-Microsoft Visual C++ edited resources\r\n",
+             {"2:resource.h (resource include)", "4:res\\Alpha.ico (resource file)",
+              "5:res\\Logo.bmp (resource file)", "6:res/hand.cur (resource file)",
+              "7:data\\\"quoted\".bin (resource file)", "8:page.htm (resource file)",
+              "9:Alpha.tlb (resource file)", "10:Alpha.manifest (resource file)",
+              "11:Alpha.rgs (resource file)", "12:res\\\\Alpha.rc2 (resource include)"}},
+            {"texts that are no files",
+             "IDD_ALPHA_DIALOG DIALOGEX 0, 0, 220, 80\r\n"
+             "CAPTION \"Alpha\"\r\n"
+             "FONT 8, \"MS Shell Dlg\", 0, 0, 0x1\r\n"
+             "BEGIN\r\n"
+             "    LTEXT           \"Alpha, Version 1.0\",IDC_STATIC,42,14,114,8\r\n"
+             "    CONTROL \"\",IDC_X,\"Button\",BS_AUTOCHECKBOX,7,7,50,10\r\n"
+             "END\r\n"
+             "STRINGTABLE\r\nBEGIN\r\n    IDS_APP_TITLE           \"Alpha\"\r\n"
+             "    IDS_WIDE L\"Alpha.ico\"\r\n    IDS_PAIR, \"x.ico\"\r\nEND\r\n"
+             "    VALUE \"OriginalFilename\", \"Alpha.exe\"\r\n"
+             "    BLOCK \"StringFileInfo\"\r\n"
+             "    MENUITEM \"&About Alpha...\", IDM_ABOUT\r\n"
+             "3 TEXTINCLUDE\r\nBEGIN\r\n"
+             "    \"#include \"\"res\\\\Alpha.rc2\"\"\\r\\n\"\r\nEND\r\n"
+             "IDI_X ICON \"x.ico\" \"y.ico\"\r\n",
+             {}},
+            {"comments hide statements",
+             "/* IDI_OLD ICON \"old.ico\"\r\n#include \"old.h\" */ IDI_NEW ICON \"new.ico\"\r\n"
+             "// #include \"gone.h\"\r\n",
+             {"2:new.ico (resource file)"}},
+        });
+}
+
+TEST(ReferenceParsers, SourceIncludes)
+{
+    Check(
+        ReferenceFileType::Source,
+        {
+            {"quoted includes only",
+             "\xEF\xBB\xBF// Alpha.cpp\r\n#include \"framework.h\"\r\n#include <windows.h>\r\n"
+             "#   include   \"sub/Alpha.h\" // why\r\n#include\"res\\Alpha.rc.h\"\r\n"
+             "#include MACRO_HEADER\r\n#includes \"x\"\r\n#import \"x.tlb\"\r\n",
+             {"2:framework.h (include)", "4:sub/Alpha.h (include)", "5:res\\Alpha.rc.h (include)"}},
+            {"comments, strings and characters",
+             "/* #include \"a.h\"\n#include \"b.h\" */\n"
+             "const char* s = \"/* not a comment\";\n#include \"c.h\"\n"
+             "char q = '\"';\n#include \"d.h\"\n"
+             "int n = 1'000'000; // C++14\n#include \"e.h\"\n"
+             "const char* t = \"\\\" /*\";\n#include \"f.h\"\n",
+             {"4:c.h (include)", "6:d.h (include)", "8:e.h (include)", "10:f.h (include)"}},
+            {"non-Latin names",
+             "#include \"\xD0\x9F\xD1\x80\xD0\xBE\xD0\xB5\xD0\xBA\xD1\x82.h\"",
+             {"1:\xD0\x9F\xD1\x80\xD0\xBE\xD0\xB5\xD0\xBA\xD1\x82.h (include)"}},
+        });
+}
+
+TEST(ReferenceParsers, AdditionalIncludeFolders)
+{
+    const CString msbuild = CString::FromUtf8(
+        "<AdditionalIncludeDirectories>inc;..\\shared;$(SolutionDir)x;C:\\SDK\\include;"
+        "\\abs;%(AdditionalIncludeDirectories)</AdditionalIncludeDirectories>\n"
+        "<AdditionalIncludeDirectories>inc; res </AdditionalIncludeDirectories>\n");
+    EXPECT_EQ(AdditionalIncludeFolders(ReferenceFileType::MsBuildProject, msbuild),
+              (std::vector<CString>{u"inc", u"..\\shared", u"res"}));
+    const CString vcproj = CString::FromUtf8(
+        "<Tool Name=\"VCCLCompilerTool\" AdditionalIncludeDirectories=\"&quot;..\\inc&quot;,"
+        "lib;$(VCInstallDir)x\" />");
+    EXPECT_EQ(AdditionalIncludeFolders(ReferenceFileType::Vcproj, vcproj),
+              (std::vector<CString>{u"..\\inc", u"lib"}));
+    EXPECT_TRUE(AdditionalIncludeFolders(ReferenceFileType::Source, msbuild).empty());
+}
+
+TEST(ReferenceParsers, ToolsetFiles)
+{
+    for (const char16_t* path : {u"winres.h", u"WinRes.h", u"afxres.h", u"l.deu\\afxres.rc",
+                                 u"windows.h", u"atlbase.h", u"verrsrc.h"})
+    {
+        EXPECT_TRUE(IsToolsetFile(path)) << CString(path).ToUtf8();
+    }
+    for (const char16_t* path : {u"resource.h", u"Alpha.h", u"winres2.h", u"atlas.h"})
+    {
+        EXPECT_FALSE(IsToolsetFile(path)) << CString(path).ToUtf8();
+    }
+}
+
+} // namespace
