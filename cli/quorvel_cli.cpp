@@ -6,6 +6,7 @@
 #include "cli/terminal_host.h"
 #include "cli/version.h"
 #include "engine/extensions.h"
+#include "engine/paths.h"
 #include "engine/rename_command.h"
 #include "os/os.h"
 
@@ -42,19 +43,6 @@ CString FullFolderPath(CString given)
     const bool known = os::GetWorkingFolder(full);
     os::SetWorkingFolder(here);
     return known ? full : given;
-}
-
-// The folder's own name, as the window proposes it for the old text.
-CString FolderName(const CString& path)
-{
-    const char16_t separator = os::Separator();
-    int end = path.GetLength();
-    while (end > 0 && path[end - 1] == separator)
-    {
-        --end;
-    }
-    const CString stripped = path.Left(end);
-    return stripped.Mid(stripped.ReverseFind(separator) + 1);
 }
 
 // The terminal has no silent refusal: it says why.
@@ -143,6 +131,7 @@ int RunQuorvel(const std::vector<CString>& args)
 
     CommandFields fields;
     fields.folderPath = FullFolderPath(arguments.folder);
+    // The folder's own name, as the window proposes it.
     fields.oldName = arguments.hasOldText ? arguments.oldText : FolderName(fields.folderPath);
     fields.newName = arguments.newText;
     fields.options.m_bRenameNames = arguments.noNames ? 0 : 1;

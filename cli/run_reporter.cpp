@@ -2,7 +2,7 @@
 
 #include "cli/console.h"
 #include "cli/interrupt.h"
-#include "engine/entry_names.h"
+#include "engine/paths.h"
 #include "os/os.h"
 
 #include <string>

@@ -1,6 +1,6 @@
 #include "engine/entry_names.h"
 
-#include "os/os.h"
+#include "engine/paths.h"
 
 char16_t FoldNameCase(char16_t ch)
 {
@@ -43,34 +43,6 @@ char16_t FoldNameCase(char16_t ch)
         return static_cast<char16_t>(ch - 0x50);
     }
     return ch;
-}
-
-namespace
-{
-
-bool IsSeparator(char16_t ch)
-{
-    return ch == u'/' || ch == os::Separator();
-}
-
-} // namespace
-
-CString JoinPath(const CString& folder, const CString& name)
-{
-    if (folder.IsEmpty())
-    {
-        return name;
-    }
-    if (IsSeparator(folder[folder.GetLength() - 1]))
-    {
-        return folder + name;
-    }
-    return folder + os::Separator() + name;
-}
-
-CString LastComponent(const CString& path)
-{
-    return path.Mid(path.ReverseFind(os::Separator()) + 1);
 }
 
 bool IsPlainName(const CString& name)

@@ -1,13 +1,8 @@
-// Small rules about entry names and the paths the walk builds from them.
+// Small rules about entry names: which names can be given in place, and when two name the same
+// entry. (Paths have theirs in paths.h.)
 #pragma once
 
 #include "framework/cstring.h"
-
-// The folder's path, the platform's separator and the name (no doubled separator after a root).
-CString JoinPath(const CString& folder, const CString& name);
-
-// The text after the path's last separator, or the whole path when it has none.
-CString LastComponent(const CString& path);
 
 // True when a name can be given to an entry in place: not empty, not "." or "..", and without a
 // separator ('/' everywhere, '\\' too on Windows) or NUL, so a rename never moves an entry

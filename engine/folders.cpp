@@ -1,5 +1,6 @@
 #include "engine/folders.h"
 
+#include "engine/paths.h"
 #include "os/os.h"
 
 CStringArray FolderStack;
@@ -32,7 +33,7 @@ bool PathExists(CString path)
 {
     PushFolder();
     CString name = path;
-    const int separator = path.ReverseFind(os::Separator());
+    const int separator = LastSeparator(path);
     if (separator > 0)
     {
         if (!os::SetWorkingFolder(path.Left(separator)))
@@ -40,22 +41,9 @@ bool PathExists(CString path)
             PopFolder();
             return false;
         }
-        name = path.Mid(separator + 1);
+        name = LastComponent(path);
     }
     const bool exists = os::EntryExists(name);
     PopFolder();
     return exists;
-}
-
-CString ParentPath(CString path)
-{
-    const char16_t separator = os::Separator();
-    int length = path.GetLength();
-    while (length > 0 && path[length - 1] == separator)
-    {
-        --length;
-    }
-    path = path.Left(length);
-    const int last = path.ReverseFind(separator);
-    return last < 0 ? path : path.Left(last);
 }

@@ -1,5 +1,5 @@
-// The stack of saved working folders and two small path functions. Paths use the platform's
-// separator, os::Separator().
+// The stack of saved working folders, and PathExists. Paths use the platform's separator,
+// os::Separator(); the text rules of paths (ParentPath among them) are in paths.h.
 #pragma once
 
 #include "framework/cstring.h"
@@ -19,7 +19,3 @@ void PopFolder();
 // as written (unless that separator is the first character); the rest is looked up in it. A
 // path that ends in a separator names nothing. The working folder and FolderStack are as before.
 bool PathExists(CString path);
-
-// The path without trailing separators and without its last component: C:\Work\Alpha gives
-// C:\Work, C:\ gives C:, a path without separator comes back (stripped) whole.
-CString ParentPath(CString path);

@@ -1,6 +1,6 @@
 #include "engine/pending_changes.h"
 
-#include "engine/entry_names.h"
+#include "engine/paths.h"
 
 #include <utility>
 

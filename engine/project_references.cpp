@@ -1,6 +1,7 @@
 #include "engine/project_references.h"
 
 #include "engine/entry_names.h"
+#include "engine/paths.h"
 #include "engine/text_decoding.h"
 
 #include <algorithm>
@@ -16,11 +17,6 @@ using View = std::u16string_view;
 bool IsReferenceSeparator(char16_t ch)
 {
     return ch == u'\\' || ch == u'/';
-}
-
-bool IsSystemSeparator(char16_t ch)
-{
-    return ch == u'/' || ch == os::Separator();
 }
 
 // A full path taken apart: the root ("/", "C:\", "\\server\share\") and the names below it.
@@ -73,10 +69,10 @@ size_t RootLength(View path, bool (*separator)(char16_t))
 
 SplitPath SplitFull(const CString& path)
 {
-    const size_t root = RootLength(path.View(), IsSystemSeparator);
+    const size_t root = RootLength(path.View(), IsSeparator);
     SplitPath split;
     split.root = CString(path.View().substr(0, root));
-    split.names = Names(path.View().substr(root), IsSystemSeparator);
+    split.names = Names(path.View().substr(root), IsSeparator);
     return split;
 }
 
@@ -253,11 +249,11 @@ CString FolderOf(const CString& path)
 {
     const View text = path.View();
     size_t stop = text.size();
-    while (stop > 0 && !IsSystemSeparator(text[stop - 1]))
+    while (stop > 0 && !IsSeparator(text[stop - 1]))
     {
         --stop;
     }
-    const size_t root = RootLength(text, IsSystemSeparator);
+    const size_t root = RootLength(text, IsSeparator);
     if (stop <= root)
     {
         return CString(text.substr(0, root));

@@ -1,27 +1,11 @@
 #include "engine/rename_command.h"
 
 #include "engine/folders.h"
+#include "engine/paths.h"
 #include "os/os.h"
 
 namespace
 {
-
-CString StripTrailingSeparators(CString path)
-{
-    const char16_t separator = os::Separator();
-    while (!path.IsEmpty() && path[path.GetLength() - 1] == separator)
-    {
-        path = path.Left(path.GetLength() - 1);
-    }
-    return path;
-}
-
-// The last component of a path: the text after its last separator, or the whole path.
-CString LastComponent(const CString& path)
-{
-    const CString stripped = StripTrailingSeparators(path);
-    return stripped.Mid(stripped.ReverseFind(os::Separator()) + 1);
-}
 
 // A folder the walk could not enter would be skipped silently; the command says so instead.
 bool CanEnterFolder(const CString& path)
@@ -63,7 +47,7 @@ public:
         if (oldPath == m_folderPath)
         {
             m_folderRenamed = true;
-            m_folderNewName = LastComponent(newPath);
+            m_folderNewName = FolderName(newPath);
         }
         m_inner.OnRenamed(oldPath, newPath);
     }
@@ -82,11 +66,11 @@ public:
         }
         // The walk names the folder from the working folder as the system reports it, which may
         // spell it differently from the caller; its rename is still the last one of the run.
-        const CString oldName = LastComponent(m_folderPath);
-        if (!m_lastOldPath.IsEmpty() && LastComponent(m_lastOldPath) == oldName &&
+        const CString oldName = FolderName(m_folderPath);
+        if (!m_lastOldPath.IsEmpty() && FolderName(m_lastOldPath) == oldName &&
             !PathExists(m_folderPath))
         {
-            return LastComponent(m_lastNewPath);
+            return FolderName(m_lastNewPath);
         }
         return oldName;
     }
@@ -208,7 +192,7 @@ CommandResult RunRenameCommand(RenameCommandHost& host, const CommandMode& mode)
 
     // The folder as it stands now: never a path that does not exist.
     const CString finalName = watcher.FinalName();
-    const bool hasParent = StripTrailingSeparators(fields.folderPath).Find(os::Separator()) >= 0;
+    const bool hasParent = LastSeparator(StripTrailingSeparators(fields.folderPath)) >= 0;
     const CString entry =
         hasParent ? ParentPath(fields.folderPath) + os::Separator() + finalName : finalName;
     if (PathExists(entry))

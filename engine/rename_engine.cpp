@@ -6,6 +6,7 @@
 #include "engine/folders.h"
 #include "engine/match.h"
 #include "engine/messages.h"
+#include "engine/paths.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -2,6 +2,7 @@
 
 #include "engine/extensions.h"
 #include "engine/folders.h"
+#include "engine/paths.h"
 #include "engine/rename_command.h"
 #include "framework/data_exchange.h"
 #include "framework/folder_picker.h"
@@ -157,13 +158,13 @@ void CQuorvelDlg::OnSelectPath()
     const CString path = PickFolder();
     if (path.IsEmpty())
         return;
-    m_strOldName = path;
     m_strFolderPath = path;
-    const int slash = path.ReverseFind(u'\\');
-    if (slash >= 0)
+    m_strOldName = LastComponent(path);
+    // A path without separator leaves the label as it was.
+    const int separator = LastSeparator(path);
+    if (separator >= 0)
     {
-        m_strOldName = path.Mid(slash + 1);
-        m_strParentFolder = path.Left(slash);
+        m_strParentFolder = path.Left(separator);
     }
     UpdateData(FALSE);
 }
@@ -174,12 +175,9 @@ LRESULT CQuorvelDlg::OnOpenFolderMessage(WPARAM, LPARAM lParam)
     const CString path(reinterpret_cast<const wchar_t*>(lParam));
     if (path.IsEmpty())
         return 0;
-    m_strOldName = path;
     m_strFolderPath = path;
+    m_strOldName = LastComponent(path);
     // The label keeps showing the parent of the last folder taken with the picker.
-    const int slash = path.ReverseFind(u'\\');
-    if (slash >= 0)
-        m_strOldName = path.Mid(slash + 1);
     UpdateData(FALSE);
     return 0;
 }

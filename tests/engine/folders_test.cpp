@@ -1,4 +1,5 @@
 #include "engine/folders.h"
+#include "engine/paths.h"
 
 #include "engine_fixture.h"
 

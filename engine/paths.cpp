@@ -1,0 +1,54 @@
+#include "engine/paths.h"
+
+#include "os/os.h"
+
+bool IsSeparator(char16_t ch)
+{
+    return ch == u'/' || ch == os::Separator();
+}
+
+int LastSeparator(const CString& path)
+{
+    return path.ReverseFind(os::Separator());
+}
+
+CString LastComponent(const CString& path)
+{
+    return path.Mid(LastSeparator(path) + 1);
+}
+
+CString StripTrailingSeparators(CString path)
+{
+    const char16_t separator = os::Separator();
+    int length = path.GetLength();
+    while (length > 0 && path[length - 1] == separator)
+    {
+        --length;
+    }
+    return path.Left(length);
+}
+
+CString FolderName(const CString& path)
+{
+    return LastComponent(StripTrailingSeparators(path));
+}
+
+CString ParentPath(CString path)
+{
+    path = StripTrailingSeparators(path);
+    const int last = LastSeparator(path);
+    return last < 0 ? path : path.Left(last);
+}
+
+CString JoinPath(const CString& folder, const CString& name)
+{
+    if (folder.IsEmpty())
+    {
+        return name;
+    }
+    if (IsSeparator(folder[folder.GetLength() - 1]))
+    {
+        return folder + name;
+    }
+    return folder + os::Separator() + name;
+}
