@@ -1,7 +1,6 @@
 #include "engine/content.h"
 
 #include "engine/match.h"
-#include "engine/messages.h"
 
 #include <algorithm>
 #include <cstring>
@@ -240,19 +239,18 @@ bool PieceWriter::Flush()
     return !m_failed;
 }
 
-int ContainsText(CString fileName, CString oldText, LineEnds lineEnds, RenameObserver& observer,
-                 bool listedAsRegular)
+ContentCheck CheckContent(const CString& fileName, const CString& oldText, LineEnds lineEnds,
+                          bool listedAsRegular)
 {
     os::File file;
     if (!os::OpenForReading(fileName, file, listedAsRegular))
     {
-        observer.ShowMessage(CantOpenForReading(fileName));
-        return 0;
+        return {ContentCheck::Result::Failed, MessageKind::CantOpenForReading};
     }
     std::string oldBytes;
     if (!OldTextBytes(oldText, oldBytes))
     {
-        return 0;
+        return {ContentCheck::Result::Absent};
     }
     PieceReader reader(file, lineEnds);
     std::string_view run;
@@ -262,12 +260,23 @@ int ContainsText(CString fileName, CString oldText, LineEnds lineEnds, RenameObs
     {
         if (FindPieceHolding(run, oldBytes, 1, 0, begin, end))
         {
-            return 1;
+            return {ContentCheck::Result::Holds};
         }
     }
     if (reader.Failed() || !file.Close())
     {
-        observer.ShowMessage(CantRead(fileName));
+        return {ContentCheck::Result::Failed, MessageKind::CantRead};
     }
-    return 0;
+    return {ContentCheck::Result::Absent};
+}
+
+int ContainsText(CString fileName, CString oldText, LineEnds lineEnds, RenameObserver& observer,
+                 bool listedAsRegular)
+{
+    const ContentCheck check = CheckContent(fileName, oldText, lineEnds, listedAsRegular);
+    if (check.result == ContentCheck::Result::Failed)
+    {
+        observer.ShowMessage(MessageText(check.failure, fileName));
+    }
+    return check.result == ContentCheck::Result::Holds ? 1 : 0;
 }

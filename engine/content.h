@@ -9,6 +9,7 @@
 //   A piece counts its characters after that translation.
 #pragma once
 
+#include "engine/messages.h"
 #include "engine/rename_observer.h"
 #include "engine/rename_options.h"
 #include "framework/cstring.h"
@@ -100,10 +101,27 @@ private:
     bool m_failed = false;
 };
 
-// 1 when some piece of the file (in the working folder) holds the old text, ignoring case;
-// 0 when none does or the file cannot be read. Stops at the first piece that holds it. A file
-// that cannot be opened gives "Can't open for reading\n" and its name, a read error "Can't
-// read\n" and its name, through the observer. `listedAsRegular`: the folder's listing showed a
+// What the containment check found in a file of the working folder.
+struct ContentCheck
+{
+    enum class Result
+    {
+        Holds,  // some piece holds the old text, ignoring case
+        Absent, // no piece does
+        Failed, // the file could not be opened or read
+    };
+    Result result = Result::Absent;
+    MessageKind failure = MessageKind::CantRead; // when Failed: CantOpenForReading or CantRead
+};
+
+// The containment check: whether some piece of the file holds the old text, ignoring case.
+// Stops at the first piece that holds it. `listedAsRegular`: the folder's listing showed a
 // regular file (os::OpenForReading).
+ContentCheck CheckContent(const CString& fileName, const CString& oldText, LineEnds lineEnds,
+                          bool listedAsRegular = false);
+
+// The check as a plain answer: 1 when it holds, 0 when not or when the file cannot be read. A
+// failure is shown through the observer ("Can't open for reading\n" or "Can't read\n" and the
+// file's name).
 int ContainsText(CString fileName, CString oldText, LineEnds lineEnds, RenameObserver& observer,
                  bool listedAsRegular = false);

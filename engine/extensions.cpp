@@ -14,3 +14,21 @@ void FillExtensionList()
         ExtensionList.Add(CString(*entry));
     }
 }
+
+bool IsListedExtension(const CString& fileName)
+{
+    const int dot = fileName.ReverseFind(u'.');
+    if (dot < 0)
+    {
+        return false;
+    }
+    const CString extension = fileName.Mid(dot + 1);
+    for (int i = 0; i < ExtensionList.GetSize(); ++i)
+    {
+        if (ExtensionList[i].Compare(extension) == 0)
+        {
+            return true;
+        }
+    }
+    return false;
+}

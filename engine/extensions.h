@@ -12,3 +12,7 @@ extern CStringArray ExtensionList;
 
 // Appends the entries of ExtensionTable to ExtensionList, first entry first. Call it once.
 void FillExtensionList();
+
+// True when the file name's extension (the text after its last full stop) equals an entry of
+// ExtensionList exactly, letter case included. A name without a full stop has none.
+bool IsListedExtension(const CString& fileName);

@@ -1,4 +1,4 @@
-// The texts of the messages a run shows, and the name of its temporary file.
+// The messages a run shows, and the name of its temporary file.
 #pragma once
 
 #include "framework/cstring.h"
@@ -14,23 +14,42 @@ inline bool IsTempFileName(CString name)
     return name.GetLength() >= 9 && name.Left(5) == u"utext" && name.Right(4) == u".tmp";
 }
 
-inline CString CantOpenForReading(const CString& fileName)
+// What went wrong with a file. Each message is its heading, a line break and a name: the file's,
+// or for CantOpenForWriting the temporary file's (not the file being rewritten).
+enum class MessageKind
 {
-    return CString(u"Can't open for reading\n") + fileName;
+    CantOpenForReading,
+    CantOpenForWriting,
+    CantRead,
+    CantWrite,
+};
+
+// "Can't open for reading" and the others, without the line break.
+inline const char16_t* MessageHeading(MessageKind kind)
+{
+    switch (kind)
+    {
+    case MessageKind::CantOpenForReading:
+        return u"Can't open for reading";
+    case MessageKind::CantOpenForWriting:
+        return u"Can't open for writing";
+    case MessageKind::CantRead:
+        return u"Can't read";
+    case MessageKind::CantWrite:
+        break;
+    }
+    return u"Can't write";
 }
 
-// Names the temporary file, not the file being rewritten.
-inline CString CantOpenForWriting()
+// The name a message about a file gives: the file's, or for CantOpenForWriting the temporary
+// file's.
+inline CString MessageName(MessageKind kind, const CString& fileName)
 {
-    return CString(u"Can't open for writing\n") + kTempFileName;
+    return kind == MessageKind::CantOpenForWriting ? CString(kTempFileName) : fileName;
 }
 
-inline CString CantRead(const CString& fileName)
+// The message about a file as the window shows it: its heading, a line break and its name.
+inline CString MessageText(MessageKind kind, const CString& fileName)
 {
-    return CString(u"Can't read\n") + fileName;
-}
-
-inline CString CantWrite(const CString& fileName)
-{
-    return CString(u"Can't write\n") + fileName;
+    return CString(MessageHeading(kind)) + u'\n' + MessageName(kind, fileName);
 }

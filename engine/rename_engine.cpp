@@ -7,57 +7,14 @@
 #include "engine/match.h"
 #include "engine/messages.h"
 #include "engine/paths.h"
+#include "engine/rewrite.h"
 
-#include <algorithm>
-#include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
 
 namespace
 {
-
-// Passes messages on and counts them as failures.
-class FailureCounter : public RenameObserver
-{
-public:
-    FailureCounter(RenameObserver& inner, long long& failures)
-        : m_inner(inner), m_failures(failures)
-    {
-    }
-    void ShowMessage(const CString& text) override
-    {
-        ++m_failures;
-        m_inner.ShowMessage(text);
-    }
-
-private:
-    RenameObserver& m_inner;
-    long long& m_failures;
-};
-
-// Removes the temporary file it holds when it goes out of scope, unless it was released.
-class TempFileGuard
-{
-public:
-    TempFileGuard() = default;
-    ~TempFileGuard()
-    {
-        if (!m_name.IsEmpty())
-        {
-            os::RemoveFile(m_name);
-        }
-    }
-    TempFileGuard(const TempFileGuard&) = delete;
-    TempFileGuard& operator=(const TempFileGuard&) = delete;
-
-    void Hold(const CString& name) { m_name = name; }
-    const CString& Name() const { return m_name; }
-    void Release() { m_name.Empty(); }
-
-private:
-    CString m_name;
-};
 
 CString WorkingFolder()
 {
@@ -67,17 +24,6 @@ CString WorkingFolder()
         folder.Empty();
     }
     return folder;
-}
-
-std::vector<CString> NamesOf(const std::vector<os::FolderEntry>& entries)
-{
-    std::vector<CString> names;
-    names.reserve(entries.size());
-    for (const os::FolderEntry& entry : entries)
-    {
-        names.push_back(entry.name);
-    }
-    return names;
 }
 
 // The kind of an entry of the working folder, for callers that name a single file.
@@ -97,59 +43,6 @@ os::EntryKind KindInWorkingFolder(const CString& name)
     return os::EntryKind::Other;
 }
 
-bool IsListedExtension(const CString& fileName)
-{
-    const int dot = fileName.ReverseFind(u'.');
-    if (dot < 0)
-    {
-        return false;
-    }
-    const CString extension = fileName.Mid(dot + 1);
-    for (int i = 0; i < ExtensionList.GetSize(); ++i)
-    {
-        if (ExtensionList[i].Compare(extension) == 0)
-        {
-            return true;
-        }
-    }
-    return false;
-}
-
-bool EndsLine(std::string_view piece)
-{
-    return !piece.empty() && piece.back() == '\n';
-}
-
-// Writes the first `count` bytes of the file, read anew, as they are.
-bool CopyStart(const CString& fileName, bool listedAsRegular, uint64_t count, PieceWriter& writer)
-{
-    if (count == 0)
-    {
-        return true;
-    }
-    os::File file;
-    if (!os::OpenForReading(fileName, file, listedAsRegular))
-    {
-        return false;
-    }
-    std::vector<char> buffer(static_cast<size_t>(std::min<uint64_t>(count, 64 * 1024)));
-    while (count > 0)
-    {
-        const long long read =
-            file.Read(buffer.data(), static_cast<size_t>(std::min<uint64_t>(count, buffer.size())));
-        if (read <= 0)
-        {
-            return false;
-        }
-        if (!writer.Write(std::string_view(buffer.data(), static_cast<size_t>(read))))
-        {
-            return false;
-        }
-        count -= static_cast<uint64_t>(read);
-    }
-    return file.Close();
-}
-
 } // namespace
 
 RenameEngine::RenameEngine(const RunSettings& settings, RenameObserver& observer)
@@ -161,52 +54,6 @@ RenameEngine::RenameEngine(const RunSettings& settings, RenameObserver& observer
 RenameEngine::~RenameEngine()
 {
     m_pending.Make();
-}
-
-void RenameEngine::EndOfCall()
-{
-    m_pending.Make();
-    m_lostFolder = false;
-}
-
-bool RenameEngine::MakePendingChanges(const CString& folder)
-{
-    return !m_pending.Make() || os::SetWorkingFolder(folder);
-}
-
-void RenameEngine::OnReplaced(const CString& folder, const CString& fileName, bool done,
-                              bool reached)
-{
-    if (done)
-    {
-        ++m_stats.filesRewritten;
-        m_observer.OnContentRewritten(JoinPath(folder, fileName));
-    }
-    else
-    {
-        // Away from the file's folder, a bare name would point elsewhere.
-        Fail(CantWrite(reached ? fileName : JoinPath(folder, fileName)));
-    }
-}
-
-void RenameEngine::OnRenamed(const CString& folder, const CString& oldName, const CString& newName,
-                             bool done)
-{
-    if (done)
-    {
-        ++m_stats.namesChanged;
-        m_observer.OnRenamed(JoinPath(folder, oldName), JoinPath(folder, newName));
-    }
-    else
-    {
-        RenameFailed(folder, oldName, newName);
-    }
-}
-
-void RenameEngine::Fail(const CString& message)
-{
-    ++m_stats.failures;
-    m_observer.ShowMessage(message);
 }
 
 void RenameEngine::WalkFolder(CString folderPath, CString oldText, CString newText)
@@ -235,7 +82,7 @@ void RenameEngine::WalkFolder(CString folderPath, CString oldText, CString newTe
     }
     if (m_settings.dryRun)
     {
-        m_walkedFolders.emplace_back(folder, NamesOf(entries));
+        m_simulated.Enter(folder, entries);
     }
     bool cutShort = false;
     for (const os::FolderEntry& entry : entries)
@@ -290,7 +137,7 @@ void RenameEngine::WalkFolder(CString folderPath, CString oldText, CString newTe
     }
     if (m_settings.dryRun)
     {
-        m_walkedFolders.pop_back();
+        m_simulated.Leave();
     }
     if (top)
     {
@@ -399,10 +246,18 @@ void RenameEngine::ContentStep(const CString& folder, const CString& fileName, b
     {
         return;
     }
-    FailureCounter counter(m_observer, m_stats.failures);
-    if (ContainsText(fileName, oldText, m_settings.lineEnds, counter, listedAsRegular) == 1)
+    const ContentCheck check =
+        CheckContent(fileName, oldText, m_settings.lineEnds, listedAsRegular);
+    switch (check.result)
     {
+    case ContentCheck::Result::Holds:
         Rewrite(folder, fileName, listedAsRegular, oldText, newText);
+        break;
+    case ContentCheck::Result::Failed:
+        Fail(check.failure, fileName);
+        break;
+    case ContentCheck::Result::Absent:
+        break;
     }
 }
 
@@ -415,199 +270,45 @@ void RenameEngine::RewriteFile(CString fileName, CString oldText, CString newTex
 void RenameEngine::Rewrite(const CString& folder, const CString& fileName, bool listedAsRegular,
                            const CString& oldText, const CString& newText)
 {
-    const RenameOptions& options = m_settings.options;
-    const LineEnds lineEnds = m_settings.lineEnds;
     const CString path = JoinPath(folder, fileName);
-
-    os::File source;
-    if (!os::OpenForReading(fileName, source, listedAsRegular))
+    std::optional<FileRewrite> rewrite;
+    rewrite.emplace(m_settings, fileName, path, listedAsRegular, m_observer, m_replaced);
+    FileRewrite::Outcome outcome = rewrite->Run(oldText, newText);
+    // The waiting group holds files open; where the system allows only a few open files, it is
+    // made first, and the file tried once more.
+    if (outcome == FileRewrite::Outcome::Failed &&
+        rewrite->Failure() == MessageKind::CantOpenForWriting && m_pending.HoldsFiles())
     {
-        Fail(CantOpenForReading(fileName));
-        return;
-    }
-    // A file the user may not write is read all the same, so that it is reported exactly when
-    // a rewrite would change it; then it is left as it is.
-    const bool writable = os::CanWrite(fileName);
-    TempFileGuard temp; // declared before the stream, so the stream is closed before removal
-    os::File target;
-    const auto createTemp = [&] {
-        CString tempName;
-        bool created = os::CreateTempFile(kTempFileName, target, tempName);
-        // The waiting group holds files open; where the system allows only a few open files,
-        // it is made first, and the temporary file tried once more.
-        if (!created && m_pending.HoldsFiles())
+        rewrite.reset();
+        if (!MakePendingChanges(folder))
         {
-            if (MakePendingChanges(folder))
-            {
-                created = os::CreateTempFile(kTempFileName, target, tempName);
-            }
-            else
-            {
-                m_lostFolder = true;
-            }
-        }
-        if (!created)
-        {
-            Fail(CantOpenForWriting());
-            return false;
-        }
-        temp.Hold(tempName);
-        return true;
-    };
-    // In Keep mode a file is written only when a piece changes, so its temporary file is made
-    // at the first change, from a copy of the bytes before it: a file that does not change has
-    // none to remove (and none to leave behind when the removal fails).
-    const bool writes = writable && !m_settings.dryRun;
-    const bool tempAtFirstChange = lineEnds == LineEnds::Keep;
-    if (writes && !tempAtFirstChange && !createTemp())
-    {
-        return;
-    }
-
-    std::string oldBytes;
-    const bool oldInBytes = OldTextBytes(oldText, oldBytes);
-    const std::string newBytes = NewTextBytes(newText);
-    PieceReader reader(source, lineEnds);
-    std::optional<PieceWriter> writer;
-    writer.emplace(target.IsOpen() ? &target : nullptr, lineEnds);
-    uint64_t unwritten = 0; // bytes passed before the temporary file was made
-    uint64_t runStart = 0;  // where the current run starts in the file
-    std::string_view run;
-    bool changed = false;
-    long long line = 1;
-    const auto write = [&](std::string_view text) {
-        if (!target.IsOpen())
-        {
-            unwritten += text.size();
-        }
-        return writer->Write(text);
-    };
-    // At the first change in Keep mode: the temporary file, and in it the bytes so far.
-    const auto startWriting = [&] {
-        if (!writes || target.IsOpen())
-        {
-            return true;
-        }
-        if (!createTemp())
-        {
-            return false;
-        }
-        writer.emplace(&target, lineEnds);
-        // The bytes so far are still in the buffer when the change is in the first run (Keep
-        // mode's runs are the file's bytes as they are); otherwise they are read anew.
-        const bool copied = runStart == 0 && unwritten <= run.size()
-                                ? writer->Write(run.substr(0, static_cast<size_t>(unwritten)))
-                                : CopyStart(fileName, listedAsRegular, unwritten, *writer);
-        if (!copied)
-        {
-            Fail(writer->Failed() ? CantWrite(fileName) : CantRead(fileName));
-            return false;
-        }
-        return true;
-    };
-    // Only the pieces that hold the old text go through ReplaceAll; the text between them is
-    // copied through as it is.
-    const auto copy = [&](std::string_view text) {
-        line += std::count(text.begin(), text.end(), '\n');
-        return write(text);
-    };
-    for (; reader.NextRun(run); runStart += run.size())
-    {
-        size_t done = 0;
-        size_t begin = 0;
-        size_t end = 0;
-        while (oldInBytes &&
-               FindPieceHolding(run, oldBytes, options.m_bIgnoreCase, done, begin, end))
-        {
-            if (!copy(run.substr(done, begin - done)))
-            {
-                Fail(CantWrite(fileName));
-                return;
-            }
-            const std::string_view piece = run.substr(begin, end - begin);
-            std::string_view out = piece;
-            if (MatchBytes(piece, oldBytes, options.m_bIgnoreCase, options.m_bWholeMatch) >= 0)
-            {
-                ReplaceBytes(piece, oldBytes, newBytes, options.m_bIgnoreCase,
-                             options.m_bWholeMatch, m_replaced);
-                if (m_replaced != piece)
-                {
-                    if (!changed && !startWriting())
-                    {
-                        return;
-                    }
-                    changed = true;
-                    out = m_replaced;
-                    m_observer.OnPieceChanged(path, line, piece, out);
-                }
-            }
-            if (!write(out))
-            {
-                Fail(CantWrite(fileName));
-                return;
-            }
-            if (EndsLine(piece))
-            {
-                ++line;
-            }
-            done = end;
-        }
-        if (!copy(run.substr(done)))
-        {
-            Fail(CantWrite(fileName));
+            m_lostFolder = true;
+            Fail(MessageKind::CantOpenForWriting, fileName);
             return;
         }
+        rewrite.emplace(m_settings, fileName, path, listedAsRegular, m_observer, m_replaced);
+        outcome = rewrite->Run(oldText, newText);
     }
-    if (reader.Failed() || !source.Close())
+    switch (outcome)
     {
-        Fail(CantRead(fileName));
+    case FileRewrite::Outcome::Unchanged:
+        return;
+    case FileRewrite::Outcome::Failed:
+        Fail(rewrite->Failure(), fileName);
+        return;
+    case FileRewrite::Outcome::Rewritten:
+        break;
+    }
+    if (m_settings.dryRun)
+    {
+        ++m_stats.filesRewritten;
+        m_observer.OnContentRewritten(path);
         return;
     }
-    // Text mode writes every line end anew, so there a checked file is always rewritten.
-    if (!changed && lineEnds == LineEnds::Keep)
-    {
-        return;
-    }
-    if (!writable)
-    {
-        Fail(CantWrite(fileName));
-        return;
-    }
-    if (!m_settings.dryRun)
-    {
-        if (!writer->Flush())
-        {
-            Fail(CantWrite(fileName));
-            return;
-        }
-        // It takes the file's place with the next group of changes (and is counted then).
-        m_pending.AddReplacement(folder, fileName, temp.Name(), std::move(target));
-        temp.Release();
-        return;
-    }
-    ++m_stats.filesRewritten;
-    m_observer.OnContentRewritten(path);
-}
-
-SimulatedFolder& RenameEngine::SimulatedFolderOf(const CString& folder)
-{
-    for (auto it = m_walkedFolders.rbegin(); it != m_walkedFolders.rend(); ++it)
-    {
-        if (it->Path() == folder)
-        {
-            return *it;
-        }
-    }
-    for (SimulatedFolder& other : m_otherFolders)
-    {
-        if (other.Path() == folder)
-        {
-            return other;
-        }
-    }
-    std::vector<os::FolderEntry> entries;
-    os::ListWorkingFolder(entries);
-    return m_otherFolders.emplace_back(folder, NamesOf(entries));
+    // It takes the file's place with the next group of changes (and is counted then).
+    CString tempName;
+    os::File temp = rewrite->TakeTemp(tempName);
+    m_pending.AddReplacement(folder, fileName, tempName, std::move(temp));
 }
 
 void RenameEngine::Rename(const CString& folder, const CString& oldName, const CString& newName)
@@ -635,7 +336,7 @@ void RenameEngine::Rename(const CString& folder, const CString& oldName, const C
     }
     else if (IsPlainName(newName))
     {
-        renamed = SimulatedFolderOf(folder).Rename(oldName, newName);
+        renamed = m_simulated.Of(folder).Rename(oldName, newName);
     }
     if (renamed)
     {
@@ -653,4 +354,50 @@ void RenameEngine::RenameFailed(const CString& folder, const CString& oldName,
 {
     ++m_stats.renameFailures;
     m_observer.OnRenameFailed(JoinPath(folder, oldName), JoinPath(folder, newName));
+}
+
+void RenameEngine::Fail(MessageKind kind, const CString& fileName)
+{
+    ++m_stats.failures;
+    m_observer.ShowMessage(MessageText(kind, fileName));
+}
+
+bool RenameEngine::MakePendingChanges(const CString& folder)
+{
+    return !m_pending.Make() || os::SetWorkingFolder(folder);
+}
+
+void RenameEngine::EndOfCall()
+{
+    m_pending.Make();
+    m_lostFolder = false;
+}
+
+void RenameEngine::OnReplaced(const CString& folder, const CString& fileName, bool done,
+                              bool reached)
+{
+    if (done)
+    {
+        ++m_stats.filesRewritten;
+        m_observer.OnContentRewritten(JoinPath(folder, fileName));
+    }
+    else
+    {
+        // Away from the file's folder, a bare name would point elsewhere.
+        Fail(MessageKind::CantWrite, reached ? fileName : JoinPath(folder, fileName));
+    }
+}
+
+void RenameEngine::OnRenamed(const CString& folder, const CString& oldName, const CString& newName,
+                             bool done)
+{
+    if (done)
+    {
+        ++m_stats.namesChanged;
+        m_observer.OnRenamed(JoinPath(folder, oldName), JoinPath(folder, newName));
+    }
+    else
+    {
+        RenameFailed(folder, oldName, newName);
+    }
 }

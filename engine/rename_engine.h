@@ -1,5 +1,6 @@
-// The run of one rename over a folder tree: the folder walk, the per-file step and the content
-// step, reading their options from the settings the caller fills.
+// The run of one rename over a folder tree: the folder walk, the per-file step (the content
+// step, then the name) and the renames, reading their options from the settings the caller
+// fills. The content step's pieces and check are in content.h, its rewrite in rewrite.h.
 //
 // Bare names mean entries of the working folder. Every failure the user must see goes to the
 // observer's ShowMessage ("Can't open for reading\n", "Can't open for writing\n" with the
@@ -7,6 +8,7 @@
 // is counted in failures; the run goes on. A file is never left changed by a failure.
 #pragma once
 
+#include "engine/messages.h"
 #include "engine/pending_changes.h"
 #include "engine/rename_observer.h"
 #include "engine/rename_options.h"
@@ -16,15 +18,6 @@
 
 #include <string>
 #include <vector>
-
-struct RunSettings
-{
-    RenameOptions options;
-    LineEnds lineEnds = DefaultLineEnds();
-    // Change nothing: open nothing for writing, create no temporary file, rename nothing, but
-    // report through the observer exactly what a real run would do.
-    bool dryRun = false;
-};
 
 struct RunStats
 {
@@ -55,11 +48,11 @@ public:
     // The per-file step for an entry of the working folder: content, then name. A link's
     // content is not touched; its name step still runs.
     void ProcessFile(CString fileName, CString oldText, CString newText);
-    // The content step: extension filter, containment check, rewrite.
+    // The content step: extension filter, containment check (CheckContent), rewrite.
     void ProcessContent(CString fileName, CString oldText, CString newText);
     // Rewrites a file of the working folder piece by piece through a temporary file created
-    // beside it, which then atomically takes the file's place. In LineEnds::Keep mode a rewrite
-    // that would change nothing leaves the file untouched.
+    // beside it, which then atomically takes the file's place (FileRewrite). In LineEnds::Keep
+    // mode a rewrite that would change nothing leaves the file untouched.
     void RewriteFile(CString fileName, CString oldText, CString newText);
 
     const RunStats& Stats() const { return m_stats; }
@@ -73,8 +66,8 @@ private:
                  const CString& oldText, const CString& newText);
     void Rename(const CString& folder, const CString& oldName, const CString& newName);
     void RenameFailed(const CString& folder, const CString& oldName, const CString& newName);
-    void Fail(const CString& message);
-    SimulatedFolder& SimulatedFolderOf(const CString& folder);
+    // A failure the user must see: counted, and shown through the observer.
+    void Fail(MessageKind kind, const CString& fileName);
     // Makes the pending changes; true when the working folder is `folder` afterwards.
     bool MakePendingChanges(const CString& folder);
     // The end of a call for a single file: everything it changed is made.
@@ -90,9 +83,7 @@ private:
     // Reused for every replaced piece, so the piece loop allocates only when a result outgrows
     // all earlier ones.
     std::string m_replaced;
-    // Dry runs: the folders being walked, innermost last, and others the run renamed in.
-    std::vector<SimulatedFolder> m_walkedFolders;
-    std::vector<SimulatedFolder> m_otherFolders;
+    SimulatedFolders m_simulated; // dry runs only
     PendingChanges m_pending{*this};
     int m_depth = 0; // folders being walked
     // A change made out of turn could not come back to the folder being walked.

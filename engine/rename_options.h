@@ -26,3 +26,13 @@ constexpr LineEnds DefaultLineEnds()
     return LineEnds::Keep;
 #endif
 }
+
+// The settings of one run.
+struct RunSettings
+{
+    RenameOptions options;
+    LineEnds lineEnds = DefaultLineEnds();
+    // Change nothing: open nothing for writing, create no temporary file, rename nothing, but
+    // report through the observer exactly what a real run would do.
+    bool dryRun = false;
+};

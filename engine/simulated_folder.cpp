@@ -5,6 +5,22 @@
 
 #include <algorithm>
 
+namespace
+{
+
+std::vector<CString> NamesOf(const std::vector<os::FolderEntry>& entries)
+{
+    std::vector<CString> names;
+    names.reserve(entries.size());
+    for (const os::FolderEntry& entry : entries)
+    {
+        names.push_back(entry.name);
+    }
+    return names;
+}
+
+} // namespace
+
 SimulatedFolder::SimulatedFolder(CString path, std::vector<CString> names)
     : m_path(std::move(path)), m_original(names), m_current(std::move(names))
 {
@@ -39,4 +55,35 @@ bool SimulatedFolder::Rename(const CString& oldName, const CString& newName)
     }
     *self = newName;
     return true;
+}
+
+void SimulatedFolders::Enter(const CString& path, const std::vector<os::FolderEntry>& entries)
+{
+    m_walked.emplace_back(path, NamesOf(entries));
+}
+
+void SimulatedFolders::Leave()
+{
+    m_walked.pop_back();
+}
+
+SimulatedFolder& SimulatedFolders::Of(const CString& folder)
+{
+    for (auto it = m_walked.rbegin(); it != m_walked.rend(); ++it)
+    {
+        if (it->Path() == folder)
+        {
+            return *it;
+        }
+    }
+    for (SimulatedFolder& other : m_others)
+    {
+        if (other.Path() == folder)
+        {
+            return other;
+        }
+    }
+    std::vector<os::FolderEntry> entries;
+    os::ListWorkingFolder(entries);
+    return m_others.emplace_back(folder, NamesOf(entries));
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "framework/cstring.h"
+#include "os/os.h"
 
 #include <vector>
 
@@ -25,4 +26,22 @@ private:
     CString m_path;
     std::vector<CString> m_original;
     std::vector<CString> m_current;
+};
+
+// A dry run's pictures of the folders it touches: those being walked, innermost last, and the
+// others it renames in (a folder gets its new name in its parent).
+class SimulatedFolders
+{
+public:
+    // The walk enters a folder (`path`) whose complete listing is `entries`, and leaves it.
+    void Enter(const CString& path, const std::vector<os::FolderEntry>& entries);
+    void Leave();
+
+    // The picture of `folder`, which must be the working folder: made from its listing when the
+    // run has none of it yet.
+    SimulatedFolder& Of(const CString& folder);
+
+private:
+    std::vector<SimulatedFolder> m_walked;
+    std::vector<SimulatedFolder> m_others;
 };
