@@ -8,6 +8,7 @@
 #include "engine/extensions.h"
 #include "engine/paths.h"
 #include "engine/rename_command.h"
+#include "engine/working_folder.h"
 #include "os/os.h"
 
 #include <string>
@@ -34,15 +35,17 @@ CString FullFolderPath(CString given)
         }
     }
 #endif
-    CString here;
-    if (given.IsEmpty() || !os::GetWorkingFolder(here) || !os::SetWorkingFolder(given))
+    if (given.IsEmpty())
     {
         return given;
     }
+    WorkingFolderScope scope;
     CString full;
-    const bool known = os::GetWorkingFolder(full);
-    os::SetWorkingFolder(here);
-    return known ? full : given;
+    if (!scope.Saved() || !scope.Enter(given) || !os::GetWorkingFolder(full))
+    {
+        return given;
+    }
+    return full;
 }
 
 // The terminal has no silent refusal: it says why.

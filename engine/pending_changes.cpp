@@ -24,24 +24,25 @@ void PendingChanges::AddReplacement(const CString& folder, const CString& fileNa
 }
 
 void PendingChanges::AddRename(const CString& folder, const CString& oldName,
-                               const CString& newName)
+                               const CString& newName, bool atOnce)
 {
     Change& change = m_changes.emplace_back();
     change.folder = folder;
     change.name = oldName;
     change.other = newName;
+    m_atOnce = m_atOnce || atOnce;
 }
 
-bool PendingChanges::IsFull() const
+bool PendingChanges::IsDue() const
 {
-    return m_replacements >= kMaxReplacements || m_changes.size() >= kMaxChanges;
+    return m_atOnce || m_replacements >= kMaxReplacements || m_changes.size() >= kMaxChanges;
 }
 
-bool PendingChanges::Make()
+void PendingChanges::Make()
 {
     if (m_changes.empty())
     {
-        return false;
+        return;
     }
     std::vector<os::File*> files;
     for (Change& change : m_changes)
@@ -57,20 +58,19 @@ bool PendingChanges::Make()
     std::vector<Change> changes = std::move(m_changes);
     m_changes.clear();
     m_replacements = 0;
+    m_atOnce = false;
 
     CString here;
     if (!os::GetWorkingFolder(here))
     {
         here.Empty();
     }
-    bool moved = false;
     size_t file = 0;
     for (Change& change : changes)
     {
         bool reached = change.folder == here;
         if (!reached)
         {
-            moved = true;
             reached = os::SetWorkingFolder(change.folder);
             here = reached ? change.folder : CString();
         }
@@ -84,7 +84,6 @@ bool PendingChanges::Make()
             m_listener.OnRenamed(change.folder, change.name, change.other, done);
         }
     }
-    return moved;
 }
 
 void PendingChanges::Replace(Change& change, bool flushed, bool reached)

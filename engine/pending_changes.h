@@ -47,16 +47,20 @@ public:
     // path). It is removed when the replacement fails.
     void AddReplacement(const CString& folder, const CString& fileName, const CString& tempName,
                         os::File temp);
-    // `oldName` in `folder` is to get `newName`.
-    void AddRename(const CString& folder, const CString& oldName, const CString& newName);
+    // `oldName` in `folder` is to get `newName`. `atOnce`: the group is to be made before
+    // anything else is asked for (IsDue).
+    void AddRename(const CString& folder, const CString& oldName, const CString& newName,
+                   bool atOnce = false);
 
     // Whether temporary files wait (each an open file).
     bool HoldsFiles() const { return m_replacements > 0; }
-    bool IsFull() const;
+    // Whether the group is to be made now: it is full, or a change in it does not wait.
+    bool IsDue() const;
 
     // Flushes the temporary files together, then makes the changes in order, entering their
-    // folders. Returns whether the working folder was changed.
-    bool Make();
+    // folders: the process is then in the last change's folder, or wherever it was left when
+    // that could not be entered (ReturnToFolder comes back from there).
+    void Make();
 
 private:
     struct Change
@@ -73,4 +77,5 @@ private:
     Listener& m_listener;
     std::vector<Change> m_changes;
     size_t m_replacements = 0;
+    bool m_atOnce = false;
 };

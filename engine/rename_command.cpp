@@ -1,7 +1,7 @@
 #include "engine/rename_command.h"
 
-#include "engine/folders.h"
 #include "engine/paths.h"
+#include "engine/working_folder.h"
 #include "os/os.h"
 
 namespace
@@ -14,10 +14,8 @@ bool CanEnterFolder(const CString& path)
     {
         return false;
     }
-    PushFolder();
-    const bool entered = os::SetWorkingFolder(path);
-    PopFolder();
-    return entered;
+    WorkingFolderScope scope;
+    return scope.Enter(path);
 }
 
 // Passes everything on to the host's observer and notes the new name of the chosen folder, so
@@ -178,9 +176,10 @@ CommandResult RunRenameCommand(RenameCommandHost& host, const CommandMode& mode)
 
     FolderNameWatcher watcher(host.Observer(), fields.folderPath);
     RenameEngine engine(settings, watcher);
-    PushFolder();
-    engine.WalkFolder(fields.folderPath, fields.oldName, fields.newName);
-    PopFolder();
+    {
+        const WorkingFolderScope scope;
+        engine.WalkFolder(fields.folderPath, fields.oldName, fields.newName);
+    }
 
     CommandResult result;
     result.outcome = CommandOutcome::Ran;

@@ -3,11 +3,11 @@
 #include "engine/content.h"
 #include "engine/entry_names.h"
 #include "engine/extensions.h"
-#include "engine/folders.h"
 #include "engine/match.h"
 #include "engine/messages.h"
 #include "engine/paths.h"
 #include "engine/rewrite.h"
+#include "engine/working_folder.h"
 
 #include <optional>
 #include <utility>
@@ -16,6 +16,7 @@
 namespace
 {
 
+// The working folder's full path, or an empty text when it cannot be queried.
 CString WorkingFolder()
 {
     CString folder;
@@ -58,39 +59,69 @@ RenameEngine::~RenameEngine()
 
 void RenameEngine::WalkFolder(CString folderPath, CString oldText, CString newText)
 {
+    // The top folder's walk is the run: its changes are all made before it returns.
+    const bool top = m_depth == 0;
     ++m_depth;
     struct DepthGuard
     {
         int& depth;
         ~DepthGuard() { --depth; }
     } depthGuard{m_depth};
-    const bool top = m_depth == 1;
-    PushFolder();
+
     CString folder;
+    // A walk stopped early leaves the folder unfinished, so it keeps its name.
+    if (WalkContents(folderPath, oldText, newText, top, folder) && !m_stats.stopped &&
+        m_settings.options.m_bRenameNames)
+    {
+        RenameWalkedFolder(folderPath, folder, oldText, newText, top);
+    }
+}
+
+bool RenameEngine::WalkContents(const CString& folderPath, const CString& oldText,
+                                const CString& newText, bool top, CString& folder)
+{
+    WorkingFolderScope scope;
     std::vector<os::FolderEntry> entries;
-    if (!os::SetWorkingFolder(folderPath) || !os::GetWorkingFolder(folder) ||
+    if (!scope.Enter(folderPath) || !os::GetWorkingFolder(folder) ||
         !os::ListWorkingFolder(entries))
     {
-        if (top)
-        {
-            m_pending.Make();
-        }
-        PopFolder();
-        ++m_stats.foldersSkipped;
-        m_observer.OnFolderSkipped(folderPath);
-        return;
+        scope.Restore();
+        FolderSkipped(folderPath);
+        return false;
     }
     if (m_settings.dryRun)
     {
         m_simulated.Enter(folder, entries);
     }
-    bool cutShort = false;
+    const bool finished = WalkEntries(folder, entries, oldText, newText);
+    if (m_settings.dryRun)
+    {
+        m_simulated.Leave();
+    }
+    // The run's changes are made while the process is still in the tree, before it returns to
+    // the caller's folder.
+    if (top)
+    {
+        m_pending.Make();
+    }
+    scope.Restore();
+    if (!finished)
+    {
+        // Not finished, so it keeps its name, like a folder that could not be entered.
+        FolderSkipped(folderPath);
+    }
+    return finished;
+}
+
+bool RenameEngine::WalkEntries(const CString& folder, const std::vector<os::FolderEntry>& entries,
+                               const CString& oldText, const CString& newText)
+{
     for (const os::FolderEntry& entry : entries)
     {
         if (m_stats.stopped || m_observer.StopRequested())
         {
             m_stats.stopped = true;
-            break;
+            return true;
         }
         if (entry.name.IsEmpty() || entry.name[0] == u'.')
         {
@@ -99,64 +130,45 @@ void RenameEngine::WalkFolder(CString folderPath, CString oldText, CString newTe
         if (entry.kind == os::EntryKind::Folder)
         {
             WalkFolder(JoinPath(folder, entry.name), oldText, newText);
-            m_lostFolder = false; // this folder is entered again below in any case
-            if (m_pending.IsFull())
+            if (m_pending.IsDue())
             {
                 m_pending.Make();
             }
             // Back by the full path: the subfolder's walk may have left the process anywhere
             // (mostly it came back here itself, which one look tells). Should that fail, nothing
-            // more is done here, so that no entry is ever handled relative to another folder;
-            // the rest of the folder is reported as not entered.
-            CString here;
-            const bool back = os::GetWorkingFolder(here) && here == folder;
-            if (!back && !os::SetWorkingFolder(folder))
+            // more is done here, so that no entry is ever handled relative to another folder.
+            if (!ReturnToFolder(folder))
             {
-                cutShort = true;
-                break;
+                return false;
             }
+            continue;
         }
-        else
+        // A folder the walk does not descend into (one the user cannot write, or with further
+        // attributes) goes through the per-file step; what it holds stays as it is, and the
+        // user is told.
+        if (entry.folder)
         {
-            // A folder the walk does not descend into (one the user cannot write, or with
-            // further attributes) goes through the per-file step; what it holds stays as it is,
-            // and the user is told.
-            if (entry.folder)
+            FolderSkipped(JoinPath(folder, entry.name));
+        }
+        if (!ProcessEntry(folder, entry, oldText, newText))
+        {
+            return false;
+        }
+        if (m_pending.IsDue())
+        {
+            m_pending.Make();
+            if (!ReturnToFolder(folder))
             {
-                ++m_stats.foldersSkipped;
-                m_observer.OnFolderSkipped(JoinPath(folder, entry.name));
-            }
-            ProcessEntry(folder, entry, oldText, newText);
-            if (m_lostFolder || (m_pending.IsFull() && !MakePendingChanges(folder)))
-            {
-                m_lostFolder = false;
-                cutShort = true;
-                break;
+                return false;
             }
         }
     }
-    if (m_settings.dryRun)
-    {
-        m_simulated.Leave();
-    }
-    if (top)
-    {
-        m_pending.Make();
-    }
-    PopFolder();
+    return true;
+}
 
-    if (cutShort)
-    {
-        // Not finished, so it keeps its name, like a folder that could not be entered.
-        ++m_stats.foldersSkipped;
-        m_observer.OnFolderSkipped(folderPath);
-        return;
-    }
-    // A walk stopped early leaves the folder unfinished, so it keeps its name.
-    if (m_stats.stopped || !m_settings.options.m_bRenameNames)
-    {
-        return;
-    }
+void RenameEngine::RenameWalkedFolder(const CString& folderPath, const CString& folder,
+                                      const CString& oldText, const CString& newText, bool top)
+{
     // The folder gets its new name in its parent, under the last component of the path it was
     // given. That component must name the folder that was walked (not a link to it, not "."),
     // or the rename would hit another entry.
@@ -176,47 +188,44 @@ void RenameEngine::WalkFolder(CString folderPath, CString oldText, CString newTe
     }
     // A folder that cannot be reached again keeps its name, and that is said like any other
     // rename that fails.
-    if (!os::SetWorkingFolder(folder))
+    if (!ReturnToFolder(folder))
     {
         RenameFailed(ParentPath(folder), component, newComponent);
         return;
     }
-    PushFolder();
+    WorkingFolderScope scope;
     CString parent;
-    if (os::SetWorkingFolder(u"..") && os::GetWorkingFolder(parent))
-    {
-        // It waits with the other changes, after those of what it holds (asked for first);
-        // nothing the walk does later lies inside it. The top folder's is the run's last.
-        Rename(parent, component, newComponent);
-        if (top)
-        {
-            m_pending.Make();
-        }
-    }
-    else
+    if (!scope.Enter(u"..") || !os::GetWorkingFolder(parent))
     {
         RenameFailed(ParentPath(folder), component, newComponent);
+        return;
     }
-    PopFolder();
+    // It waits with the other changes, after those of what it holds (asked for first); nothing
+    // the walk does later lies inside it. The top folder's is the run's last.
+    Rename(parent, component, newComponent);
+    if (top)
+    {
+        m_pending.Make();
+    }
 }
 
+// The calls for a single file: nothing follows it in its folder, so whether the process is still
+// there afterwards does not matter.
 void RenameEngine::ProcessFile(CString fileName, CString oldText, CString newText)
 {
-    ProcessEntry(WorkingFolder(), os::FolderEntry{fileName, KindInWorkingFolder(fileName)}, oldText,
-                 newText);
+    (void)ProcessEntry(WorkingFolder(), os::FolderEntry{fileName, KindInWorkingFolder(fileName)},
+                       oldText, newText);
     EndOfCall();
 }
 
-void RenameEngine::ProcessEntry(const CString& folder, const os::FolderEntry& entry,
+bool RenameEngine::ProcessEntry(const CString& folder, const os::FolderEntry& entry,
                                 const CString& oldText, const CString& newText)
 {
     ++m_stats.filesSeen;
     m_observer.OnFileSeen(JoinPath(folder, entry.name));
     // A link is never followed, so its target's content is not this folder's to change.
-    if (entry.kind != os::EntryKind::Link)
-    {
-        ContentStep(folder, entry.name, entry.regularFile, oldText, newText);
-    }
+    const bool inFolder = entry.kind == os::EntryKind::Link ||
+                          ContentStep(folder, entry.name, entry.regularFile, oldText, newText);
     const RenameOptions& options = m_settings.options;
     // Files are renamed only when the name holds the old text exactly, letter case included.
     if (options.m_bRenameNames && entry.name.Find(oldText) >= 0)
@@ -228,46 +237,47 @@ void RenameEngine::ProcessEntry(const CString& folder, const os::FolderEntry& en
             Rename(folder, entry.name, newName);
         }
     }
+    return inFolder;
 }
 
 void RenameEngine::ProcessContent(CString fileName, CString oldText, CString newText)
 {
     if (KindInWorkingFolder(fileName) != os::EntryKind::Link)
     {
-        ContentStep(WorkingFolder(), fileName, false, oldText, newText);
+        (void)ContentStep(WorkingFolder(), fileName, false, oldText, newText);
     }
     EndOfCall();
 }
 
-void RenameEngine::ContentStep(const CString& folder, const CString& fileName, bool listedAsRegular,
+bool RenameEngine::ContentStep(const CString& folder, const CString& fileName, bool listedAsRegular,
                                const CString& oldText, const CString& newText)
 {
     if (!IsListedExtension(fileName))
     {
-        return;
+        return true;
     }
     const ContentCheck check =
         CheckContent(fileName, oldText, m_settings.lineEnds, listedAsRegular);
     switch (check.result)
     {
     case ContentCheck::Result::Holds:
-        Rewrite(folder, fileName, listedAsRegular, oldText, newText);
-        break;
+        return Rewrite(folder, fileName, listedAsRegular, oldText, newText);
     case ContentCheck::Result::Failed:
         Fail(check.failure, fileName);
         break;
     case ContentCheck::Result::Absent:
         break;
     }
+    return true;
 }
 
 void RenameEngine::RewriteFile(CString fileName, CString oldText, CString newText)
 {
-    Rewrite(WorkingFolder(), fileName, false, oldText, newText);
+    (void)Rewrite(WorkingFolder(), fileName, false, oldText, newText);
     EndOfCall();
 }
 
-void RenameEngine::Rewrite(const CString& folder, const CString& fileName, bool listedAsRegular,
+bool RenameEngine::Rewrite(const CString& folder, const CString& fileName, bool listedAsRegular,
                            const CString& oldText, const CString& newText)
 {
     const CString path = JoinPath(folder, fileName);
@@ -280,11 +290,11 @@ void RenameEngine::Rewrite(const CString& folder, const CString& fileName, bool 
         rewrite->Failure() == MessageKind::CantOpenForWriting && m_pending.HoldsFiles())
     {
         rewrite.reset();
-        if (!MakePendingChanges(folder))
+        m_pending.Make();
+        if (!ReturnToFolder(folder))
         {
-            m_lostFolder = true;
             Fail(MessageKind::CantOpenForWriting, fileName);
-            return;
+            return false;
         }
         rewrite.emplace(m_settings, fileName, path, listedAsRegular, m_observer, m_replaced);
         outcome = rewrite->Run(oldText, newText);
@@ -292,61 +302,49 @@ void RenameEngine::Rewrite(const CString& folder, const CString& fileName, bool 
     switch (outcome)
     {
     case FileRewrite::Outcome::Unchanged:
-        return;
+        break;
     case FileRewrite::Outcome::Failed:
         Fail(rewrite->Failure(), fileName);
-        return;
+        break;
     case FileRewrite::Outcome::Rewritten:
+        if (m_settings.dryRun)
+        {
+            ++m_stats.filesRewritten;
+            m_observer.OnContentRewritten(path);
+            break;
+        }
+        // It takes the file's place with the next group of changes (and is counted then).
+        CString tempName;
+        os::File temp = rewrite->TakeTemp(tempName);
+        m_pending.AddReplacement(folder, fileName, tempName, std::move(temp));
         break;
     }
-    if (m_settings.dryRun)
-    {
-        ++m_stats.filesRewritten;
-        m_observer.OnContentRewritten(path);
-        return;
-    }
-    // It takes the file's place with the next group of changes (and is counted then).
-    CString tempName;
-    os::File temp = rewrite->TakeTemp(tempName);
-    m_pending.AddReplacement(folder, fileName, tempName, std::move(temp));
+    return true;
 }
 
 void RenameEngine::Rename(const CString& folder, const CString& oldName, const CString& newName)
 {
-    const CString oldPath = JoinPath(folder, oldName);
-    const CString newPath = JoinPath(folder, newName);
-    bool renamed = false;
-    if (IsPlainName(newName) && !m_settings.dryRun)
+    if (!IsPlainName(newName))
     {
-        if (!IsTempFileName(newName))
+        RenameFailed(folder, oldName, newName);
+        return;
+    }
+    if (m_settings.dryRun)
+    {
+        if (m_simulated.Of(folder).Rename(oldName, newName))
         {
-            m_pending.AddRename(folder, oldName, newName);
-            return;
-        }
-        // A name the rewrite's temporary files take: a later temporary file must not take it
-        // first, so what waits is made now and the rename with it.
-        if (!MakePendingChanges(folder))
-        {
-            m_lostFolder = true;
+            ++m_stats.namesChanged;
+            m_observer.OnRenamed(JoinPath(folder, oldName), JoinPath(folder, newName));
         }
         else
         {
-            renamed = os::RenameNoReplace(oldName, newName);
+            RenameFailed(folder, oldName, newName);
         }
+        return;
     }
-    else if (IsPlainName(newName))
-    {
-        renamed = m_simulated.Of(folder).Rename(oldName, newName);
-    }
-    if (renamed)
-    {
-        ++m_stats.namesChanged;
-        m_observer.OnRenamed(oldPath, newPath);
-    }
-    else
-    {
-        RenameFailed(folder, oldName, newName);
-    }
+    // A name the rewrite's temporary files take: a later temporary file must not take it first,
+    // so what waits is made at once, and the rename with it.
+    m_pending.AddRename(folder, oldName, newName, IsTempFileName(newName));
 }
 
 void RenameEngine::RenameFailed(const CString& folder, const CString& oldName,
@@ -362,15 +360,15 @@ void RenameEngine::Fail(MessageKind kind, const CString& fileName)
     m_observer.ShowMessage(MessageText(kind, fileName));
 }
 
-bool RenameEngine::MakePendingChanges(const CString& folder)
+void RenameEngine::FolderSkipped(const CString& path)
 {
-    return !m_pending.Make() || os::SetWorkingFolder(folder);
+    ++m_stats.foldersSkipped;
+    m_observer.OnFolderSkipped(path);
 }
 
 void RenameEngine::EndOfCall()
 {
     m_pending.Make();
-    m_lostFolder = false;
 }
 
 void RenameEngine::OnReplaced(const CString& folder, const CString& fileName, bool done,

@@ -58,20 +58,35 @@ public:
     const RunStats& Stats() const { return m_stats; }
 
 private:
-    void ProcessEntry(const CString& folder, const os::FolderEntry& entry, const CString& oldText,
-                      const CString& newText);
-    void ContentStep(const CString& folder, const CString& fileName, bool listedAsRegular,
+    // The walk of a folder's contents between a save and a restore of the working folder, and
+    // the folder's own new name. Each returns true while things go on as planned: the contents
+    // were finished (a folder not finished keeps its name), the process is in the folder.
+    bool WalkContents(const CString& folderPath, const CString& oldText, const CString& newText,
+                      bool top, CString& folder);
+    bool WalkEntries(const CString& folder, const std::vector<os::FolderEntry>& entries,
                      const CString& oldText, const CString& newText);
-    void Rewrite(const CString& folder, const CString& fileName, bool listedAsRegular,
-                 const CString& oldText, const CString& newText);
+    void RenameWalkedFolder(const CString& folderPath, const CString& folder,
+                            const CString& oldText, const CString& newText, bool top);
+    // The per-file step, the content step and the rewrite for an entry of `folder`, the working
+    // folder. False when, after the waiting changes had to be made, the process could not come
+    // back to `folder`: nothing more may be done there by bare name.
+    [[nodiscard]] bool ProcessEntry(const CString& folder, const os::FolderEntry& entry,
+                                    const CString& oldText, const CString& newText);
+    [[nodiscard]] bool ContentStep(const CString& folder, const CString& fileName,
+                                   bool listedAsRegular, const CString& oldText,
+                                   const CString& newText);
+    [[nodiscard]] bool Rewrite(const CString& folder, const CString& fileName, bool listedAsRegular,
+                               const CString& oldText, const CString& newText);
+    // Gives an entry of `folder` its new name: with the next group of changes (a dry run: in
+    // the folder's picture at once).
     void Rename(const CString& folder, const CString& oldName, const CString& newName);
     void RenameFailed(const CString& folder, const CString& oldName, const CString& newName);
+    void FolderSkipped(const CString& path);
     // A failure the user must see: counted, and shown through the observer.
     void Fail(MessageKind kind, const CString& fileName);
-    // Makes the pending changes; true when the working folder is `folder` afterwards.
-    bool MakePendingChanges(const CString& folder);
     // The end of a call for a single file: everything it changed is made.
     void EndOfCall();
+    // The results of the changes, as the group makes them.
     void OnReplaced(const CString& folder, const CString& fileName, bool done,
                     bool reached) override;
     void OnRenamed(const CString& folder, const CString& oldName, const CString& newName,
@@ -86,6 +101,4 @@ private:
     SimulatedFolders m_simulated; // dry runs only
     PendingChanges m_pending{*this};
     int m_depth = 0; // folders being walked
-    // A change made out of turn could not come back to the folder being walked.
-    bool m_lostFolder = false;
 };

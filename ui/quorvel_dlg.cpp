@@ -1,7 +1,7 @@
 #include "ui/quorvel_dlg.h"
 
 #include "engine/extensions.h"
-#include "engine/folders.h"
+#include "engine/working_folder.h"
 #include "engine/paths.h"
 #include "engine/rename_command.h"
 #include "framework/data_exchange.h"

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "engine/extensions.h"
-#include "engine/folders.h"
 #include "engine/rename_engine.h"
+#include "engine/working_folder.h"
 #include "os/os.h"
 #include "tests/support/temp_folder.h"
 

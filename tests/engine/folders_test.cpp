@@ -1,5 +1,5 @@
-#include "engine/folders.h"
 #include "engine/paths.h"
+#include "engine/working_folder.h"
 
 #include "engine_fixture.h"
 

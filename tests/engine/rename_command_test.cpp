@@ -2,7 +2,7 @@
 #include "engine/rename_command.h"
 
 #include "engine/extensions.h"
-#include "engine/folders.h"
+#include "engine/working_folder.h"
 #include "os/os.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/unreadable_file.h"
