@@ -2,8 +2,6 @@
 
 #include "cli/console.h"
 #include "cli/interrupt.h"
-#include "engine/paths.h"
-#include "os/os.h"
 
 #include <string>
 
@@ -47,24 +45,14 @@ RunReporter::RunReporter(bool listChanges, bool showProgress)
 
 void RunReporter::ShowMessage(const CString& text)
 {
-    // The engine names the file bare, relative to the folder it works in (which is not always
-    // the folder of the last file seen: rewritten files take their places in groups); the user
-    // gets the full path.
-    CString shown = text;
-    const int lineBreak = text.Find(u'\n');
-    const char16_t separator = os::Separator();
-    CString folder;
-    if (lineBreak >= 0 && os::GetWorkingFolder(folder))
-    {
-        const CString name = text.Mid(lineBreak + 1);
-        if (!name.IsEmpty() && name.Find(separator) < 0)
-        {
-            shown = text.Left(lineBreak + 1) + JoinPath(folder, name);
-        }
-    }
     ClearProgress();
-    console::Write(console::Stream::Err, shown + u"\n");
+    console::Write(console::Stream::Err, text + u"\n");
     UpdateProgress(true);
+}
+
+void RunReporter::OnMessage(const RunMessage& message)
+{
+    ShowMessage(MessageText(message.kind, message.path));
 }
 
 void RunReporter::OnFileSeen(const CString& path)

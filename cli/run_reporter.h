@@ -13,6 +13,9 @@ public:
     RunReporter(bool listChanges, bool showProgress);
 
     void ShowMessage(const CString& text) override;
+    // The engine's messages name the entry by its full path: rewritten files take their places
+    // in groups, so a bare name would not tell which folder it is in.
+    void OnMessage(const RunMessage& message) override;
     void OnFileSeen(const CString& path) override;
     void OnPieceChanged(const CString& path, long long line, std::string_view before,
                         std::string_view after) override;

@@ -276,7 +276,7 @@ int ContainsText(CString fileName, CString oldText, LineEnds lineEnds, RenameObs
     const ContentCheck check = CheckContent(fileName, oldText, lineEnds, listedAsRegular);
     if (check.result == ContentCheck::Result::Failed)
     {
-        observer.ShowMessage(MessageText(check.failure, fileName));
+        observer.ShowMessage(MessageText(check.failure, MessageName(check.failure, fileName)));
     }
     return check.result == ContentCheck::Result::Holds ? 1 : 0;
 }

@@ -48,8 +48,16 @@ inline CString MessageName(MessageKind kind, const CString& fileName)
     return kind == MessageKind::CantOpenForWriting ? CString(kTempFileName) : fileName;
 }
 
-// The message about a file as the window shows it: its heading, a line break and its name.
-inline CString MessageText(MessageKind kind, const CString& fileName)
+// A message's text: its heading, a line break and the name (or the path) it gives.
+inline CString MessageText(MessageKind kind, const CString& name)
 {
-    return CString(MessageHeading(kind)) + u'\n' + MessageName(kind, fileName);
+    return CString(MessageHeading(kind)) + u'\n' + name;
 }
+
+// A message the user must see, as the engine reports it.
+struct RunMessage
+{
+    MessageKind kind;
+    CString path; // the full path of the entry it names
+    CString text; // as the window shows it: MessageText with the name, bare in its folder
+};

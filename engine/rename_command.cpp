@@ -29,6 +29,7 @@ public:
     }
 
     void ShowMessage(const CString& text) override { m_inner.ShowMessage(text); }
+    void OnMessage(const RunMessage& message) override { m_inner.OnMessage(message); }
     void OnFileSeen(const CString& path) override { m_inner.OnFileSeen(path); }
     void OnPieceChanged(const CString& path, long long line, std::string_view before,
                         std::string_view after) override

@@ -263,7 +263,7 @@ bool RenameEngine::ContentStep(const CString& folder, const CString& fileName, b
     case ContentCheck::Result::Holds:
         return Rewrite(folder, fileName, listedAsRegular, oldText, newText);
     case ContentCheck::Result::Failed:
-        Fail(check.failure, fileName);
+        Fail(check.failure, folder, fileName);
         break;
     case ContentCheck::Result::Absent:
         break;
@@ -293,7 +293,7 @@ bool RenameEngine::Rewrite(const CString& folder, const CString& fileName, bool 
         m_pending.Make();
         if (!ReturnToFolder(folder))
         {
-            Fail(MessageKind::CantOpenForWriting, fileName);
+            Fail(MessageKind::CantOpenForWriting, folder, fileName);
             return false;
         }
         rewrite.emplace(m_settings, fileName, path, listedAsRegular, m_observer, m_replaced);
@@ -304,7 +304,7 @@ bool RenameEngine::Rewrite(const CString& folder, const CString& fileName, bool 
     case FileRewrite::Outcome::Unchanged:
         break;
     case FileRewrite::Outcome::Failed:
-        Fail(rewrite->Failure(), fileName);
+        Fail(rewrite->Failure(), folder, fileName);
         break;
     case FileRewrite::Outcome::Rewritten:
         if (m_settings.dryRun)
@@ -354,10 +354,13 @@ void RenameEngine::RenameFailed(const CString& folder, const CString& oldName,
     m_observer.OnRenameFailed(JoinPath(folder, oldName), JoinPath(folder, newName));
 }
 
-void RenameEngine::Fail(MessageKind kind, const CString& fileName)
+void RenameEngine::Fail(MessageKind kind, const CString& folder, const CString& fileName,
+                        bool inFolder)
 {
     ++m_stats.failures;
-    m_observer.ShowMessage(MessageText(kind, fileName));
+    const CString name = MessageName(kind, fileName);
+    const CString path = JoinPath(folder, name);
+    m_observer.OnMessage(RunMessage{kind, path, MessageText(kind, inFolder ? name : path)});
 }
 
 void RenameEngine::FolderSkipped(const CString& path)
@@ -382,7 +385,7 @@ void RenameEngine::OnReplaced(const CString& folder, const CString& fileName, bo
     else
     {
         // Away from the file's folder, a bare name would point elsewhere.
-        Fail(MessageKind::CantWrite, reached ? fileName : JoinPath(folder, fileName));
+        Fail(MessageKind::CantWrite, folder, fileName, reached);
     }
 }
 

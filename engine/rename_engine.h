@@ -3,7 +3,7 @@
 // fills. The content step's pieces and check are in content.h, its rewrite in rewrite.h.
 //
 // Bare names mean entries of the working folder. Every failure the user must see goes to the
-// observer's ShowMessage ("Can't open for reading\n", "Can't open for writing\n" with the
+// observer's OnMessage ("Can't open for reading\n", "Can't open for writing\n" with the
 // temporary file's name, "Can't read\n", "Can't write\n", each followed by the file's name) and
 // is counted in failures; the run goes on. A file is never left changed by a failure.
 #pragma once
@@ -82,8 +82,10 @@ private:
     void Rename(const CString& folder, const CString& oldName, const CString& newName);
     void RenameFailed(const CString& folder, const CString& oldName, const CString& newName);
     void FolderSkipped(const CString& path);
-    // A failure the user must see: counted, and shown through the observer.
-    void Fail(MessageKind kind, const CString& fileName);
+    // A failure the user must see: counted, and shown through the observer. The text names the
+    // file bare while the process is in its folder (`inFolder`), else by its full path.
+    void Fail(MessageKind kind, const CString& folder, const CString& fileName,
+              bool inFolder = true);
     // The end of a call for a single file: everything it changed is made.
     void EndOfCall();
     // The results of the changes, as the group makes them.

@@ -1,6 +1,7 @@
 // What the engine tells its host during a run.
 #pragma once
 
+#include "engine/messages.h"
 #include "framework/cstring.h"
 
 #include <string_view>
@@ -13,6 +14,10 @@ public:
     // A message the user must see, such as "Can't open for reading\n" and a file name. Returns
     // only when the message has been seen; the run then goes on.
     virtual void ShowMessage(const CString& text) = 0;
+    // Where the engine sends its messages: the text above with the message's kind and the full
+    // path of the entry it names. Shows the text; a host that names the entry otherwise (by its
+    // full path, say) overrides this.
+    virtual void OnMessage(const RunMessage& message) { ShowMessage(message.text); }
 
     // Notifications for listings and progress. Paths are the working folder's full path, the
     // separator and the entry's name.
