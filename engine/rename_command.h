@@ -10,11 +10,8 @@
 #include "engine/rename_options.h"
 #include "framework/cstring.h"
 
-// The question's caption and the message-box styles the window uses for the command's boxes.
+// The question's caption.
 inline constexpr const char16_t* kQuestionCaption = u"Are you Sure ?";
-inline constexpr unsigned kQuestionStyle = 0x23; // MB_YESNOCANCEL | MB_ICONQUESTION
-inline constexpr unsigned kSummaryStyle = 0x00;  // MB_OK, no icon
-inline constexpr unsigned kErrorStyle = 0x30;    // MB_OK | MB_ICONEXCLAMATION
 
 // Shown, and nothing changes, when names are to change and the new text holds a character that
 // no file name may hold.

@@ -1,9 +1,9 @@
 #include "ui/quorvel_dlg.h"
 
 #include "engine/extensions.h"
-#include "engine/working_folder.h"
 #include "engine/paths.h"
 #include "engine/rename_command.h"
+#include "engine/working_folder.h"
 #include "framework/data_exchange.h"
 #include "framework/folder_picker.h"
 #include "framework/win_app.h"
@@ -34,7 +34,7 @@ public:
 
     Answer Ask(const CString& question, const CString& caption) override
     {
-        switch (m_dialog.MessageBox(question, caption.Wide(), kQuestionStyle))
+        switch (m_dialog.MessageBox(question, caption.Wide(), MB_YESNOCANCEL | MB_ICONQUESTION))
         {
         case IDYES:
             return Answer::Yes;
@@ -45,14 +45,14 @@ public:
         }
     }
 
-    // No caption: the box shows the application's name.
+    // No caption: the box shows the application's name. The summary has no icon.
     void ShowInformation(const CString& text) override
     {
-        m_dialog.MessageBox(text, nullptr, kSummaryStyle);
+        m_dialog.MessageBox(text, nullptr, MB_OK);
     }
     void ShowError(const CString& text) override
     {
-        m_dialog.MessageBox(text, nullptr, kErrorStyle);
+        m_dialog.MessageBox(text, nullptr, MB_OK | MB_ICONEXCLAMATION);
     }
 
     void AddToRecentFileList(const CString& path) override

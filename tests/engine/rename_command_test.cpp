@@ -190,7 +190,6 @@ TEST_F(RenameCommandTest, QuestionHasTheExactTextAndCaption)
                       u"Name: 'Beta'\nin Directory: ") +
                   host.fields.folderPath + u" ?");
     EXPECT_EQ(host.questions[0].second, CString(u"Are you Sure ?"));
-    EXPECT_EQ(kQuestionStyle, 0x23u);
 }
 
 TEST_F(RenameCommandTest, NoOrCancelChangesAndRecordsNothing)
