@@ -2,7 +2,7 @@
 #pragma once
 
 #include "engine/rename_options.h"
-#include "framework/cstring.h"
+#include "strings/cstring.h"
 
 #include <vector>
 

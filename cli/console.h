@@ -2,7 +2,7 @@
 // to a console and UTF-8 bytes to anything else.
 #pragma once
 
-#include "framework/cstring.h"
+#include "strings/cstring.h"
 
 #include <string_view>
 

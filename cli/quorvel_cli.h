@@ -2,7 +2,7 @@
 // answers the exit status.
 #pragma once
 
-#include "framework/cstring.h"
+#include "strings/cstring.h"
 
 #include <vector>
 

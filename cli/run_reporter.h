@@ -3,7 +3,7 @@
 #pragma once
 
 #include "engine/rename_observer.h"
-#include "framework/cstring.h"
+#include "strings/cstring.h"
 
 #include <chrono>
 

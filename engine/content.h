@@ -12,8 +12,8 @@
 #include "engine/messages.h"
 #include "engine/rename_observer.h"
 #include "engine/rename_options.h"
-#include "framework/cstring.h"
 #include "os/os.h"
+#include "strings/cstring.h"
 
 #include <cstddef>
 #include <memory>

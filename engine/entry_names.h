@@ -2,7 +2,7 @@
 // entry. (Paths have theirs in paths.h.)
 #pragma once
 
-#include "framework/cstring.h"
+#include "strings/cstring.h"
 
 // True when a name can be given to an entry in place: not empty, not "." or "..", and without a
 // separator ('/' everywhere, '\\' too on Windows) or NUL, so a rename never moves an entry

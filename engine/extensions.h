@@ -1,7 +1,7 @@
 // The file types whose contents the engine rewrites.
 #pragma once
 
-#include "framework/cstring.h"
+#include "strings/cstring.h"
 
 // The fixed list of extensions, without full stop and in lower case, ended by an empty string.
 extern const char16_t* const ExtensionTable[13];

@@ -9,7 +9,7 @@
 // character of its value.
 #pragma once
 
-#include "framework/cstring.h"
+#include "strings/cstring.h"
 
 #include <string>
 #include <string_view>

@@ -1,7 +1,7 @@
 // The messages a run shows, and the name of its temporary file.
 #pragma once
 
-#include "framework/cstring.h"
+#include "strings/cstring.h"
 
 // The name the rewrite gives its temporary file when that name is free.
 inline constexpr const char16_t* kTempFileName = u"uText.tmp";

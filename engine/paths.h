@@ -5,7 +5,7 @@
 // JoinPath and IsSeparator also take '/', which Windows accepts as a separator too.
 #pragma once
 
-#include "framework/cstring.h"
+#include "strings/cstring.h"
 
 // True for a character the system takes as a separator: '/' everywhere, '\\' too on Windows.
 bool IsSeparator(char16_t ch);

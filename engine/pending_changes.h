@@ -8,8 +8,8 @@
 // paths run through it) and before it leaves the tree.
 #pragma once
 
-#include "framework/cstring.h"
 #include "os/os.h"
+#include "strings/cstring.h"
 
 #include <cstddef>
 #include <vector>

@@ -3,8 +3,8 @@
 // a run) can hand them over; SystemProjectFiles reads them through os/.
 #pragma once
 
-#include "framework/cstring.h"
 #include "os/os.h"
+#include "strings/cstring.h"
 
 #include <string>
 #include <vector>

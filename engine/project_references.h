@@ -23,7 +23,7 @@
 
 #include "engine/project_files.h"
 #include "engine/reference_parsers.h"
-#include "framework/cstring.h"
+#include "strings/cstring.h"
 
 #include <vector>
 

@@ -8,7 +8,7 @@
 // shared item projects, and is dropped.
 #pragma once
 
-#include "framework/cstring.h"
+#include "strings/cstring.h"
 
 #include <vector>
 

@@ -8,7 +8,7 @@
 #include "engine/rename_engine.h"
 #include "engine/rename_observer.h"
 #include "engine/rename_options.h"
-#include "framework/cstring.h"
+#include "strings/cstring.h"
 
 // The question's caption.
 inline constexpr const char16_t* kQuestionCaption = u"Are you Sure ?";

@@ -13,8 +13,8 @@
 #include "engine/rename_observer.h"
 #include "engine/rename_options.h"
 #include "engine/simulated_folder.h"
-#include "framework/cstring.h"
 #include "os/os.h"
+#include "strings/cstring.h"
 
 #include <string>
 #include <vector>

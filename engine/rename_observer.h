@@ -2,7 +2,7 @@
 #pragma once
 
 #include "engine/messages.h"
-#include "framework/cstring.h"
+#include "strings/cstring.h"
 
 #include <string_view>
 

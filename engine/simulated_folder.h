@@ -2,8 +2,8 @@
 // simulated so far, so a name freed or taken by an earlier rename counts as it would for real.
 #pragma once
 
-#include "framework/cstring.h"
 #include "os/os.h"
+#include "strings/cstring.h"
 
 #include <vector>
 

@@ -8,7 +8,7 @@
 //   as Latin-1, one character per byte.
 #pragma once
 
-#include "framework/cstring.h"
+#include "strings/cstring.h"
 
 #include <cstddef>
 #include <string_view>

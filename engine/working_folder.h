@@ -5,7 +5,7 @@
 // changes (pending_changes.h) moves the process otherwise, and ReturnToFolder comes back after.
 #pragma once
 
-#include "framework/cstring.h"
+#include "strings/cstring.h"
 
 // Saved working folders, last element on top. Empty between commands.
 extern CStringArray FolderStack;

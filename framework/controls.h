@@ -3,8 +3,8 @@
 // message goes on to the control's original procedure.
 #pragma once
 
-#include "framework/cstring.h"
 #include "framework/wnd.h"
+#include "strings/cstring.h"
 
 class CEdit : public CWnd
 {

@@ -14,7 +14,7 @@
 // is skipped; nothing is validated.
 #pragma once
 
-#include "framework/cstring.h"
+#include "strings/cstring.h"
 
 #include <windows.h>
 

@@ -2,7 +2,7 @@
 // modally on the calling thread.
 #pragma once
 
-#include "framework/cstring.h"
+#include "strings/cstring.h"
 
 #include <windows.h>
 

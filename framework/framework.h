@@ -7,7 +7,6 @@
 #include "framework/cmd_ui.h"
 #include "framework/command_ids.h"
 #include "framework/controls.h"
-#include "framework/cstring.h"
 #include "framework/data_exchange.h"
 #include "framework/dialog.h"
 #include "framework/dialog_init.h"
@@ -19,3 +18,4 @@
 #include "framework/recent_file_list.h"
 #include "framework/win_app.h"
 #include "framework/wnd.h"
+#include "strings/cstring.h"

@@ -20,7 +20,7 @@
 // The tooltip settings are kept but no tooltip is shown.
 #pragma once
 
-#include "framework/cstring.h"
+#include "strings/cstring.h"
 
 #include <windows.h>
 

@@ -6,7 +6,7 @@
 // exists and the message being handled has not returned.
 #pragma once
 
-#include "framework/cstring.h"
+#include "strings/cstring.h"
 
 #include <windows.h>
 

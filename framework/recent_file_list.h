@@ -6,7 +6,7 @@
 // GetProfileString / WriteProfileString.
 #pragma once
 
-#include "framework/cstring.h"
+#include "strings/cstring.h"
 
 #include <windows.h>
 

@@ -19,8 +19,8 @@
 #pragma once
 
 #include "framework/cmd_target.h"
-#include "framework/cstring.h"
 #include "framework/recent_file_list.h"
+#include "strings/cstring.h"
 
 #include <windows.h>
 

@@ -14,7 +14,7 @@
 #pragma once
 
 #include "framework/cmd_target.h"
-#include "framework/cstring.h"
+#include "strings/cstring.h"
 
 #include <windows.h>
 

@@ -5,7 +5,7 @@
 // error number (errno values on POSIX, Win32 error codes on Windows) is kept in LastError().
 #pragma once
 
-#include "framework/cstring.h"
+#include "strings/cstring.h"
 
 #include <cstddef>
 #include <cstdint>

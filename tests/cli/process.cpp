@@ -1,6 +1,6 @@
 #include "tests/cli/process.h"
 
-#include "framework/cstring.h"
+#include "strings/cstring.h"
 #include "tests/support/command_line.h"
 #include "tests/support/temp_folder.h"
 

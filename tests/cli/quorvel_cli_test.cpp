@@ -1,5 +1,5 @@
 // The quorvel command line as a real process on real folders.
-#include "framework/cstring.h"
+#include "strings/cstring.h"
 #include "tests/cli/process.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/unreadable_file.h"

@@ -2,7 +2,7 @@
 // pumping and direct registry access.
 #pragma once
 
-#include "framework/cstring.h"
+#include "strings/cstring.h"
 
 #include <windows.h>
 

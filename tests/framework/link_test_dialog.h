@@ -3,7 +3,7 @@
 // it; and a recorder of the targets that links open.
 #pragma once
 
-#include "framework/cstring.h"
+#include "strings/cstring.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
 // The framework's entry routine in a real process: start-up order, the exit step's saving of the
 // recent-file list, and the exit code.
-#include "framework/cstring.h"
 #include "framework_fixture.h"
+#include "strings/cstring.h"
 
 #include <gtest/gtest.h>
 

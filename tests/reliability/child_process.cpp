@@ -1,6 +1,6 @@
 #include "tests/reliability/child_process.h"
 
-#include "framework/cstring.h"
+#include "strings/cstring.h"
 #include "tests/support/command_line.h"
 
 #include <cstdio>

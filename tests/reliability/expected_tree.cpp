@@ -1,6 +1,6 @@
 #include "tests/reliability/expected_tree.h"
 
-#include "framework/cstring.h"
+#include "strings/cstring.h"
 
 #include <memory>
 #include <unordered_map>

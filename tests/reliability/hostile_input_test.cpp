@@ -12,7 +12,7 @@
 #include "tests/reliability/sandbox.h"
 #include "tests/reliability/tree_snapshot.h"
 
-#include "framework/cstring.h"
+#include "strings/cstring.h"
 
 #include <gtest/gtest.h>
 

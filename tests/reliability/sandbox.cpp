@@ -1,6 +1,6 @@
 #include "tests/reliability/sandbox.h"
 
-#include "framework/cstring.h"
+#include "strings/cstring.h"
 
 #include <fstream>
 #include <random>

@@ -1,6 +1,6 @@
 #include "tests/reliability/tree_snapshot.h"
 
-#include "framework/cstring.h"
+#include "strings/cstring.h"
 
 #include <set>
 #include <sstream>

@@ -2,7 +2,7 @@
 
 #include "engine/project_references.h"
 #include "engine/text_decoding.h"
-#include "framework/cstring.h"
+#include "strings/cstring.h"
 #include "tests/support/temp_folder.h"
 
 #include <algorithm>

@@ -11,7 +11,7 @@
 #include "tests/support/sample_build.h"
 #include "tests/support/temp_folder.h"
 
-#include "framework/cstring.h"
+#include "strings/cstring.h"
 
 #include <gtest/gtest.h>
 

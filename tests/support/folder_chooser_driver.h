@@ -13,7 +13,7 @@
 // Header only, so that every test program can use it without further linking.
 #pragma once
 
-#include "framework/cstring.h"
+#include "strings/cstring.h"
 
 #include <windows.h>
 

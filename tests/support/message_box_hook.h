@@ -11,7 +11,7 @@
 // One hook at a time per thread; a nested one takes over until it ends.
 #pragma once
 
-#include "framework/cstring.h"
+#include "strings/cstring.h"
 
 #include <windows.h>
 

@@ -16,7 +16,7 @@
 // folder_chooser_driver.h.)
 #pragma once
 
-#include "framework/cstring.h"
+#include "strings/cstring.h"
 
 #include <windows.h>
 

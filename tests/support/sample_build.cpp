@@ -1,6 +1,6 @@
 #include "sample_build.h"
 
-#include "framework/cstring.h"
+#include "strings/cstring.h"
 #include "temp_folder.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // Test fixtures on real files: a temporary folder that removes itself, and whole-file helpers.
 #pragma once
 
-#include "framework/cstring.h"
+#include "strings/cstring.h"
 
 #include <filesystem>
 #include <string>

@@ -2,8 +2,8 @@
 // the folder chooser it opens at start), and read or set its controls as a user sees them.
 #pragma once
 
-#include "framework/cstring.h"
 #include "res/resource.h"
+#include "strings/cstring.h"
 #include "tests/support/folder_chooser_driver.h"
 #include "ui/quorvel_app.h"
 #include "ui/quorvel_dlg.h"

@@ -1,4 +1,4 @@
-#include "framework/cstring.h"
+#include "strings/cstring.h"
 
 #include <gtest/gtest.h>
 

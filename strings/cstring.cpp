@@ -1,4 +1,4 @@
-#include "cstring.h"
+#include "strings/cstring.h"
 
 #include <algorithm>
 
