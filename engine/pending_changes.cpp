@@ -90,7 +90,7 @@ void PendingChanges::Replace(Change& change, bool flushed, bool reached)
 {
     const bool closed = change.temp.Close();
     const bool done = flushed && closed && reached &&
-                      os::ReplaceFile(change.name, change.other, os::Flushed::Yes);
+                      os::ReplaceFileAtomically(change.name, change.other, os::Flushed::Yes);
     if (!done)
     {
         // Out of its folder, by its full path.

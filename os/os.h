@@ -11,11 +11,6 @@
 #include <cstdint>
 #include <vector>
 
-// windows.h maps ReplaceFile to ReplaceFileW; included before this header it would rename ours.
-#if defined(_WIN32) && defined(ReplaceFile)
-#undef ReplaceFile
-#endif
-
 namespace os
 {
 
@@ -112,7 +107,8 @@ bool CanWrite(const CString& name);
 // group flush cannot vouch for, each file is flushed on its own.
 std::vector<bool> FlushFiles(const std::vector<File*>& files);
 
-// Whether a replacement's content is on disk already (FlushFiles) or ReplaceFile must flush it.
+// Whether a replacement's content is on disk already (FlushFiles) or ReplaceFileAtomically must
+// flush it.
 enum class Flushed
 {
     No,
@@ -122,7 +118,8 @@ enum class Flushed
 // Atomically puts the content of `replacement` in place of `target`, keeping the target's
 // permissions and attributes (and on Windows its security). The replacement's content reaches
 // the disk before the target's name points at it. On success `replacement` is gone.
-bool ReplaceFile(const CString& target, const CString& replacement, Flushed flushed = Flushed::No);
+bool ReplaceFileAtomically(const CString& target, const CString& replacement,
+                           Flushed flushed = Flushed::No);
 
 // Removes a file.
 bool RemoveFile(const CString& name);

@@ -608,7 +608,7 @@ std::vector<bool> FlushFiles(const std::vector<File*>& files)
     return flushed;
 }
 
-bool ReplaceFile(const CString& target, const CString& replacement, Flushed flushed)
+bool ReplaceFileAtomically(const CString& target, const CString& replacement, Flushed flushed)
 {
     const std::string targetName = Native(target);
     const std::string replacementName = Native(replacement);

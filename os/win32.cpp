@@ -6,9 +6,6 @@
 
 #include <aclapi.h>
 
-// windows.h maps the name to ReplaceFileW; here it must name our own function.
-#undef ReplaceFile
-
 #include <string>
 
 namespace os
@@ -609,7 +606,7 @@ std::vector<bool> FlushFiles(const std::vector<File*>& files)
     return flushed;
 }
 
-bool ReplaceFile(const CString& target, const CString& replacement, Flushed flushed)
+bool ReplaceFileAtomically(const CString& target, const CString& replacement, Flushed flushed)
 {
     if (target.IsEmpty() || replacement.IsEmpty())
     {

@@ -87,7 +87,7 @@ TEST_F(Replace, PutsTheNewContentInPlace)
         expected.erase(Utf8(replacement));
         expected[Utf8(target)] = "new content\r\n";
 
-        ASSERT_TRUE(os::ReplaceFile(target, replacement)) << Utf8(target);
+        ASSERT_TRUE(os::ReplaceFileAtomically(target, replacement)) << Utf8(target);
         EXPECT_EQ(Take(m_temp.Path()), expected) << "the replacement is gone, nothing else moved";
         EXPECT_FALSE(Exists(replacement));
     }
@@ -113,7 +113,7 @@ TEST_F(Replace, FilesFlushedTogetherThenPutInPlace)
     {
         ASSERT_TRUE(files[i].Close());
         const CString target = CString::FromUtf8("File" + std::to_string(i) + ".cpp");
-        ASSERT_TRUE(os::ReplaceFile(target, names[i], os::Flushed::Yes));
+        ASSERT_TRUE(os::ReplaceFileAtomically(target, names[i], os::Flushed::Yes));
         EXPECT_EQ(Get(target), "new " + std::to_string(i));
     }
     EXPECT_EQ(Tree(), "File0.cpp\nFile1.cpp\nFile2.cpp\n");
@@ -132,7 +132,8 @@ TEST_F(Replace, ReplacedFilesAreLetGo)
     for (int i = 0; i < 100; ++i)
     {
         Put(u"Main.cpp", "old " + std::to_string(i));
-        ASSERT_TRUE(os::ReplaceFile(u"Main.cpp", WriteReplacement("new " + std::to_string(i))));
+        ASSERT_TRUE(
+            os::ReplaceFileAtomically(u"Main.cpp", WriteReplacement("new " + std::to_string(i))));
         EXPECT_EQ(Get(u"Main.cpp"), "new " + std::to_string(i));
     }
     // A liveness bound, not a measure of speed.
@@ -164,7 +165,7 @@ TEST_F(Replace, FailureLeavesBothFilesAsTheyWere)
     const Snapshot before = Take(m_temp.Path());
     for (const auto& c : cases)
     {
-        EXPECT_FALSE(os::ReplaceFile(c.target, c.replacement)) << Utf8(c.target);
+        EXPECT_FALSE(os::ReplaceFileAtomically(c.target, c.replacement)) << Utf8(c.target);
         EXPECT_NE(os::LastError(), 0) << Utf8(c.target);
         EXPECT_EQ(Take(m_temp.Path()), before) << Utf8(c.target);
     }
@@ -177,7 +178,7 @@ TEST_F(Replace, KeepsTheTargetsAttributes)
     ASSERT_TRUE(SetAttributes(u"Main.cpp", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
     const DWORD before = Attributes(u"Main.cpp");
     const CString replacement = WriteReplacement("new");
-    ASSERT_TRUE(os::ReplaceFile(u"Main.cpp", replacement));
+    ASSERT_TRUE(os::ReplaceFileAtomically(u"Main.cpp", replacement));
     EXPECT_EQ(Get(u"Main.cpp"), "new");
     EXPECT_EQ(Attributes(u"Main.cpp"), before);
 }
@@ -204,7 +205,7 @@ TEST_F(Replace, RefusedTargetsStayIntact)
                                          std::pair{CString(u"locked.cpp"), replacement},
                                          std::pair{CString(u"plain.cpp"), heldReplacement}})
     {
-        EXPECT_FALSE(os::ReplaceFile(target, source)) << Utf8(target);
+        EXPECT_FALSE(os::ReplaceFileAtomically(target, source)) << Utf8(target);
         EXPECT_NE(os::LastError(), 0) << Utf8(target);
         EXPECT_EQ(Take(m_temp.Path()), before) << Utf8(target);
     }
@@ -219,7 +220,7 @@ TEST_F(Replace, KeepsTheTargetsPermissions)
         Put(u"Main.cpp", "old");
         ASSERT_EQ(::chmod("Main.cpp", mode), 0);
         const CString replacement = WriteReplacement("new");
-        ASSERT_TRUE(os::ReplaceFile(u"Main.cpp", replacement));
+        ASSERT_TRUE(os::ReplaceFileAtomically(u"Main.cpp", replacement));
         EXPECT_EQ(Get(u"Main.cpp"), "new");
         struct stat info = {};
         ASSERT_EQ(::stat("Main.cpp", &info), 0);
@@ -237,7 +238,7 @@ TEST_F(Replace, FailsInAFolderWithoutWriteAccess)
     const CString replacement = WriteReplacement("new");
     ASSERT_EQ(::chmod(".", 0555), 0);
     const Snapshot before = Take(m_temp.Path());
-    EXPECT_FALSE(os::ReplaceFile(u"Main.cpp", replacement));
+    EXPECT_FALSE(os::ReplaceFileAtomically(u"Main.cpp", replacement));
     EXPECT_EQ(Take(m_temp.Path()), before);
     ASSERT_EQ(::chmod(".", 0755), 0);
 }
