@@ -1,8 +1,7 @@
 // The file-system services the rename engine needs. One interface; posix.cpp and win32.cpp
 // implement it. Bare names mean the entry of that name in the process's working folder.
 //
-// Every function reports failure through its result and never throws. On failure the last
-// error number (errno values on POSIX, Win32 error codes on Windows) is kept in LastError().
+// Every function reports failure through its result and never throws.
 #pragma once
 
 #include "strings/cstring.h"
@@ -126,8 +125,5 @@ bool RemoveFile(const CString& name);
 
 // Gives an entry a new name. Never replaces an existing entry of the new name.
 bool RenameNoReplace(const CString& oldName, const CString& newName);
-
-// The error number of the last failure on this thread.
-int LastError();
 
 } // namespace os

@@ -23,19 +23,6 @@ namespace os
 namespace
 {
 
-thread_local int g_lastError = 0;
-
-bool Fail(int error)
-{
-    g_lastError = error;
-    return false;
-}
-
-bool FailErrno()
-{
-    return Fail(errno);
-}
-
 std::string Native(const CString& name)
 {
     return name.ToUtf8();
@@ -267,16 +254,6 @@ DIR* OpenFolderWithRoom(const char* path)
     return folder;
 }
 
-// The error to report for an entry that is not a regular file.
-int NotRegularError(mode_t mode)
-{
-    if (S_ISLNK(mode))
-    {
-        return ELOOP;
-    }
-    return S_ISDIR(mode) ? EISDIR : ENXIO;
-}
-
 } // namespace
 
 char16_t Separator()
@@ -294,7 +271,7 @@ bool GetWorkingFolder(CString& path)
     char buffer[PATH_MAX];
     if (::getcwd(buffer, sizeof buffer) == nullptr)
     {
-        return FailErrno();
+        return false;
     }
     path = CString::FromUtf8(buffer);
     return true;
@@ -304,7 +281,7 @@ bool SetWorkingFolder(const CString& path)
 {
     if (path.IsEmpty())
     {
-        return Fail(ENOENT);
+        return false;
     }
 #if defined(O_PATH)
     Descriptor saved(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
@@ -313,18 +290,17 @@ bool SetWorkingFolder(const CString& path)
 #endif
     if (::chdir(Native(path).c_str()) != 0)
     {
-        return FailErrno();
+        return false;
     }
     // A folder whose full path does not fit the limit counts as one that cannot be entered.
     char buffer[PATH_MAX];
     if (::getcwd(buffer, sizeof buffer) == nullptr)
     {
-        const int error = errno;
         if (saved.Get() >= 0)
         {
             (void)::fchdir(saved.Get());
         }
-        return Fail(error);
+        return false;
     }
     return true;
 }
@@ -335,7 +311,7 @@ bool ListWorkingFolder(std::vector<FolderEntry>& entries)
     DIR* folder = OpenFolderWithRoom(".");
     if (folder == nullptr)
     {
-        return FailErrno();
+        return false;
     }
     const int folderFd = ::dirfd(folder);
     int error = 0;
@@ -362,7 +338,7 @@ bool ListWorkingFolder(std::vector<FolderEntry>& entries)
     if (error != 0)
     {
         entries.clear();
-        return Fail(error);
+        return false;
     }
     return true;
 }
@@ -371,12 +347,12 @@ bool EntryExists(const CString& name)
 {
     if (name.IsEmpty())
     {
-        return Fail(ENOENT);
+        return false;
     }
     struct stat status;
     if (::fstatat(AT_FDCWD, Native(name).c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
     {
-        return FailErrno();
+        return false;
     }
     return true;
 }
@@ -411,7 +387,6 @@ long long File::Read(void* buffer, size_t size)
 {
     if (m_fd < 0)
     {
-        Fail(EBADF);
         return -1;
     }
     for (;;)
@@ -423,7 +398,6 @@ long long File::Read(void* buffer, size_t size)
         }
         if (errno != EINTR)
         {
-            FailErrno();
             return -1;
         }
     }
@@ -433,7 +407,7 @@ bool File::Write(const void* buffer, size_t size)
 {
     if (m_fd < 0)
     {
-        return Fail(EBADF);
+        return false;
     }
     const char* next = static_cast<const char*>(buffer);
     while (size > 0)
@@ -445,11 +419,11 @@ bool File::Write(const void* buffer, size_t size)
             {
                 continue;
             }
-            return FailErrno();
+            return false;
         }
         if (count == 0)
         {
-            return Fail(ENOSPC);
+            return false;
         }
         next += count;
         size -= static_cast<size_t>(count);
@@ -466,7 +440,7 @@ bool File::Close()
     const int fd = m_fd;
     m_fd = -1;
     // The descriptor is released even when close reports an error, so it is never retried.
-    return ::close(fd) == 0 ? true : FailErrno();
+    return ::close(fd) == 0;
 }
 
 bool OpenForReading(const CString& name, File& file, bool listedAsRegular)
@@ -474,7 +448,7 @@ bool OpenForReading(const CString& name, File& file, bool listedAsRegular)
     file.Close();
     if (name.IsEmpty())
     {
-        return Fail(ENOENT);
+        return false;
     }
     const std::string native = Native(name);
     // Look before opening, unless the listing already did: opening a device can have effects of
@@ -484,11 +458,11 @@ bool OpenForReading(const CString& name, File& file, bool listedAsRegular)
     {
         if (::fstatat(AT_FDCWD, native.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
         {
-            return FailErrno();
+            return false;
         }
         if (!S_ISREG(status.st_mode))
         {
-            return Fail(NotRegularError(status.st_mode));
+            return false;
         }
     }
     // Not blocking and not following links, in case the entry was swapped since the look.
@@ -496,15 +470,15 @@ bool OpenForReading(const CString& name, File& file, bool listedAsRegular)
         OpenWithRoom(native.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.Get() < 0)
     {
-        return FailErrno();
+        return false;
     }
     if (::fstat(fd.Get(), &status) != 0)
     {
-        return FailErrno();
+        return false;
     }
     if (!S_ISREG(status.st_mode))
     {
-        return Fail(NotRegularError(status.st_mode));
+        return false;
     }
     // O_NONBLOCK may stay: it has no effect on reading a regular file.
     file.m_fd = fd.Release();
@@ -516,7 +490,7 @@ bool CreateTempFile(const CString& preferredName, File& file, CString& actualNam
     file.Close();
     if (preferredName.IsEmpty())
     {
-        return Fail(EINVAL);
+        return false;
     }
     // Variants put a number before the extension: uText.tmp, uText1.tmp, uText2.tmp, ...
     const int dot = preferredName.ReverseFind(u'.');
@@ -543,10 +517,10 @@ bool CreateTempFile(const CString& preferredName, File& file, CString& actualNam
         }
         if (errno != EEXIST)
         {
-            return FailErrno();
+            return false;
         }
     }
-    return Fail(EEXIST);
+    return false;
 }
 
 bool CanWrite(const CString& name)
@@ -555,9 +529,9 @@ bool CanWrite(const CString& name)
     struct stat status;
     if (::fstatat(AT_FDCWD, native.c_str(), &status, 0) != 0)
     {
-        return FailErrno();
+        return false;
     }
-    return Writable(AT_FDCWD, native.c_str(), status) ? true : Fail(EACCES);
+    return Writable(AT_FDCWD, native.c_str(), status);
 }
 
 std::vector<bool> FlushFiles(const std::vector<File*>& files)
@@ -599,10 +573,6 @@ std::vector<bool> FlushFiles(const std::vector<File*>& files)
         if (!flushed[i] && files[i]->m_fd >= 0)
         {
             flushed[i] = ::fsync(files[i]->m_fd) == 0;
-            if (!flushed[i])
-            {
-                FailErrno();
-            }
         }
     }
     return flushed;
@@ -615,41 +585,41 @@ bool ReplaceFileAtomically(const CString& target, const CString& replacement, Fl
     struct stat targetStatus;
     if (::fstatat(AT_FDCWD, targetName.c_str(), &targetStatus, AT_SYMLINK_NOFOLLOW) != 0)
     {
-        return FailErrno();
+        return false;
     }
     if (!S_ISREG(targetStatus.st_mode))
     {
-        return Fail(NotRegularError(targetStatus.st_mode));
+        return false;
     }
     {
         Descriptor fd(OpenWithRoom(replacementName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
         if (fd.Get() < 0)
         {
-            return FailErrno();
+            return false;
         }
         struct stat status;
         if (::fstat(fd.Get(), &status) != 0)
         {
-            return FailErrno();
+            return false;
         }
         if (!S_ISREG(status.st_mode))
         {
-            return Fail(NotRegularError(status.st_mode));
+            return false;
         }
         // Owner first: changing it may clear set-id bits, which the mode then restores.
         if ((status.st_uid != targetStatus.st_uid || status.st_gid != targetStatus.st_gid) &&
             ::fchown(fd.Get(), targetStatus.st_uid, targetStatus.st_gid) != 0)
         {
-            return FailErrno();
+            return false;
         }
         if (::fchmod(fd.Get(), targetStatus.st_mode & 07777) != 0)
         {
-            return FailErrno();
+            return false;
         }
         // The new content must be on disk before the name points at it.
         if (flushed == Flushed::No && ::fsync(fd.Get()) != 0)
         {
-            return FailErrno();
+            return false;
         }
     }
     // Held open (when it can be) so that it is let go on the release thread, not in rename.
@@ -657,7 +627,7 @@ bool ReplaceFileAtomically(const CString& target, const CString& replacement, Fl
         ::open(targetName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (::rename(replacementName.c_str(), targetName.c_str()) != 0)
     {
-        return FailErrno();
+        return false;
     }
     if (replaced.Get() >= 0)
     {
@@ -668,14 +638,14 @@ bool ReplaceFileAtomically(const CString& target, const CString& replacement, Fl
 
 bool RemoveFile(const CString& name)
 {
-    return ::unlink(Native(name).c_str()) == 0 ? true : FailErrno();
+    return ::unlink(Native(name).c_str()) == 0;
 }
 
 bool RenameNoReplace(const CString& oldName, const CString& newName)
 {
     if (oldName.IsEmpty() || newName.IsEmpty())
     {
-        return Fail(ENOENT);
+        return false;
     }
     const std::string from = Native(oldName);
     const std::string to = Native(newName);
@@ -686,7 +656,7 @@ bool RenameNoReplace(const CString& oldName, const CString& newName)
     }
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
     {
-        return FailErrno();
+        return false;
     }
 #endif
     // The file system cannot rename without replacing. A file gets its new name through a hard
@@ -694,7 +664,7 @@ bool RenameNoReplace(const CString& oldName, const CString& newName)
     struct stat status;
     if (::fstatat(AT_FDCWD, from.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
     {
-        return FailErrno();
+        return false;
     }
     if (!S_ISDIR(status.st_mode))
     {
@@ -704,13 +674,11 @@ bool RenameNoReplace(const CString& oldName, const CString& newName)
             {
                 return true;
             }
-            const int error = errno;
             ::unlink(to.c_str());
-            return Fail(error);
+            return false;
         }
         if (errno == EEXIST)
         {
-            const int error = errno;
             // A rename cut off between its two steps (a crash, a kill) left the file under both
             // names. Finishing it removes the old name only; nothing of the new name is touched.
             struct stat taken;
@@ -718,26 +686,21 @@ bool RenameNoReplace(const CString& oldName, const CString& newName)
                 taken.st_dev == status.st_dev && taken.st_ino == status.st_ino &&
                 BothNamesListed(from, to))
             {
-                return ::unlink(from.c_str()) == 0 ? true : FailErrno();
+                return ::unlink(from.c_str()) == 0;
             }
-            return Fail(error);
+            return false;
         }
     }
     struct stat taken;
     if (::fstatat(AT_FDCWD, to.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0)
     {
-        return Fail(EEXIST);
+        return false;
     }
     if (errno != ENOENT)
     {
-        return FailErrno();
+        return false;
     }
-    return ::rename(from.c_str(), to.c_str()) == 0 ? true : FailErrno();
-}
-
-int LastError()
-{
-    return g_lastError;
+    return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
 } // namespace os

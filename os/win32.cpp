@@ -14,21 +14,6 @@ namespace os
 namespace
 {
 
-thread_local int t_lastError = 0;
-
-// Records the error as ours and reports failure. Some calls fail without setting an error;
-// a failure is never recorded as "no error".
-bool Fail(DWORD error)
-{
-    t_lastError = static_cast<int>(error != ERROR_SUCCESS ? error : ERROR_GEN_FAILURE);
-    return false;
-}
-
-bool Fail()
-{
-    return Fail(::GetLastError());
-}
-
 const wchar_t* W(const CString& text)
 {
     return text.Wide();
@@ -102,13 +87,13 @@ bool QueryWorkingFolder(std::wstring& path)
         const DWORD needed = ::GetCurrentDirectoryW(0, nullptr);
         if (needed == 0)
         {
-            return Fail();
+            return false;
         }
         path.assign(needed, L'\0');
         const DWORD length = ::GetCurrentDirectoryW(needed, path.data());
         if (length == 0)
         {
-            return Fail();
+            return false;
         }
         if (length < needed)
         {
@@ -126,13 +111,13 @@ bool FullFolderLength(const CString& path, size_t& length)
     const DWORD needed = ::GetFullPathNameW(W(path), 0, nullptr, nullptr);
     if (needed == 0)
     {
-        return Fail();
+        return false;
     }
     std::wstring full(needed, L'\0');
     const DWORD written = ::GetFullPathNameW(W(path), needed, full.data(), nullptr);
     if (written == 0 || written >= needed)
     {
-        return Fail();
+        return false;
     }
     full.resize(written);
     while (full.size() > 3 && IsSeparator(full.back()))
@@ -232,7 +217,7 @@ bool CopyAccessRules(const CString& target, const CString& replacement)
                                                nullptr, nullptr, &rules, nullptr, &descriptor);
     if (read != ERROR_SUCCESS)
     {
-        return Fail(read);
+        return false;
     }
     SECURITY_DESCRIPTOR_CONTROL control = 0;
     DWORD revision = 0;
@@ -245,7 +230,7 @@ bool CopyAccessRules(const CString& target, const CString& replacement)
         ::SetNamedSecurityInfoW(const_cast<wchar_t*>(W(replacement)), SE_FILE_OBJECT, what, nullptr,
                                 nullptr, rules, nullptr);
     ::LocalFree(descriptor);
-    return written == ERROR_SUCCESS ? true : Fail(written);
+    return written == ERROR_SUCCESS;
 }
 
 bool SameIgnoringCase(const CString& a, const CString& b)
@@ -280,17 +265,16 @@ bool RenameCaseThroughFreeName(const CString& oldName, const CString& newName)
             {
                 continue;
             }
-            return Fail();
+            return false;
         }
         if (::MoveFileExW(W(between), W(newName), 0))
         {
             return true;
         }
-        const DWORD error = ::GetLastError();
         ::MoveFileExW(W(between), W(oldName), 0);
-        return Fail(error);
+        return false;
     }
-    return Fail(ERROR_FILE_EXISTS);
+    return false;
 }
 
 } // namespace
@@ -314,7 +298,7 @@ bool GetWorkingFolder(CString& path)
     }
     if (!FitsWorkingFolderLimit(folder.size()))
     {
-        return Fail(ERROR_FILENAME_EXCED_RANGE);
+        return false;
     }
     path = CString(folder.c_str());
     return true;
@@ -324,7 +308,7 @@ bool SetWorkingFolder(const CString& path)
 {
     if (path.IsEmpty())
     {
-        return Fail(ERROR_INVALID_NAME);
+        return false;
     }
     size_t length = 0;
     if (!FullFolderLength(path, length))
@@ -333,7 +317,7 @@ bool SetWorkingFolder(const CString& path)
     }
     if (!FitsWorkingFolderLimit(length))
     {
-        return Fail(ERROR_FILENAME_EXCED_RANGE);
+        return false;
     }
     std::wstring previous;
     if (!QueryWorkingFolder(previous))
@@ -342,7 +326,7 @@ bool SetWorkingFolder(const CString& path)
     }
     if (!::SetCurrentDirectoryW(W(path)))
     {
-        return Fail();
+        return false;
     }
     // The system may spell the folder differently from the path we were given (short names,
     // for instance); what counts is what it reports now.
@@ -352,7 +336,7 @@ bool SetWorkingFolder(const CString& path)
         return true;
     }
     ::SetCurrentDirectoryW(previous.c_str());
-    return Fail(ERROR_FILENAME_EXCED_RANGE);
+    return false;
 }
 
 bool ListWorkingFolder(std::vector<FolderEntry>& entries)
@@ -367,7 +351,7 @@ bool ListWorkingFolder(std::vector<FolderEntry>& entries)
         {
             return true;
         }
-        return Fail();
+        return false;
     }
     do
     {
@@ -398,7 +382,7 @@ bool ListWorkingFolder(std::vector<FolderEntry>& entries)
     if (::GetLastError() != ERROR_NO_MORE_FILES)
     {
         entries.clear();
-        return Fail();
+        return false;
     }
     return true;
 }
@@ -407,13 +391,13 @@ bool EntryExists(const CString& name)
 {
     if (name.IsEmpty())
     {
-        return Fail(ERROR_FILE_NOT_FOUND);
+        return false;
     }
     WIN32_FIND_DATAW data{};
     FindHandle search(W(name), data);
     if (!search.IsOpen())
     {
-        return Fail();
+        return false;
     }
     return true;
 }
@@ -450,7 +434,6 @@ long long File::Read(void* buffer, size_t size)
 {
     if (!IsOpen())
     {
-        Fail(ERROR_INVALID_HANDLE);
         return -1;
     }
     // One call reads at most what a DWORD counts; callers loop anyway.
@@ -458,7 +441,6 @@ long long File::Read(void* buffer, size_t size)
     DWORD read = 0;
     if (!::ReadFile(m_handle, buffer, chunk, &read, nullptr))
     {
-        Fail();
         return -1;
     }
     return static_cast<long long>(read);
@@ -468,7 +450,7 @@ bool File::Write(const void* buffer, size_t size)
 {
     if (!IsOpen())
     {
-        return Fail(ERROR_INVALID_HANDLE);
+        return false;
     }
     const char* bytes = static_cast<const char*>(buffer);
     while (size > 0)
@@ -477,11 +459,11 @@ bool File::Write(const void* buffer, size_t size)
         DWORD written = 0;
         if (!::WriteFile(m_handle, bytes, chunk, &written, nullptr))
         {
-            return Fail();
+            return false;
         }
         if (written == 0)
         {
-            return Fail(ERROR_DISK_FULL);
+            return false;
         }
         bytes += written;
         size -= written;
@@ -499,7 +481,7 @@ bool File::Close()
     m_handle = INVALID_HANDLE_VALUE;
     if (!::CloseHandle(handle))
     {
-        return Fail();
+        return false;
     }
     return true;
 }
@@ -509,7 +491,7 @@ bool OpenForReading(const CString& name, File& file, bool /*listedAsRegular*/)
     file.Close();
     if (name.IsEmpty())
     {
-        return Fail(ERROR_FILE_NOT_FOUND);
+        return false;
     }
     // Without FILE_FLAG_BACKUP_SEMANTICS a folder cannot be opened; the reparse flag opens a
     // link itself, which the checks below then refuse instead of following it.
@@ -518,24 +500,24 @@ bool OpenForReading(const CString& name, File& file, bool /*listedAsRegular*/)
         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!handle.IsOpen())
     {
-        return Fail();
+        return false;
     }
     if (::GetFileType(handle.Get()) != FILE_TYPE_DISK)
     {
-        return Fail(ERROR_INVALID_FUNCTION);
+        return false;
     }
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(handle.Get(), &info))
     {
-        return Fail();
+        return false;
     }
     if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
     {
-        return Fail(ERROR_ACCESS_DENIED);
+        return false;
     }
     if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
     {
-        return Fail(ERROR_CANT_ACCESS_FILE);
+        return false;
     }
     file.m_handle = handle.Release();
     return true;
@@ -546,7 +528,7 @@ bool CreateTempFile(const CString& preferredName, File& file, CString& actualNam
     file.Close();
     if (preferredName.IsEmpty())
     {
-        return Fail(ERROR_INVALID_NAME);
+        return false;
     }
     for (int number = 0; number < kMaxVariants; ++number)
     {
@@ -561,33 +543,33 @@ bool CreateTempFile(const CString& preferredName, File& file, CString& actualNam
         }
         if (!IsExistsError(::GetLastError()))
         {
-            return Fail();
+            return false;
         }
     }
-    return Fail(ERROR_FILE_EXISTS);
+    return false;
 }
 
 bool CanWrite(const CString& name)
 {
     if (name.IsEmpty())
     {
-        return Fail(ERROR_FILE_NOT_FOUND);
+        return false;
     }
     const DWORD attributes = ::GetFileAttributesW(W(name));
     if (attributes == kNoAttributes)
     {
-        return Fail();
+        return false;
     }
     if (attributes & FILE_ATTRIBUTE_READONLY)
     {
-        return Fail(ERROR_ACCESS_DENIED);
+        return false;
     }
     ScopedHandle handle(::CreateFileW(
         W(name), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
         OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!handle.IsOpen())
     {
-        return Fail();
+        return false;
     }
     return true;
 }
@@ -598,10 +580,6 @@ std::vector<bool> FlushFiles(const std::vector<File*>& files)
     for (size_t i = 0; i < files.size(); ++i)
     {
         flushed[i] = files[i]->IsOpen() && ::FlushFileBuffers(files[i]->m_handle);
-        if (!flushed[i])
-        {
-            Fail();
-        }
     }
     return flushed;
 }
@@ -610,17 +588,17 @@ bool ReplaceFileAtomically(const CString& target, const CString& replacement, Fl
 {
     if (target.IsEmpty() || replacement.IsEmpty())
     {
-        return Fail(ERROR_FILE_NOT_FOUND);
+        return false;
     }
     const DWORD attributes = ::GetFileAttributesW(W(target));
     if (attributes == kNoAttributes)
     {
-        return Fail();
+        return false;
     }
     if (attributes &
         (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
     {
-        return Fail(ERROR_ACCESS_DENIED);
+        return false;
     }
     // What the target carries besides its content goes over to the replacement first: its
     // creation time, its own access rules and its attributes.
@@ -631,7 +609,7 @@ bool ReplaceFileAtomically(const CString& target, const CString& replacement, Fl
             nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
         if (!old.IsOpen() || !::GetFileTime(old.Get(), &created, nullptr, nullptr))
         {
-            return Fail();
+            return false;
         }
     }
     if (!CopyAccessRules(target, replacement))
@@ -645,27 +623,27 @@ bool ReplaceFileAtomically(const CString& target, const CString& replacement, Fl
                                         FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
         if (!file.IsOpen())
         {
-            return Fail();
+            return false;
         }
         BY_HANDLE_FILE_INFORMATION info{};
         if (!::GetFileInformationByHandle(file.Get(), &info))
         {
-            return Fail();
+            return false;
         }
         if (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
         {
-            return Fail(ERROR_ACCESS_DENIED);
+            return false;
         }
         if (!::SetFileTime(file.Get(), &created, nullptr, nullptr) ||
             (flushed == Flushed::No && !::FlushFileBuffers(file.Get())))
         {
-            return Fail();
+            return false;
         }
     }
     const DWORD wanted = attributes & kSettableAttributes;
     if (!::SetFileAttributesW(W(replacement), wanted != 0 ? wanted : FILE_ATTRIBUTE_NORMAL))
     {
-        return Fail();
+        return false;
     }
     // One rename puts the new file in the old one's place: at every moment the name holds the
     // old content or the new, even when the process is killed or the system stops half way.
@@ -675,7 +653,7 @@ bool ReplaceFileAtomically(const CString& target, const CString& replacement, Fl
     if (!::MoveFileExW(W(replacement), W(target),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     {
-        return Fail();
+        return false;
     }
     KeepAttributes(target, attributes);
     return true;
@@ -685,7 +663,7 @@ bool RemoveFile(const CString& name)
 {
     if (!::DeleteFileW(W(name)))
     {
-        return Fail();
+        return false;
     }
     return true;
 }
@@ -694,13 +672,13 @@ bool RenameNoReplace(const CString& oldName, const CString& newName)
 {
     if (oldName.IsEmpty() || newName.IsEmpty())
     {
-        return Fail(ERROR_FILE_NOT_FOUND);
+        return false;
     }
     // No MOVEFILE_REPLACE_EXISTING: an existing entry of the new name makes the call fail. No
     // MOVEFILE_COPY_ALLOWED either: a rename never becomes a copy.
     if (!::MoveFileExW(W(oldName), W(newName), 0))
     {
-        return Fail();
+        return false;
     }
     if (oldName == newName || !SameIgnoringCase(oldName, newName))
     {
@@ -714,11 +692,6 @@ bool RenameNoReplace(const CString& oldName, const CString& newName)
         return true;
     }
     return RenameCaseThroughFreeName(oldName, newName);
-}
-
-int LastError()
-{
-    return t_lastError;
 }
 
 } // namespace os

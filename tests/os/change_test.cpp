@@ -166,7 +166,6 @@ TEST_F(Replace, FailureLeavesBothFilesAsTheyWere)
     for (const auto& c : cases)
     {
         EXPECT_FALSE(os::ReplaceFileAtomically(c.target, c.replacement)) << Utf8(c.target);
-        EXPECT_NE(os::LastError(), 0) << Utf8(c.target);
         EXPECT_EQ(Take(m_temp.Path()), before) << Utf8(c.target);
     }
 }
@@ -206,7 +205,6 @@ TEST_F(Replace, RefusedTargetsStayIntact)
                                          std::pair{CString(u"plain.cpp"), heldReplacement}})
     {
         EXPECT_FALSE(os::ReplaceFileAtomically(target, source)) << Utf8(target);
-        EXPECT_NE(os::LastError(), 0) << Utf8(target);
         EXPECT_EQ(Take(m_temp.Path()), before) << Utf8(target);
     }
     EXPECT_EQ(Attributes(u"readonly.cpp"), readOnlyAttributes);
@@ -259,13 +257,7 @@ TEST_F(Remove, FilesOnly)
     EXPECT_FALSE(Exists(u"Ελληνικά.h"));
 
     EXPECT_FALSE(os::RemoveFile(u"Main.cpp"));
-#if defined(_WIN32)
-    EXPECT_EQ(os::LastError(), ERROR_FILE_NOT_FOUND);
-#else
-    EXPECT_EQ(os::LastError(), ENOENT);
-#endif
     EXPECT_FALSE(os::RemoveFile(u"Sub"));
-    EXPECT_NE(os::LastError(), 0);
     EXPECT_TRUE(Exists(u"Sub"));
 }
 
@@ -275,7 +267,6 @@ TEST_F(Remove, ReadOnlyFileStays)
     Put(u"readonly.cpp", "x");
     ASSERT_TRUE(SetAttributes(u"readonly.cpp", FILE_ATTRIBUTE_READONLY));
     EXPECT_FALSE(os::RemoveFile(u"readonly.cpp"));
-    EXPECT_EQ(os::LastError(), ERROR_ACCESS_DENIED);
     EXPECT_TRUE(Exists(u"readonly.cpp"));
     SetAttributes(u"readonly.cpp", FILE_ATTRIBUTE_NORMAL);
 }
@@ -319,7 +310,6 @@ TEST_F(Rename, NeverReplacesAnExistingEntry)
         }
         else
         {
-            EXPECT_NE(os::LastError(), 0) << what;
             EXPECT_EQ(Take(folder.Path()), before) << what;
         }
         ASSERT_TRUE(os::SetWorkingFolder(m_temp.PathString()));

@@ -86,19 +86,7 @@ TEST_F(Reading, RefusesWhatIsNotAFile)
         os::File file;
         EXPECT_FALSE(os::OpenForReading(name, file)) << Utf8(name);
         EXPECT_FALSE(file.IsOpen()) << Utf8(name);
-        EXPECT_NE(os::LastError(), 0) << Utf8(name);
     }
-}
-
-TEST_F(Reading, MissingFileGivesTheSystemsNotFoundError)
-{
-    os::File file;
-    ASSERT_FALSE(os::OpenForReading(u"Missing.cpp", file));
-#if defined(_WIN32)
-    EXPECT_EQ(os::LastError(), ERROR_FILE_NOT_FOUND);
-#else
-    EXPECT_EQ(os::LastError(), ENOENT);
-#endif
 }
 
 TEST_F(Reading, ClosedAndMovedFiles)
@@ -144,7 +132,6 @@ TEST_F(Reading, SharingWithOtherPrograms)
 
     std::string read;
     EXPECT_FALSE(ReadAll(u"locked.cpp", read));
-    EXPECT_EQ(os::LastError(), ERROR_SHARING_VIOLATION);
     EXPECT_TRUE(ReadAll(u"shared.cpp", read));
     EXPECT_EQ(read, "shared");
     EXPECT_TRUE(ReadAll(u"readonly.cpp", read));
@@ -295,7 +282,6 @@ TEST_F(TempFile, FailsInAFolderWithoutWriteAccess)
     CString actual;
     EXPECT_FALSE(os::CreateTempFile(u"uText.tmp", file, actual));
     EXPECT_FALSE(file.IsOpen());
-    EXPECT_EQ(os::LastError(), EACCES);
 }
 
 // A write that the system refuses part way (here: the file-size limit) is reported.
@@ -316,12 +302,10 @@ TEST_F(TempFile, WriteErrorsAreReported)
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     const std::string bytes(4096, 'x');
     const bool written = file.Write(bytes.data(), bytes.size());
-    const int error = os::LastError();
     ::setrlimit(RLIMIT_FSIZE, &saved);
     ::sigaction(SIGXFSZ, &previous, nullptr);
 
     EXPECT_FALSE(written);
-    EXPECT_EQ(error, EFBIG);
     file.Close();
 }
 #endif

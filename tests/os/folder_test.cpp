@@ -142,7 +142,6 @@ TEST_F(WorkingFolder, FailureLeavesItWhereItWas)
                                 m_temp.PathString() + kSep + u"Missing" + kSep + u"Deeper"})
     {
         EXPECT_FALSE(os::SetWorkingFolder(path)) << Utf8(path);
-        EXPECT_NE(os::LastError(), 0) << Utf8(path);
         EXPECT_EQ(Utf8(Here()), Utf8(before)) << Utf8(path);
     }
 }
