@@ -6,8 +6,8 @@
 // The name the rewrite gives its temporary file when that name is free.
 inline constexpr const char16_t* kTempFileName = u"uText.tmp";
 
-// True for the names the rewrite may give its temporary files (uText.tmp, uText1.tmp, ...), in
-// any letter case.
+// True for the names the rewrite may give its temporary files (uText.tmp, uText1.tmp, ...: the
+// variants of os/temp_names.h), in any letter case.
 inline bool IsTempFileName(CString name)
 {
     name.MakeLower();

@@ -2,6 +2,8 @@
 // CString losslessly (bytes that are not valid UTF-8 travel as escapes and come back unchanged).
 #include "os/os.h"
 
+#include "os/temp_names.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -492,35 +494,20 @@ bool CreateTempFile(const CString& preferredName, File& file, CString& actualNam
     {
         return false;
     }
-    // Variants put a number before the extension: uText.tmp, uText1.tmp, uText2.tmp, ...
-    const int dot = preferredName.ReverseFind(u'.');
-    const CString stem = dot > 0 ? preferredName.Left(dot) : preferredName;
-    const CString extension = dot > 0 ? preferredName.Mid(dot) : CString();
-    constexpr int kVariants = 10000;
-    for (int variant = 0; variant < kVariants; ++variant)
-    {
-        CString name = stem;
-        if (variant > 0)
+    int fd = -1;
+    const bool created = TryNameVariants(preferredName, [&](const CString& name) {
+        fd = OpenWithRoom(Native(name).c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+                          S_IRUSR | S_IWUSR);
+        if (fd < 0)
         {
-            const std::string number = std::to_string(variant);
-            name += CString::FromLatin1(number);
+            return errno == EEXIST ? NameTry::Taken : NameTry::Failed;
         }
-        name += extension;
-        const int fd = OpenWithRoom(Native(name).c_str(),
-                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
-                                    S_IRUSR | S_IWUSR);
-        if (fd >= 0)
-        {
-            file.m_fd = fd;
-            actualName = name;
-            return true;
-        }
-        if (errno != EEXIST)
-        {
-            return false;
-        }
-    }
-    return false;
+        actualName = name;
+        return NameTry::Done;
+    });
+    file.m_fd = fd;
+    return created;
 }
 
 bool CanWrite(const CString& name)

@@ -2,6 +2,8 @@
 
 #include "os/os.h"
 
+#include "os/temp_names.h"
+
 #include <windows.h>
 
 #include <aclapi.h>
@@ -133,23 +135,6 @@ bool FitsWorkingFolderLimit(size_t length)
     return length + 1 <= static_cast<size_t>(WorkingFolderLimit());
 }
 
-// "uText.tmp" with number 2 is "uText2.tmp": the number goes before the last full stop, unless
-// that stop begins the name.
-CString NumberedVariant(const CString& name, int number)
-{
-    CString digits = CString::FromUtf8(std::to_string(number));
-    const int stop = name.ReverseFind(u'.');
-    if (stop <= 0)
-    {
-        return name + digits;
-    }
-    return name.Left(stop) + digits + name.Mid(stop);
-}
-
-// The first few thousand variants of a name are plenty for one folder; past them something is
-// wrong (a folder we cannot create in at all, for instance) and we give up.
-constexpr int kMaxVariants = 10000;
-
 // Creates `name` exclusively. Fails with ERROR_FILE_EXISTS when any entry of that name stands
 // there already (CREATE_NEW on an existing folder reports access denied instead).
 HANDLE CreateNewFile(const CString& name, DWORD access)
@@ -255,26 +240,18 @@ bool StoredName(const CString& name, CString& stored)
 // that take a rename to the same name in another case as a rename to itself.
 bool RenameCaseThroughFreeName(const CString& oldName, const CString& newName)
 {
-    const CString base = FolderPart(newName) + CString(u"uText.ren");
-    for (int number = 0; number < kMaxVariants; ++number)
-    {
-        const CString between = number == 0 ? base : NumberedVariant(base, number);
+    return TryNameVariants(FolderPart(newName) + kCaseChangeName, [&](const CString& between) {
         if (!::MoveFileExW(W(oldName), W(between), 0))
         {
-            if (IsExistsError(::GetLastError()))
-            {
-                continue;
-            }
-            return false;
+            return IsExistsError(::GetLastError()) ? NameTry::Taken : NameTry::Failed;
         }
         if (::MoveFileExW(W(between), W(newName), 0))
         {
-            return true;
+            return NameTry::Done;
         }
         ::MoveFileExW(W(between), W(oldName), 0);
-        return false;
-    }
-    return false;
+        return NameTry::Failed;
+    });
 }
 
 } // namespace
@@ -530,23 +507,18 @@ bool CreateTempFile(const CString& preferredName, File& file, CString& actualNam
     {
         return false;
     }
-    for (int number = 0; number < kMaxVariants; ++number)
-    {
-        const CString candidate =
-            number == 0 ? preferredName : NumberedVariant(preferredName, number);
-        HANDLE handle = CreateNewFile(candidate, GENERIC_READ | GENERIC_WRITE);
-        if (handle != INVALID_HANDLE_VALUE)
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    const bool created = TryNameVariants(preferredName, [&](const CString& name) {
+        handle = CreateNewFile(name, GENERIC_READ | GENERIC_WRITE);
+        if (handle == INVALID_HANDLE_VALUE)
         {
-            file.m_handle = handle;
-            actualName = candidate;
-            return true;
+            return IsExistsError(::GetLastError()) ? NameTry::Taken : NameTry::Failed;
         }
-        if (!IsExistsError(::GetLastError()))
-        {
-            return false;
-        }
-    }
-    return false;
+        actualName = name;
+        return NameTry::Done;
+    });
+    file.m_handle = handle;
+    return created;
 }
 
 bool CanWrite(const CString& name)
