@@ -2,17 +2,14 @@
 // CString losslessly (bytes that are not valid UTF-8 travel as escapes and come back unchanged).
 #include "os/os.h"
 
+#include "os/posix_release.h"
 #include "os/temp_names.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <condition_variable>
 #include <cstdio>
-#include <mutex>
 #include <string>
-#include <system_error>
-#include <thread>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -121,139 +118,6 @@ bool BothNamesListed(const std::string& a, const std::string& b)
     }
     ::closedir(folder);
     return seenA && seenB;
-}
-
-// Letting go of a replaced file frees its blocks, which some file systems do slowly and while
-// the caller waits (without a journal, or discarding freed blocks at once). A replaced file is
-// therefore held open across its replacement and let go here, on a thread of its own, so that
-// the walk goes on meanwhile. Whatever still waits is let go before the process ends.
-class DeferredRelease
-{
-public:
-    static DeferredRelease& Instance()
-    {
-        static DeferredRelease instance;
-        return instance;
-    }
-
-    // Takes the descriptor over. When many already wait (or there is no thread) it is closed
-    // at once.
-    void Add(int fd)
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            if (m_running && m_waiting.size() < kMaxWaiting)
-            {
-                // The thread waits only on an empty list; otherwise it is busy and looks again.
-                if (m_waiting.empty())
-                {
-                    m_wake.notify_one();
-                }
-                m_waiting.push_back(fd);
-                return;
-            }
-        }
-        ::close(fd);
-    }
-
-    // Lets go at once of every replaced file that waits; true when there was one.
-    bool LetGoNow()
-    {
-        std::vector<int> waiting;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            waiting.swap(m_waiting);
-            m_waiting.reserve(kMaxWaiting);
-        }
-        for (const int fd : waiting)
-        {
-            ::close(fd);
-        }
-        return !waiting.empty();
-    }
-
-private:
-    static constexpr size_t kMaxWaiting = 32;
-
-    DeferredRelease()
-    {
-        m_waiting.reserve(kMaxWaiting);
-        try
-        {
-            m_thread = std::thread([this] { Run(); });
-            m_running = true;
-        }
-        catch (const std::system_error&)
-        {
-            m_running = false; // descriptors are closed where they are handed over
-        }
-    }
-    ~DeferredRelease()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_stopping = true;
-            m_wake.notify_one();
-        }
-        if (m_thread.joinable())
-        {
-            m_thread.join();
-        }
-    }
-    DeferredRelease(const DeferredRelease&) = delete;
-    DeferredRelease& operator=(const DeferredRelease&) = delete;
-
-    void Run()
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        for (;;)
-        {
-            m_wake.wait(lock, [this] { return m_stopping || !m_waiting.empty(); });
-            if (m_waiting.empty())
-            {
-                return;
-            }
-            const int fd = m_waiting.back();
-            m_waiting.pop_back();
-            lock.unlock();
-            ::close(fd);
-            lock.lock();
-        }
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::vector<int> m_waiting;
-    bool m_stopping = false;
-    bool m_running = false;
-    std::thread m_thread;
-};
-
-// Replaced files waiting to be let go hold descriptors; an open that finds none free is tried
-// once more after they are let go.
-bool OutOfDescriptors()
-{
-    return errno == EMFILE || errno == ENFILE;
-}
-
-int OpenWithRoom(const char* path, int flags, mode_t mode = 0)
-{
-    const int fd = ::open(path, flags, mode);
-    if (fd < 0 && OutOfDescriptors() && DeferredRelease::Instance().LetGoNow())
-    {
-        return ::open(path, flags, mode);
-    }
-    return fd;
-}
-
-DIR* OpenFolderWithRoom(const char* path)
-{
-    DIR* folder = ::opendir(path);
-    if (folder == nullptr && OutOfDescriptors() && DeferredRelease::Instance().LetGoNow())
-    {
-        return ::opendir(path);
-    }
-    return folder;
 }
 
 } // namespace
@@ -618,7 +482,7 @@ bool ReplaceFileAtomically(const CString& target, const CString& replacement, Fl
     }
     if (replaced.Get() >= 0)
     {
-        DeferredRelease::Instance().Add(replaced.Release());
+        ReleaseLater(replaced.Release());
     }
     return true;
 }
