@@ -32,10 +32,6 @@ public:
     // Leaves the final counts on the terminal, before the summary.
     void EndOfRun();
 
-    long long FilesSeen() const { return m_filesSeen; }
-    long long FilesRewritten() const { return m_filesRewritten; }
-    long long NamesChanged() const { return m_namesChanged; }
-
 private:
     void ListFile(const CString& path);
     void UpdateProgress(bool force);
