@@ -16,11 +16,6 @@
 namespace
 {
 
-CString Number(long long value)
-{
-    return CString::FromUtf8(std::to_string(value));
-}
-
 // The folder as a full path. A folder that can be entered is spelled as the system reports it
 // once entered, so "." and ".." name real folders; any other path is kept as given, for the
 // refusal to quote.
@@ -86,9 +81,9 @@ int ExitStatus(const CommandResult& result, const TerminalHost& host, bool dryRu
     const RunStats& stats = result.stats;
     if (stats.stopped)
     {
-        ShowCliError(u"interrupted: " + Number(stats.filesRewritten) + u" file(s) " +
+        ShowCliError(u"interrupted: " + CString::FromNumber(stats.filesRewritten) + u" file(s) " +
                      (dryRun ? u"would be " : u"") + u"rewritten and " +
-                     Number(stats.namesChanged) + u" name(s) " +
+                     CString::FromNumber(stats.namesChanged) + u" name(s) " +
                      (dryRun ? u"would change" : u"changed") +
                      u" before the stop; every file holds its old or its new content in full, "
                      u"and folders not finished keep their names. Run the command again on "
@@ -99,9 +94,10 @@ int ExitStatus(const CommandResult& result, const TerminalHost& host, bool dryRu
     // half renamed: that is no success either.
     if (stats.failures > 0 || stats.renameFailures > 0 || stats.foldersSkipped > 0)
     {
-        ShowCliError(Number(stats.failures) + u" file(s) could not be read or written, " +
-                     Number(stats.renameFailures) + u" name(s) could not change and " +
-                     Number(stats.foldersSkipped) +
+        ShowCliError(CString::FromNumber(stats.failures) +
+                     u" file(s) could not be read or written, " +
+                     CString::FromNumber(stats.renameFailures) + u" name(s) could not change and " +
+                     CString::FromNumber(stats.foldersSkipped) +
                      u" folder(s) could not be entered; see the messages above");
         return kExitSomeFailed;
     }
@@ -154,9 +150,10 @@ int RunQuorvel(const std::vector<CString>& args)
 
     if (result.outcome == CommandOutcome::Ran && arguments.dryRun && !result.stats.stopped)
     {
-        console::Write(console::Stream::Out, u"Dry run: " + Number(result.stats.filesRewritten) +
+        console::Write(console::Stream::Out, u"Dry run: " +
+                                                 CString::FromNumber(result.stats.filesRewritten) +
                                                  u" file(s) would be rewritten and " +
-                                                 Number(result.stats.namesChanged) +
+                                                 CString::FromNumber(result.stats.namesChanged) +
                                                  u" name(s) would change; nothing was changed.\n");
     }
     return ExitStatus(result, host, arguments.dryRun);

@@ -2,16 +2,12 @@
 
 #include "cli/console.h"
 #include "cli/interrupt.h"
+#include "engine/rename_command.h"
 
 #include <string>
 
 namespace
 {
-
-CString Number(long long value)
-{
-    return CString::FromUtf8(std::to_string(value));
-}
 
 // A piece without its line end, for a listing of one line.
 std::string_view WithoutLineEnd(std::string_view piece)
@@ -29,7 +25,7 @@ std::string_view WithoutLineEnd(std::string_view piece)
 
 void WriteChangedLine(long long line, const char16_t* mark, std::string_view piece)
 {
-    console::Write(console::Stream::Out, u"  " + Number(line) + mark);
+    console::Write(console::Stream::Out, u"  " + CString::FromNumber(line) + mark);
     console::WriteBytes(console::Stream::Out, WithoutLineEnd(piece));
     console::Write(console::Stream::Out, u"\n");
 }
@@ -107,7 +103,7 @@ void RunReporter::OnRenameFailed(const CString& oldPath, const CString& newPath)
 void RunReporter::OnFolderSkipped(const CString& path)
 {
     ClearProgress();
-    console::Write(console::Stream::Err, u"Can't open the folder\n" + path + u"\n");
+    console::Write(console::Stream::Err, kCannotOpenFolderMessage + path + u"\n");
     UpdateProgress(true);
 }
 
@@ -151,8 +147,9 @@ void RunReporter::UpdateProgress(bool force)
         return;
     }
     m_lastProgress = now;
-    CString line = u"Files seen: " + Number(m_filesSeen) + u", rewritten: " +
-                   Number(m_filesRewritten) + u", names changed: " + Number(m_namesChanged);
+    CString line = u"Files seen: " + CString::FromNumber(m_filesSeen) + u", rewritten: " +
+                   CString::FromNumber(m_filesRewritten) + u", names changed: " +
+                   CString::FromNumber(m_namesChanged);
     const int width = line.GetLength();
     if (width < m_progressWidth)
     {

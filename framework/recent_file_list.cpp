@@ -17,11 +17,6 @@ bool SamePath(const CString& a, const CString& b)
            CSTR_EQUAL;
 }
 
-CString Number(int value)
-{
-    return CString::FromUtf8(std::to_string(value));
-}
-
 const CString& EmptyText()
 {
     static const CString empty;
@@ -84,7 +79,7 @@ void CRecentFileList::ReadList()
     {
         for (int i = 0; i < GetSize(); ++i)
         {
-            const CString name = m_entryPrefix + Number(i + 1);
+            const CString name = m_entryPrefix + CString::FromNumber(i + 1);
             CString entry = app->GetProfileString(m_section.Wide(), name.Wide(), L"");
             // Keep the list well formed even when the stored values are not: no gaps, no
             // path twice.
@@ -106,7 +101,7 @@ void CRecentFileList::WriteList() const
         return;
     for (int i = 0; i < GetSize(); ++i)
     {
-        const CString name = m_entryPrefix + Number(i + 1);
+        const CString name = m_entryPrefix + CString::FromNumber(i + 1);
         const CString& entry = m_entries[static_cast<size_t>(i)];
         app->WriteProfileString(m_section.Wide(), name.Wide(),
                                 entry.IsEmpty() ? nullptr : entry.Wide());
@@ -125,11 +120,11 @@ CString CRecentFileList::MenuText(int index) const
     const int number = index + 1;
     CString prefix;
     if (number < 10)
-        prefix = CString(u"&") + Number(number);
+        prefix = CString(u"&") + CString::FromNumber(number);
     else if (number == 10)
         prefix = CString(u"1&0");
     else
-        prefix = Number(number);
+        prefix = CString::FromNumber(number);
     return prefix + u" " + path;
 }
 

@@ -1,7 +1,5 @@
 #include "os/temp_names.h"
 
-#include <string>
-
 namespace os
 {
 
@@ -11,7 +9,7 @@ CString NameVariant(const CString& name, int number)
     {
         return name;
     }
-    const CString digits = CString::FromLatin1(std::to_string(number));
+    const CString digits = CString::FromNumber(number);
     const int stop = name.ReverseFind(u'.');
     if (stop <= 0)
     {

@@ -1,6 +1,7 @@
 #include "strings/cstring.h"
 
 #include <algorithm>
+#include <string>
 
 namespace
 {
@@ -159,6 +160,11 @@ CString CString::FromLatin1(std::string_view bytes)
         out[i] = static_cast<unsigned char>(bytes[i]);
     }
     return CString(std::move(out));
+}
+
+CString CString::FromNumber(long long value)
+{
+    return FromLatin1(std::to_string(value));
 }
 
 bool CString::ToLatin1(std::string& out) const

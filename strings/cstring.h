@@ -36,6 +36,8 @@ public:
 
     // Latin-1: each byte is one character of the same value.
     static CString FromLatin1(std::string_view bytes);
+    // The number in decimal digits, with a minus sign when it is negative.
+    static CString FromNumber(long long value);
     // True when every character is 0 to 255; then `out` holds one byte per character.
     bool ToLatin1(std::string& out) const;
 
