@@ -7,7 +7,7 @@
 extern const char16_t* const ExtensionTable[13];
 
 // The run-time list the content step reads. Empty at start; until it is filled no content is
-// rewritten. The dialog fills it from ExtensionTable; other hosts call FillExtensionList.
+// rewritten. Every host fills it with FillExtensionList.
 extern CStringArray ExtensionList;
 
 // Appends the entries of ExtensionTable to ExtensionList, first entry first. Call it once.

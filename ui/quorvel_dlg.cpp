@@ -123,8 +123,7 @@ BOOL CQuorvelDlg::OnInitDialog()
     // filled and shows it as it is, without a second copy of every entry.
     if (ExtensionList.IsEmpty())
     {
-        for (const char16_t* const* entry = ExtensionTable; **entry != u'\0'; ++entry)
-            ExtensionList.SetAtGrow(ExtensionList.GetSize(), CString(*entry));
+        FillExtensionList();
     }
     // The combo box sorts the entries as they come, so index 0 is the first in order: cpp.
     for (int index = 0; index < ExtensionList.GetSize(); ++index)
