@@ -139,10 +139,10 @@ int RunQuorvel(const std::vector<CString>& args)
 
     RunReporter reporter(arguments.dryRun, console::IsTerminal(console::Stream::Err));
     TerminalHost host(fields, arguments.assumeYes, reporter);
-    CommandMode mode;
-    mode.lineEnds = arguments.lineEnds;
-    mode.dryRun = arguments.dryRun;
-    const CommandResult result = RunRenameCommand(host, mode);
+    RunSettings settings;
+    settings.lineEnds = arguments.lineEnds;
+    settings.dryRun = arguments.dryRun;
+    const CommandResult result = RunRenameCommand(host, settings);
     if (result.outcome == CommandOutcome::Ran)
     {
         reporter.EndOfRun();

@@ -133,7 +133,7 @@ bool HasBadNameCharacters(const CString& text)
     return false;
 }
 
-CommandResult RunRenameCommand(RenameCommandHost& host, const CommandMode& mode)
+CommandResult RunRenameCommand(RenameCommandHost& host, RunSettings settings)
 {
     const CommandFields fields = host.ReadFields();
 
@@ -165,15 +165,12 @@ CommandResult RunRenameCommand(RenameCommandHost& host, const CommandMode& mode)
         return Refuse(CommandOutcome::Refused, Refusal::UnusableFolder);
     }
 
-    if (!mode.dryRun && host.Ask(BuildQuestion(fields), kQuestionCaption) != Answer::Yes)
+    if (!settings.dryRun && host.Ask(BuildQuestion(fields), kQuestionCaption) != Answer::Yes)
     {
         return Refuse(CommandOutcome::NotConfirmed, Refusal::None);
     }
 
-    RunSettings settings;
     settings.options = fields.options;
-    settings.lineEnds = mode.lineEnds;
-    settings.dryRun = mode.dryRun;
 
     FolderNameWatcher watcher(host.Observer(), fields.folderPath);
     RenameEngine engine(settings, watcher);
@@ -185,7 +182,7 @@ CommandResult RunRenameCommand(RenameCommandHost& host, const CommandMode& mode)
     CommandResult result;
     result.outcome = CommandOutcome::Ran;
     result.stats = engine.Stats();
-    if (mode.dryRun)
+    if (settings.dryRun)
     {
         return result;
     }

@@ -83,15 +83,6 @@ struct CommandResult
     CString recentEntry; // what went to the recent list; empty when nothing went
 };
 
-// How the walk itself runs; the options come from the host's fields.
-struct CommandMode
-{
-    LineEnds lineEnds = DefaultLineEnds();
-    // Report what a run would change, change nothing. A dry run asks no question, adds no
-    // recent entry and shows no summary: it claims no change.
-    bool dryRun = false;
-};
-
 // The command's texts, built exactly as the window shows them.
 CString BuildQuestion(const CommandFields& fields);
 CString BuildSummary(const CommandFields& fields);
@@ -101,4 +92,7 @@ CString BuildSummary(const CommandFields& fields);
 bool HasBadNameCharacters(const CString& text);
 
 // Runs the command once. The working folder and the folder stack are the same afterwards.
-CommandResult RunRenameCommand(RenameCommandHost& host, const CommandMode& mode = {});
+// `settings` says how the walk runs (its line ends, whether it is a dry run); the options are
+// the ones the host's fields hold. A dry run asks no question, adds no recent entry and shows no
+// summary: it claims no change.
+CommandResult RunRenameCommand(RenameCommandHost& host, RunSettings settings = {});

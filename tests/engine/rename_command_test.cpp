@@ -360,7 +360,7 @@ TEST_F(RenameCommandTest, RunningAgainOnTheFormerPathIsRefused)
 TEST_F(RenameCommandTest, DryRunReportsButChangesAndRecordsNothing)
 {
     const auto before = Snapshot(root.Path());
-    CommandMode mode;
+    RunSettings mode;
     mode.dryRun = true;
     const CommandResult result = RunRenameCommand(host, mode);
     ASSERT_EQ(result.outcome, CommandOutcome::Ran);
