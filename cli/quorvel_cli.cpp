@@ -131,8 +131,8 @@ int RunQuorvel(const std::vector<CString>& args)
     CommandFields fields;
     fields.folderPath = FullFolderPath(arguments.folder);
     // The folder's own name, as the window proposes it.
-    fields.oldName = arguments.hasOldText ? arguments.oldText : FolderName(fields.folderPath);
-    fields.newName = arguments.newText;
+    fields.oldText = arguments.hasOldText ? arguments.oldText : FolderName(fields.folderPath);
+    fields.newText = arguments.newText;
     fields.options.m_bRenameNames = arguments.noNames ? 0 : 1;
     fields.options.m_bIgnoreCase = arguments.matchCase ? 0 : 1;
     fields.options.m_bWholeMatch = arguments.wholeMatch ? 1 : 0;

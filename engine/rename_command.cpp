@@ -95,15 +95,15 @@ CommandResult Refuse(CommandOutcome outcome, Refusal refusal)
 
 CString BuildQuestion(const CommandFields& fields)
 {
-    return u"Do you Confirm to Change\nthe Name of the Project: '" + fields.oldName +
-           u"'\nwith the New Name: '" + fields.newName + u"'\nin Directory: " + fields.folderPath +
+    return u"Do you Confirm to Change\nthe Name of the Project: '" + fields.oldText +
+           u"'\nwith the New Name: '" + fields.newText + u"'\nin Directory: " + fields.folderPath +
            u" ?";
 }
 
 CString BuildSummary(const CommandFields& fields)
 {
-    return u"Project Name Changed:\n" + fields.folderPath + u"\nNew Name = " + fields.newName +
-           u"\nOld Name = " + fields.oldName;
+    return u"Project Name Changed:\n" + fields.folderPath + u"\nNew Name = " + fields.newText +
+           u"\nOld Name = " + fields.oldText;
 }
 
 bool HasBadNameCharacters(const CString& text)
@@ -138,22 +138,22 @@ CommandResult RunRenameCommand(RenameCommandHost& host, RunSettings settings)
     const CommandFields fields = host.ReadFields();
 
     // Texts that make no sense are refused without a word; the texts are taken as they are.
-    if (fields.newName.IsEmpty())
+    if (fields.newText.IsEmpty())
     {
         return Refuse(CommandOutcome::RefusedSilently, Refusal::EmptyNewName);
     }
-    if (fields.oldName.IsEmpty())
+    if (fields.oldText.IsEmpty())
     {
         return Refuse(CommandOutcome::RefusedSilently, Refusal::EmptyOldName);
     }
-    if (fields.newName == fields.oldName)
+    if (fields.newText == fields.oldText)
     {
         return Refuse(CommandOutcome::RefusedSilently, Refusal::EqualNames);
     }
 
     // A name with a separator would move the entry out of its folder, and one the file system
     // refuses would leave the project renamed half way. Contents alone may take any text.
-    if (fields.options.m_bRenameNames && HasBadNameCharacters(fields.newName))
+    if (fields.options.m_bRenameNames && HasBadNameCharacters(fields.newText))
     {
         host.ShowError(kBadNameCharactersMessage);
         return Refuse(CommandOutcome::Refused, Refusal::BadNameCharacters);
@@ -176,7 +176,7 @@ CommandResult RunRenameCommand(RenameCommandHost& host, RunSettings settings)
     RenameEngine engine(settings, watcher);
     {
         const WorkingFolderScope scope;
-        engine.WalkFolder(fields.folderPath, fields.oldName, fields.newName);
+        engine.WalkFolder(fields.folderPath, fields.oldText, fields.newText);
     }
 
     CommandResult result;

@@ -23,8 +23,8 @@ inline constexpr const char16_t* kCannotOpenFolderMessage = u"Can't open the fol
 // The values the command reads from its host at the start of each run.
 struct CommandFields
 {
-    CString oldName;    // the text to replace
-    CString newName;    // the replacement
+    CString oldText;    // the text to replace
+    CString newText;    // the replacement
     CString folderPath; // the project folder, a full path
     RenameOptions options;
 };

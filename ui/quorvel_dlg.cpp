@@ -23,8 +23,8 @@ public:
     {
         m_dialog.UpdateData(TRUE);
         CommandFields fields;
-        fields.oldName = m_dialog.m_strOldName;
-        fields.newName = m_dialog.m_strNewName;
+        fields.oldText = m_dialog.m_strOldName;
+        fields.newText = m_dialog.m_strNewName;
         fields.folderPath = m_dialog.m_strFolderPath;
         fields.options.m_bRenameNames = m_dialog.m_bRenameNames;
         fields.options.m_bIgnoreCase = m_dialog.m_bIgnoreCase;

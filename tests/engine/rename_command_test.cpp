@@ -106,8 +106,8 @@ protected:
                        "Project(\"{8BC9}\") = \"Alpha\", \"Alpha\\Alpha.vcxproj\"\r\n");
         WriteFileBytes(root / "Alpha" / "Alpha" / "AlphaApp.cpp", "#include \"AlphaApp.h\"\r\n");
         WriteFileBytes(root / "Alpha" / "notes.dat", "Alpha stays in a file type not listed\n");
-        host.fields.oldName = u"Alpha";
-        host.fields.newName = u"Beta";
+        host.fields.oldText = u"Alpha";
+        host.fields.newText = u"Beta";
         host.fields.folderPath = FolderPath(u"Alpha");
     }
 
@@ -147,8 +147,8 @@ TEST_F(RenameCommandTest, RefusesEmptyOrEqualTextsSilently)
         SCOPED_TRACE(CString(c.oldName).ToUtf8() + " -> " + CString(c.newName).ToUtf8());
         TestHost silent;
         silent.fields = host.fields;
-        silent.fields.oldName = c.oldName;
-        silent.fields.newName = c.newName;
+        silent.fields.oldText = c.oldName;
+        silent.fields.newText = c.newName;
         const CommandResult result = RunRenameCommand(silent);
         EXPECT_EQ(result.outcome, CommandOutcome::RefusedSilently);
         EXPECT_EQ(result.refusal, c.refusal);
@@ -172,8 +172,8 @@ TEST_F(RenameCommandTest, TextsDifferingInCaseOrMadeOfBlanksReachTheQuestion)
     host.answer = Answer::No;
     for (const auto& c : cases)
     {
-        host.fields.oldName = c.oldName;
-        host.fields.newName = c.newName;
+        host.fields.oldText = c.oldName;
+        host.fields.newText = c.newName;
         EXPECT_EQ(RunRenameCommand(host).outcome, CommandOutcome::NotConfirmed);
     }
     EXPECT_EQ(host.questions.size(), std::size(cases));
@@ -258,8 +258,8 @@ TEST_F(RenameCommandTest, RecentEntryNamesTheFolderAsItStandsAfterTheRun)
             fs::create_directories(parent / "Demo");
         }
         TestHost run;
-        run.fields.oldName = u"Alpha";
-        run.fields.newName = u"Demo";
+        run.fields.oldText = u"Alpha";
+        run.fields.newText = u"Demo";
         run.fields.folderPath = parent.PathString() + os::Separator() + c.folder;
         run.fields.options.m_bRenameNames = c.renameNames ? 1 : 0;
         const CommandResult result = RunRenameCommand(run);
@@ -278,7 +278,7 @@ TEST_F(RenameCommandTest, RecentEntryFollowsTheFolderWhenTheWalkSpellsItsPathDif
     fs::create_directories(root / "real" / "AlphaApp" / "src");
     fs::create_directory_symlink("real", root / "link");
     host.fields.folderPath = FolderPath(u"link") + os::Separator() + u"AlphaApp";
-    host.fields.newName = u"Demo";
+    host.fields.newText = u"Demo";
     const CommandResult result = RunRenameCommand(host);
     ASSERT_EQ(result.outcome, CommandOutcome::Ran);
     EXPECT_TRUE(fs::is_directory(root / "real" / "DemoApp" / "src"));
@@ -297,7 +297,7 @@ TEST_F(RenameCommandTest, NewTextThatCannotBeANameIsRefusedBeforeTheQuestion)
         SCOPED_TRACE(static_cast<int>(bad));
         TestHost refused;
         refused.fields = host.fields;
-        refused.fields.newName = CString(u"Be") + bad + u"ta";
+        refused.fields.newText = CString(u"Be") + bad + u"ta";
         const CommandResult result = RunRenameCommand(refused);
         EXPECT_EQ(result.outcome, CommandOutcome::Refused);
         EXPECT_EQ(result.refusal, Refusal::BadNameCharacters);
@@ -311,7 +311,7 @@ TEST_F(RenameCommandTest, NewTextThatCannotBeANameIsRefusedBeforeTheQuestion)
 
 TEST_F(RenameCommandTest, ContentsAloneMayTakeAnyNewText)
 {
-    host.fields.newName = u"Be/ta";
+    host.fields.newText = u"Be/ta";
     host.fields.options.m_bRenameNames = 0;
     const CommandResult result = RunRenameCommand(host);
     ASSERT_EQ(result.outcome, CommandOutcome::Ran);
