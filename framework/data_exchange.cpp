@@ -4,9 +4,9 @@
 
 HWND CDataExchange::PrepareCtrl(int controlId) const
 {
-    if (m_pDlgWnd == nullptr || m_pDlgWnd->m_hWnd == nullptr)
+    if (m_pDlgWnd == nullptr || m_pDlgWnd->GetSafeHwnd() == nullptr)
         return nullptr;
-    return ::GetDlgItem(m_pDlgWnd->m_hWnd, controlId);
+    return ::GetDlgItem(m_pDlgWnd->GetSafeHwnd(), controlId);
 }
 
 void DDX_Text(CDataExchange* pDX, int controlId, CString& value)
@@ -38,7 +38,7 @@ void DDX_Check(CDataExchange* pDX, int controlId, int& value)
 
 void DDX_Control(CDataExchange* pDX, int controlId, CWnd& control)
 {
-    if (control.m_hWnd != nullptr)
+    if (control.GetSafeHwnd() != nullptr)
         return;
     if (HWND window = pDX->PrepareCtrl(controlId))
         control.SubclassWindow(window);

@@ -51,7 +51,7 @@ CDialog::CDialog(UINT templateId, CWnd* parent) : m_nIDTemplate(templateId), m_p
 
 CDialog::~CDialog()
 {
-    if (m_hWnd != nullptr && !m_modal)
+    if (GetSafeHwnd() != nullptr && !m_modal)
     {
         HWND window = UnsubclassWindow();
         ::DestroyWindow(window);
@@ -83,7 +83,7 @@ HINSTANCE CDialog::TemplateModule() const
 
 INT_PTR CDialog::DoModal()
 {
-    if (m_hWnd != nullptr)
+    if (GetSafeHwnd() != nullptr)
         return -1;
     CWnd* ownerWnd = m_pParentWnd;
     if (ownerWnd == nullptr && AfxGetMainWnd() != this)
@@ -99,14 +99,14 @@ INT_PTR CDialog::DoModal()
                                    &CDialog::DialogProc, reinterpret_cast<LPARAM>(this));
     }
     m_modal = false;
-    if (m_hWnd != nullptr)
+    if (GetSafeHwnd() != nullptr)
         UnsubclassWindow(); // not expected: the system destroys the window before returning
     return result;
 }
 
 BOOL CDialog::Create(CWnd* parent)
 {
-    if (m_hWnd != nullptr)
+    if (GetSafeHwnd() != nullptr)
         return FALSE;
     if (parent != nullptr)
         m_pParentWnd = parent;
@@ -116,10 +116,10 @@ BOOL CDialog::Create(CWnd* parent)
     {
         CreationScope creating(this);
         window = ::CreateDialogParamW(TemplateModule(), MAKEINTRESOURCEW(m_nIDTemplate),
-                                      m_pParentWnd ? m_pParentWnd->m_hWnd : nullptr,
+                                      m_pParentWnd ? m_pParentWnd->GetSafeHwnd() : nullptr,
                                       &CDialog::DialogProc, reinterpret_cast<LPARAM>(this));
     }
-    return window != nullptr && m_hWnd == window;
+    return window != nullptr && GetSafeHwnd() == window;
 }
 
 INT_PTR CALLBACK CDialog::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -151,7 +151,7 @@ BOOL CDialog::OnInitDialog()
 {
     // Its result is not needed: a template without such data has nothing to apply, and damaged
     // data configures no control, which leaves the dialog usable all the same.
-    ApplyDialogInitData(m_hWnd, TemplateModule(), MAKEINTRESOURCEW(m_nIDTemplate));
+    ApplyDialogInitData(GetSafeHwnd(), TemplateModule(), MAKEINTRESOURCEW(m_nIDTemplate));
     UpdateData(FALSE);
     return TRUE;
 }
@@ -171,12 +171,12 @@ void CDialog::OnCancel()
 void CDialog::EndDialog(int result)
 {
     m_nEndResult = result;
-    if (m_hWnd == nullptr)
+    if (GetSafeHwnd() == nullptr)
         return;
     if (m_modal)
-        ::EndDialog(m_hWnd, result);
+        ::EndDialog(GetSafeHwnd(), result);
     else
-        ::ShowWindow(m_hWnd, SW_HIDE);
+        ::ShowWindow(GetSafeHwnd(), SW_HIDE);
 }
 
 BOOL CDialog::OnCmdMsg(UINT nID, int nCode, CCmdUI* pCmdUI, bool queryOnly)

@@ -25,17 +25,28 @@ public:
     // Destroys a modeless window that is still open.
     ~CDialog() override;
 
+    static const MessageMap* GetThisMessageMap();
+    const MessageMap* GetMessageMap() const override { return GetThisMessageMap(); }
+
+    // --- Attributes ------------------------------------------------------------------------------
+
+    UINT m_nIDTemplate; // the template id
+    CWnd* m_pParentWnd; // as given to the constructor
+    // The result given to EndDialog (-1 before).
+    int GetEndResult() const { return m_nEndResult; }
+
+    // --- Operations ------------------------------------------------------------------------------
+
     // Creates the dialog from its template and runs it modally; the owner is disabled meanwhile.
     // Returns the EndDialog result (IDOK, IDCANCEL, ...), or -1 when the window could not be
     // created (for example a missing template).
     virtual INT_PTR DoModal();
     // Creates the dialog modeless (shown when its template says WS_VISIBLE). TRUE on success.
     BOOL Create(CWnd* parent = nullptr);
-
     // Ends the dialog with `result`: DoModal returns it. A modeless dialog is hidden.
     void EndDialog(int result);
-    // The result given to EndDialog (-1 before).
-    int GetEndResult() const { return m_nEndResult; }
+
+    // --- What a derived class overrides ----------------------------------------------------------
 
     // Applies the template's dialog-initialisation data (resource type 240 of the same name;
     // a template without one, or with a damaged one, configures nothing), then UpdateData(FALSE).
@@ -45,16 +56,11 @@ public:
     virtual void OnOK();
     // EndDialog(IDCANCEL).
     virtual void OnCancel();
-
     BOOL OnCmdMsg(UINT nID, int nCode, CCmdUI* pCmdUI = nullptr, bool queryOnly = false) override;
 
-    static const MessageMap* GetThisMessageMap();
-    const MessageMap* GetMessageMap() const override { return GetThisMessageMap(); }
-
-    UINT m_nIDTemplate; // the template id
-    CWnd* m_pParentWnd; // as given to the constructor
-
 private:
+    // --- Internals -------------------------------------------------------------------------------
+
     LRESULT HandleInitDialog(WPARAM, LPARAM);
     HINSTANCE TemplateModule() const;
 

@@ -18,7 +18,7 @@ public:
     CMenu(const CMenu&) = delete;
     CMenu& operator=(const CMenu&) = delete;
 
-    HMENU m_hMenu = nullptr;
+    // --- Binding to a menu -----------------------------------------------------------------------
 
     // A temporary wrapper of `menu` (null for a null handle).
     static CMenu* FromHandle(HMENU menu);
@@ -29,7 +29,13 @@ public:
     BOOL CreateMenu();
     BOOL CreatePopupMenu();
     BOOL DestroyMenu();
+
+    // --- Attributes ------------------------------------------------------------------------------
+
+    HMENU m_hMenu = nullptr; // the menu this object stands for, or null
     HMENU GetSafeHmenu() const { return m_hMenu; }
+
+    // --- Wrappers of the Win32 menu functions ----------------------------------------------------
 
     int GetMenuItemCount() const;
     // The popup opened by the item at `position`, as a temporary wrapper, or null.
@@ -49,9 +55,13 @@ public:
     // Returns the previous state (MF_ENABLED, MF_GRAYED, MF_DISABLED) or (UINT)-1.
     UINT EnableMenuItem(UINT item, UINT enable);
 
-    // Framework use: frees the temporary wrappers of menus that no longer exist.
+private:
+    // --- Internals -------------------------------------------------------------------------------
+
+    friend class CWnd; // frees the temporary wrappers after each message
+
+    // Frees the temporary wrappers of menus that no longer exist.
     static void DeleteTempMap();
 
-private:
     bool m_owned = false;
 };

@@ -2,7 +2,7 @@
 
 #include "framework/wnd.h"
 
-CPaintDC::CPaintDC(CWnd* window) : m_hWnd(window ? window->m_hWnd : nullptr)
+CPaintDC::CPaintDC(CWnd* window) : m_hWnd(window ? window->GetSafeHwnd() : nullptr)
 {
     if (m_hWnd != nullptr)
         m_hDC = ::BeginPaint(m_hWnd, &m_ps);

@@ -124,8 +124,8 @@ int CWinApp::Run()
         if (got == -1)
             break;
         CWnd* main = GetMainWnd();
-        if (main != nullptr && main->m_hWnd != nullptr &&
-            ::IsDialogMessageW(main->m_hWnd, &message))
+        if (main != nullptr && main->GetSafeHwnd() != nullptr &&
+            ::IsDialogMessageW(main->GetSafeHwnd(), &message))
             continue;
         ::TranslateMessage(&message);
         ::DispatchMessageW(&message);
@@ -234,7 +234,7 @@ CDocument* CWinApp::OpenDocumentFile(LPCWSTR)
 
 void CWinApp::OnAppExit()
 {
-    if (CWnd* main = GetMainWnd(); main != nullptr && main->m_hWnd != nullptr)
+    if (CWnd* main = GetMainWnd(); main != nullptr && main->GetSafeHwnd() != nullptr)
         main->SendMessage(WM_CLOSE);
 }
 
@@ -324,7 +324,7 @@ HWND AfxGetSafeOwner(CWnd* window)
 {
     if (window == nullptr)
         window = AfxGetMainWnd();
-    HWND owner = window != nullptr ? window->m_hWnd : nullptr;
+    HWND owner = window != nullptr ? window->GetSafeHwnd() : nullptr;
     if (owner == nullptr || !::IsWindow(owner))
         return nullptr;
     owner = ::GetAncestor(owner, GA_ROOT);

@@ -36,6 +36,11 @@ public:
     explicit CWinApp(LPCWSTR appName = nullptr);
     ~CWinApp() override;
 
+    static const MessageMap* GetThisMessageMap();
+    const MessageMap* GetMessageMap() const override { return GetThisMessageMap(); }
+
+    // --- Attributes ------------------------------------------------------------------------------
+
     LPCWSTR m_pszAppName = nullptr;     // the application's name (message-box captions, settings)
     LPCWSTR m_pszRegistryKey = nullptr; // the company part of the settings path; null until set
     CWnd* m_pMainWnd = nullptr;         // the main window, when there is one
@@ -44,6 +49,8 @@ public:
     int m_nCmdShow = SW_SHOWDEFAULT;
     // The recent-file list, from LoadStdProfileSettings on; null before (or with 0 places).
     std::unique_ptr<CRecentFileList> m_pRecentFileList;
+
+    // --- What a derived class overrides ----------------------------------------------------------
 
     virtual BOOL InitApplication();
     // The framework's per-instance set-up: registers the framework's window classes (the link
@@ -55,6 +62,12 @@ public:
     // The message loop, until WM_QUIT; then ExitInstance().
     virtual int Run();
     virtual CWnd* GetMainWnd() { return m_pMainWnd; }
+    // Puts `path` in front of the recent-file list (when there is one).
+    virtual void AddToRecentFileList(LPCWSTR path);
+    // Opens a document; the base has no documents and returns null.
+    virtual CDocument* OpenDocumentFile(LPCWSTR path);
+
+    // --- Settings and the recent-file list -------------------------------------------------------
 
     // From now on settings live in HKEY_CURRENT_USER\Software\<key>\<application name>.
     void SetRegistryKey(LPCWSTR key);
@@ -67,24 +80,20 @@ public:
     // A null `value` removes the value; a null `entry` removes the whole section.
     BOOL WriteProfileString(LPCWSTR section, LPCWSTR entry, LPCWSTR value);
 
-    // Puts `path` in front of the recent-file list (when there is one).
-    virtual void AddToRecentFileList(LPCWSTR path);
-    // Opens a document; the base has no documents and returns null.
-    virtual CDocument* OpenDocumentFile(LPCWSTR path);
+    // --- Handlers of the base map (public so that derived maps can name them) --------------------
 
-    // Handlers of the base map (public so that derived maps can name them).
     void OnAppExit();
     void OnOpenRecentFile(UINT nID);
     void OnUpdateRecentFileMenu(CCmdUI* pCmdUI);
     void OnHelp();
 
-    static const MessageMap* GetThisMessageMap();
-    const MessageMap* GetMessageMap() const override { return GetThisMessageMap(); }
-
-    // Framework use: the entry routine's start-up.
-    void SetStartupParameters(HINSTANCE instance, LPWSTR commandLine, int show);
-
 private:
+    // --- Internals -------------------------------------------------------------------------------
+
+    friend int AfxWinMain(HINSTANCE instance, HINSTANCE previous, LPWSTR commandLine, int show);
+
+    // The entry routine's start-up.
+    void SetStartupParameters(HINSTANCE instance, LPWSTR commandLine, int show);
     // The settings key of `section` (or of the application when `section` is null).
     CString SectionKey(LPCWSTR section) const;
 

@@ -33,11 +33,13 @@ std::unordered_map<HWND, std::unique_ptr<CWnd>>& TempWindows()
     return windows;
 }
 
-// Messages being handled on this thread, over all windows; temporary wrappers are freed when
-// the outermost one returns.
+// Messages being handled on this thread, over all windows.
 thread_local int g_dispatchDepth = 0;
 
-class DispatchScope
+} // namespace
+
+// One message being handled; temporary wrappers are freed when the outermost one returns.
+class CWnd::DispatchScope
 {
 public:
     DispatchScope() { ++g_dispatchDepth; }
@@ -45,13 +47,12 @@ public:
     {
         if (--g_dispatchDepth == 0)
         {
-            CWnd::DeleteTempMap();
-            CMenu::DeleteTempMap();
+            DeleteTempMaps();
         }
     }
+    DispatchScope(const DispatchScope&) = delete;
+    DispatchScope& operator=(const DispatchScope&) = delete;
 };
-
-} // namespace
 
 void AfxReportUnexpectedError(const char* what) noexcept
 {
@@ -102,10 +103,11 @@ CWnd* CWnd::FromHandle(HWND window)
     return slot.get();
 }
 
-void CWnd::DeleteTempMap()
+void CWnd::DeleteTempMaps()
 {
     auto& windows = TempWindows();
     std::erase_if(windows, [](const auto& item) { return !::IsWindow(item.first); });
+    CMenu::DeleteTempMap();
 }
 
 BOOL CWnd::Attach(HWND window)
@@ -162,9 +164,9 @@ BOOL CWnd::SubclassWindow(HWND window)
 
 BOOL CWnd::SubclassDlgItem(UINT controlId, CWnd* parent)
 {
-    if (parent == nullptr || parent->m_hWnd == nullptr)
+    if (parent == nullptr || parent->GetSafeHwnd() == nullptr)
         return FALSE;
-    return SubclassWindow(::GetDlgItem(parent->m_hWnd, static_cast<int>(controlId)));
+    return SubclassWindow(::GetDlgItem(parent->GetSafeHwnd(), static_cast<int>(controlId)));
 }
 
 HWND CWnd::UnsubclassWindow()

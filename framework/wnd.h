@@ -27,7 +27,10 @@ public:
     CWnd() = default;
     ~CWnd() override;
 
-    HWND m_hWnd = nullptr;
+    static const MessageMap* GetThisMessageMap();
+    const MessageMap* GetMessageMap() const override { return GetThisMessageMap(); }
+
+    // --- Binding to a window ---------------------------------------------------------------------
 
     // The object bound to `window`, or a temporary one (valid while the window exists and the
     // message being handled has not returned). Null for a null handle.
@@ -40,8 +43,16 @@ public:
     BOOL SubclassWindow(HWND window);
     BOOL SubclassDlgItem(UINT controlId, CWnd* parent);
     HWND UnsubclassWindow();
+
+    // --- Attributes ------------------------------------------------------------------------------
+
+    // The window this object stands for, or null.
     HWND GetSafeHwnd() const { return m_hWnd; }
     operator HWND() const { return m_hWnd; }
+    // The message being handled by this window, or null outside one.
+    const MSG* GetCurrentMessage() const { return m_depth > 0 ? &m_current : nullptr; }
+
+    // --- Wrappers of the Win32 window functions --------------------------------------------------
 
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
     BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
@@ -81,13 +92,13 @@ public:
     // controls into the fields, with FALSE from the fields into the controls. No exchange of the
     // framework validates anything, so the result is TRUE.
     BOOL UpdateData(BOOL saveAndValidate = TRUE);
-    virtual void DoDataExchange(CDataExchange* pDX);
 
     // Default processing of the message being handled: the window's original procedure (or
     // DefWindowProc) with the message's own parameters. Outside a message it returns 0.
     LRESULT Default();
-    // The message being handled by this window, or null outside one.
-    const MSG* GetCurrentMessage() const { return m_depth > 0 ? &m_current : nullptr; }
+
+protected:
+    // --- What a derived class overrides ----------------------------------------------------------
 
     // The message path: WindowProc asks OnWndMsg (the message map; WM_COMMAND goes to OnCommand)
     // and falls back to DefWindowProc.
@@ -99,14 +110,9 @@ public:
     virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
     // Called after the window's last message (WM_NCDESTROY), once the object is unbound.
     virtual void PostNcDestroy() {}
+    // Names the fields and their controls for UpdateData; the base names none.
+    virtual void DoDataExchange(CDataExchange* pDX);
 
-    static const MessageMap* GetThisMessageMap();
-    const MessageMap* GetMessageMap() const override { return GetThisMessageMap(); }
-
-    // Framework use: frees the temporary wrappers of windows that no longer exist.
-    static void DeleteTempMap();
-
-protected:
     // Base handlers for derived classes to call: default processing.
     void OnPaint() { Default(); }
     void OnSysCommand(UINT, LPARAM) { Default(); }
@@ -117,10 +123,17 @@ protected:
     LRESULT DispatchSafely(UINT message, WPARAM wParam, LPARAM lParam);
 
 private:
+    // --- Internals -------------------------------------------------------------------------------
+
+    class DispatchScope;
+
     static LRESULT CALLBACK StandardWindowProc(HWND window, UINT message, WPARAM wParam,
                                                LPARAM lParam);
+    // Frees the temporary wrappers (of windows and of menus) whose handles no longer exist.
+    static void DeleteTempMaps();
     void Unbind(HWND window);
 
+    HWND m_hWnd = nullptr;
     WNDPROC m_superProc = nullptr; // the window's procedure before SubclassWindow
     MSG m_current{};               // the message being handled
     int m_depth = 0;               // how many messages of this window are being handled

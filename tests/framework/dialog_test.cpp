@@ -222,7 +222,7 @@ public:
     BOOL OnInitDialog() override
     {
         const BOOL result = CDialog::OnInitDialog();
-        ownerAtInit = ::GetWindow(m_hWnd, GW_OWNER);
+        ownerAtInit = ::GetWindow(GetSafeHwnd(), GW_OWNER);
         if (CWnd* main = AfxGetMainWnd(); main != nullptr && main != this)
             mainEnabledAtInit = main->IsWindowEnabled() != FALSE;
         PostMessage(WM_FW_RUNNING);
@@ -263,7 +263,7 @@ void SendMenuCommand(CWnd& window, UINT id)
 void ClickButton(CWnd& dialog, int id)
 {
     dialog.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
-                       reinterpret_cast<LPARAM>(::GetDlgItem(dialog.m_hWnd, id)));
+                       reinterpret_cast<LPARAM>(::GetDlgItem(dialog.GetSafeHwnd(), id)));
 }
 
 class DialogTest : public ::testing::Test
@@ -281,7 +281,7 @@ protected:
     }
     void TearDown() override { theApp.m_pMainWnd = nullptr; }
 
-    HWND Item(int id) const { return ::GetDlgItem(m_dialog.m_hWnd, id); }
+    HWND Item(int id) const { return ::GetDlgItem(m_dialog.GetSafeHwnd(), id); }
     CString ItemText(int id) const { return CWnd::FromHandle(Item(id))->GetWindowText(); }
 
     FieldsDialog m_dialog;
@@ -300,22 +300,22 @@ TEST_F(DialogTest, InitialisationAppliesTheInitDataThenShowsTheFields)
 TEST_F(DialogTest, ControlObjectsAreBoundOnTheFirstTransferAndReleasedWithTheWindow)
 {
     const HWND edit = Item(IDC_FW_EDIT);
-    EXPECT_EQ(m_dialog.m_editText.m_hWnd, edit);
-    EXPECT_EQ(m_dialog.m_staticLabel.m_hWnd, Item(IDC_FW_LABEL));
-    EXPECT_EQ(m_dialog.m_comboKinds.m_hWnd, Item(IDC_FW_COMBO));
+    EXPECT_EQ(m_dialog.m_editText.GetSafeHwnd(), edit);
+    EXPECT_EQ(m_dialog.m_staticLabel.GetSafeHwnd(), Item(IDC_FW_LABEL));
+    EXPECT_EQ(m_dialog.m_comboKinds.GetSafeHwnd(), Item(IDC_FW_COMBO));
     EXPECT_EQ(CWnd::FromHandlePermanent(edit), &m_dialog.m_editText);
     EXPECT_EQ(CWnd::FromHandle(edit), &m_dialog.m_editText);
     m_dialog.UpdateData(TRUE); // later transfers keep the same binding
-    EXPECT_EQ(m_dialog.m_editText.m_hWnd, edit);
+    EXPECT_EQ(m_dialog.m_editText.GetSafeHwnd(), edit);
 
     // A bound control still works through its original procedure.
     m_dialog.m_editText.SetWindowText(L"typed");
     EXPECT_EQ(m_dialog.m_editText.GetWindowText(), CString(u"typed"));
 
-    const HWND dialog = m_dialog.m_hWnd;
+    const HWND dialog = m_dialog.GetSafeHwnd();
     EXPECT_TRUE(m_dialog.DestroyWindow());
-    EXPECT_EQ(m_dialog.m_hWnd, nullptr);
-    EXPECT_EQ(m_dialog.m_editText.m_hWnd, nullptr);
+    EXPECT_EQ(m_dialog.GetSafeHwnd(), nullptr);
+    EXPECT_EQ(m_dialog.m_editText.GetSafeHwnd(), nullptr);
     EXPECT_EQ(CWnd::FromHandlePermanent(dialog), nullptr);
     EXPECT_EQ(CWnd::FromHandlePermanent(edit), nullptr);
 }
@@ -403,7 +403,7 @@ TEST_F(DialogTest, CommandsGoToTheDialogsMapThenItsBasesThenTheApplication)
 TEST_F(DialogTest, DerivedMapTakesOkAndBaseHandlesCancel)
 {
     ClickButton(m_dialog, IDOK);
-    ::SendMessageW(m_dialog.m_hWnd, WM_COMMAND, MAKEWPARAM(IDOK, 1), 0); // Enter's accelerator
+    ::SendMessageW(m_dialog, WM_COMMAND, MAKEWPARAM(IDOK, 1), 0); // Enter's accelerator
     EXPECT_EQ(m_dialog.okCommands, 2);
     EXPECT_EQ(m_dialog.GetEndResult(), -1);
     ClickButton(m_dialog, IDCANCEL);
@@ -417,7 +417,7 @@ TEST_F(DialogTest, WindowMessagesReachTheirHandlersWithDecodedParameters)
     EXPECT_EQ(m_dialog.calls, std::vector<std::string>{"base message"});
     EXPECT_EQ(m_dialog.SendMessage(WM_QUERYDRAGICON), reinterpret_cast<LRESULT>(m_dialog.dragIcon));
 
-    HMENU popup = ::GetSubMenu(::GetMenu(m_dialog.m_hWnd), 1);
+    HMENU popup = ::GetSubMenu(::GetMenu(m_dialog.GetSafeHwnd()), 1);
     m_dialog.SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), MAKELPARAM(1, TRUE));
     EXPECT_EQ(m_dialog.popupSeen, popup);
     EXPECT_EQ(m_dialog.popupIndex, 1u);
@@ -436,7 +436,7 @@ TEST_F(DialogTest, WindowMessagesReachTheirHandlersWithDecodedParameters)
     m_dialog.UpdateWindow();
     EXPECT_EQ(m_dialog.paints, paints + 1);
     EXPECT_TRUE(m_dialog.paintDCValid);
-    EXPECT_FALSE(::GetUpdateRect(m_dialog.m_hWnd, nullptr, FALSE)); // EndPaint validated it
+    EXPECT_FALSE(::GetUpdateRect(m_dialog.GetSafeHwnd(), nullptr, FALSE)); // EndPaint validated it
 }
 
 TEST_F(DialogTest, DefaultRunsTheOriginalProcessingOfTheCurrentMessage)
@@ -535,7 +535,7 @@ std::vector<std::string> Items(HMENU popup)
 TEST_F(DialogTest, OpeningTheFileMenuListsTheRecentEntriesInPlaceOfThePlaceholder)
 {
     m_dialog.updateMenus = true;
-    HMENU file = ::GetSubMenu(::GetMenu(m_dialog.m_hWnd), 0);
+    HMENU file = ::GetSubMenu(::GetMenu(m_dialog.GetSafeHwnd()), 0);
     const auto open = [&] {
         m_dialog.SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file),
                              MAKELPARAM(0, FALSE));
@@ -584,7 +584,7 @@ TEST(ModalDialog, EndsWithThePostedCommand)
         EXPECT_EQ(dialog.DoModal(), c.result);
         EXPECT_EQ(dialog.okCalls, c.okCalls);
         EXPECT_EQ(dialog.focusAtRun, IDOK); // the first tab stop
-        EXPECT_EQ(dialog.m_hWnd, nullptr);
+        EXPECT_EQ(dialog.GetSafeHwnd(), nullptr);
     }
 }
 
@@ -604,16 +604,16 @@ TEST(ModalDialog, WithoutParentTheMainWindowOwnsItAndIsDisabledMeanwhile)
     PlainDialog main;
     ASSERT_TRUE(main.Create());
     main.ShowWindow(SW_SHOW);
-    ::SetActiveWindow(main.m_hWnd);
+    ::SetActiveWindow(main.GetSafeHwnd());
     theApp.m_pMainWnd = &main;
     PlainDialog box;
     box.postMessage = WM_COMMAND;
     box.postWParam = MAKEWPARAM(IDOK, BN_CLICKED);
     EXPECT_EQ(box.DoModal(), IDOK);
-    EXPECT_EQ(box.ownerAtInit, main.m_hWnd);
+    EXPECT_EQ(box.ownerAtInit, main.GetSafeHwnd());
     EXPECT_FALSE(box.mainEnabledAtInit);
     EXPECT_TRUE(main.IsWindowEnabled());
-    EXPECT_EQ(::GetActiveWindow(), main.m_hWnd); // the owner is active again
+    EXPECT_EQ(::GetActiveWindow(), main.GetSafeHwnd()); // the owner is active again
     theApp.m_pMainWnd = nullptr;
 }
 
@@ -621,7 +621,7 @@ TEST(ModalDialog, AMissingTemplateGivesMinusOne)
 {
     PlainDialog dialog(IDD_FW_MISSING);
     EXPECT_EQ(dialog.DoModal(), -1);
-    EXPECT_EQ(dialog.m_hWnd, nullptr);
+    EXPECT_EQ(dialog.GetSafeHwnd(), nullptr);
 }
 
 } // namespace

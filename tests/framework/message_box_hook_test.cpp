@@ -80,11 +80,11 @@ TEST(MessageBoxHook, OtherDialogsAreLeftAlone)
         MessageBoxHook hook(IDOK);
         ASSERT_TRUE(dialog.Create());
         dialog.ShowWindow(SW_SHOW);
-        ::SetActiveWindow(dialog.m_hWnd); // activation is what the hook watches
+        ::SetActiveWindow(dialog.GetSafeHwnd()); // activation is what the hook watches
         testing_support::PumpMessages();
-        EXPECT_FALSE(testing_support::IsMessageBoxWindow(dialog.m_hWnd));
+        EXPECT_FALSE(testing_support::IsMessageBoxWindow(dialog.GetSafeHwnd()));
         EXPECT_EQ(hook.Count(), 0);
-        EXPECT_TRUE(::IsWindowVisible(dialog.m_hWnd));
+        EXPECT_TRUE(::IsWindowVisible(dialog.GetSafeHwnd()));
     }
 }
 
@@ -105,7 +105,7 @@ TEST(FrameworkMessageBoxes, WindowBoxIsOwnedByTheWindowAndNamedAfterTheApplicati
         IDNO);
     ASSERT_EQ(hook.Count(), 2);
     EXPECT_EQ(hook[0].caption, CString(u"Hook Test App"));
-    EXPECT_EQ(hook[0].owner, dialog.m_hWnd);
+    EXPECT_EQ(hook[0].owner, dialog.GetSafeHwnd());
     EXPECT_EQ(hook[0].buttons, static_cast<UINT>(MB_OK));
     EXPECT_EQ(hook[0].icon, 0u);
     EXPECT_EQ(hook[1].caption, CString(u"Are you Sure ?"));
@@ -127,7 +127,7 @@ TEST(FrameworkMessageBoxes, AfxMessageBoxIsOwnedByTheMainWindow)
 
     ASSERT_EQ(hook.Count(), 2);
     EXPECT_EQ(hook[0].owner, nullptr);
-    EXPECT_EQ(hook[1].owner, main.m_hWnd);
+    EXPECT_EQ(hook[1].owner, main.GetSafeHwnd());
     EXPECT_EQ(hook[1].caption, CString(u"Hook Test App"));
     EXPECT_EQ(hook[1].text, CString(u"Can't open for reading\nC:\\x.txt"));
     EXPECT_EQ(hook[1].buttons, static_cast<UINT>(MB_OK));

@@ -112,7 +112,7 @@ TEST_F(AboutTest, HelpAboutAndTheSystemMenuItemEachShowAFreshBoxWithTheFocusOnOk
         EXPECT_FALSE(driver.GaveUp()) << "the key closes the box";
 
         EXPECT_TRUE(seen.focusOnOk);
-        EXPECT_EQ(seen.owner, m_dialog.m_hWnd);
+        EXPECT_EQ(seen.owner, m_dialog.GetSafeHwnd());
         EXPECT_FALSE(seen.ownerEnabled) << "the main dialog takes no input meanwhile";
         EXPECT_EQ(seen.siteTarget, kSiteAddress);
         EXPECT_EQ(seen.licenceTarget, kLicenceAddress);
@@ -121,10 +121,10 @@ TEST_F(AboutTest, HelpAboutAndTheSystemMenuItemEachShowAFreshBoxWithTheFocusOnOk
         EXPECT_FALSE(::IsWindow(seen.box));
         EXPECT_TRUE(m_dialog.IsWindowEnabled());
         // (Unless another program on the display took the activation meanwhile.)
-        if (::GetForegroundWindow() == m_dialog.m_hWnd)
+        if (::GetForegroundWindow() == m_dialog.GetSafeHwnd())
         {
             const HWND focus = ::GetFocus();
-            EXPECT_TRUE(focus == m_dialog.m_hWnd || ::IsChild(m_dialog, focus));
+            EXPECT_TRUE(focus == m_dialog.GetSafeHwnd() || ::IsChild(m_dialog, focus));
         }
         boxes.push_back(seen.box);
     }
