@@ -5,11 +5,12 @@
 # make demo: rename a copy of the sample project samples/Alpha with the quorvel command line.
 # make dist: the packages, in build/dist: the Debian package of the command line, the source
 #            archive and the Windows zip (Quorvel.exe with the console program quorvel.com).
+# make format: clang-format 16 over every C++ file of ours (samples/ is left as saved).
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 WINEPREFIX_DIR := $(CURDIR)/build/windows/wineprefix
 
-.PHONY: deps build test test-native test-asan test-windows test-fuzz run demo dist bench soak clean
+.PHONY: deps build test test-native test-asan test-windows test-fuzz run demo dist bench soak format clean
 
 deps:
 	@bash cmake/ensure-deps.sh
@@ -110,6 +111,15 @@ bench: deps
 	cd bench && python3 compare.py --quorvel $(BENCH_BUILD)/quorvel --size 20k --runs $(BENCH_RUNS)
 	cd bench && python3 memory_check.py --quorvel $(BENCH_BUILD)/quorvel
 	cd bench && python3 scaling.py --quorvel $(BENCH_BUILD)/quorvel
+
+# The project's formatter is clang-format 16 (its InsertBraces keeps every if and loop braced).
+# samples/ holds project files as Visual Studio saves them: they are never reformatted.
+CLANG_FORMAT ?= clang-format-16
+format:
+	@command -v $(CLANG_FORMAT) >/dev/null || { \
+	    echo "make format: $(CLANG_FORMAT) is missing; on Debian: apt-get install clang-format-16" >&2; \
+	    exit 1; }
+	git ls-files -z -- '*.cpp' '*.h' ':(exclude)samples/*' | xargs -0 $(CLANG_FORMAT) -i
 
 clean:
 	rm -rf build
