@@ -311,12 +311,14 @@ bool RenameEngine::Rewrite(const CString& folder, const CString& fileName, bool 
         {
             ++m_stats.filesRewritten;
             m_observer.OnContentRewritten(path);
-            break;
         }
-        // It takes the file's place with the next group of changes (and is counted then).
-        CString tempName;
-        os::File temp = rewrite->TakeTemp(tempName);
-        m_pending.AddReplacement(folder, fileName, tempName, std::move(temp));
+        else
+        {
+            // It takes the file's place with the next group of changes (and is counted then).
+            CString tempName;
+            os::File temp = rewrite->TakeTemp(tempName);
+            m_pending.AddReplacement(folder, fileName, tempName, std::move(temp));
+        }
         break;
     }
     return true;
