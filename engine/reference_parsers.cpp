@@ -138,15 +138,25 @@ std::u16string DecodeEntities(View text)
         const View name = text.substr(i + 1, end - i - 1);
         char32_t value = 0;
         if (name == u"amp")
+        {
             value = u'&';
+        }
         else if (name == u"lt")
+        {
             value = u'<';
+        }
         else if (name == u"gt")
+        {
             value = u'>';
+        }
         else if (name == u"quot")
+        {
             value = u'"';
+        }
         else if (name == u"apos")
+        {
             value = u'\'';
+        }
         else if (name.size() > 1 && name[0] == u'#')
         {
             const bool hex = name[1] == u'x' || name[1] == u'X';
@@ -154,9 +164,13 @@ std::u16string DecodeEntities(View text)
             {
                 int digit = -1;
                 if (ch >= u'0' && ch <= u'9')
+                {
                     digit = ch - u'0';
+                }
                 else if (hex && Lower(ch) >= u'a' && Lower(ch) <= u'f')
+                {
                     digit = Lower(ch) - u'a' + 10;
+                }
                 if (digit < 0 || value > 0x10FFFF)
                 {
                     value = 0;
@@ -672,17 +686,27 @@ ReferenceFileType ReferenceFileTypeOf(const CString& fileName)
 {
     const View extension = Extension(fileName.View());
     if (EqualsIgnoringCase(extension, u"sln"))
+    {
         return ReferenceFileType::Solution;
+    }
     if (IsOneOf(extension, {u"vcxproj", u"vcxitems", u"props"}) ||
         EndsWithIgnoringCase(fileName.View(), u".vcxproj.filters"))
+    {
         return ReferenceFileType::MsBuildProject;
+    }
     if (EqualsIgnoringCase(extension, u"vcproj"))
+    {
         return ReferenceFileType::Vcproj;
+    }
     if (IsOneOf(extension, {u"rc", u"rc2"}))
+    {
         return ReferenceFileType::ResourceScript;
+    }
     if (IsOneOf(extension, {u"c", u"cc", u"cpp", u"cxx", u"c++", u"h", u"hh", u"hpp", u"hxx",
                             u"h++", u"inl", u"ipp", u"ixx", u"idl", u"odl"}))
+    {
         return ReferenceFileType::Source;
+    }
     return ReferenceFileType::None;
 }
 

@@ -7,7 +7,9 @@ const MessageMapEntry* FindMessageEntry(const MessageMap* map, UINT message)
         for (const MessageMapEntry& entry : map->entries)
         {
             if (entry.message == message && message != WM_COMMAND)
+            {
                 return &entry;
+            }
         }
     }
     return nullptr;
@@ -21,7 +23,9 @@ const MessageMapEntry* FindCommandEntry(const MessageMap* map, int code, UINT id
         {
             if (entry.message == WM_COMMAND && entry.code == code && entry.firstId <= id &&
                 id <= entry.lastId)
+            {
                 return &entry;
+            }
         }
     }
     return nullptr;
@@ -37,8 +41,12 @@ BOOL CCmdTarget::OnCmdMsg(UINT nID, int nCode, CCmdUI* pCmdUI, bool queryOnly)
 {
     const MessageMapEntry* entry = FindCommandEntry(GetMessageMap(), nCode, nID);
     if (entry == nullptr)
+    {
         return FALSE;
+    }
     if (!queryOnly)
+    {
         entry->thunk(*this, nID, reinterpret_cast<LPARAM>(pCmdUI));
+    }
     return TRUE;
 }

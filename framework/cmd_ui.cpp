@@ -9,7 +9,9 @@ void CCmdUI::Enable(BOOL on)
     if (m_pMenu != nullptr)
     {
         if (m_pSubMenu != nullptr)
+        {
             return; // a popup's own item is not a command
+        }
         m_pMenu->EnableMenuItem(m_nIndex,
                                 MF_BYPOSITION | (on ? MF_ENABLED : (MF_DISABLED | MF_GRAYED)));
     }
@@ -25,7 +27,9 @@ void CCmdUI::SetText(LPCWSTR text)
     if (m_pMenu != nullptr)
     {
         if (m_pSubMenu != nullptr)
+        {
             return;
+        }
         MENUITEMINFOW info{};
         info.cbSize = sizeof(info);
         info.fMask = MIIM_STRING;
@@ -41,11 +45,15 @@ void CCmdUI::SetText(LPCWSTR text)
 BOOL CCmdUI::DoUpdate(CCmdTarget* target, BOOL disableIfNoHandler)
 {
     if (target == nullptr || m_nID == 0 || LOWORD(m_nID) == 0xFFFF)
+    {
         return FALSE; // separators and popups have nothing to update
+    }
     m_bEnableChanged = FALSE;
     const BOOL handled = target->OnCmdMsg(m_nID, CN_UPDATE_COMMAND_UI, this, false);
     if (disableIfNoHandler && !m_bEnableChanged &&
         !target->OnCmdMsg(m_nID, CN_COMMAND, nullptr, true))
+    {
         Enable(FALSE);
+    }
     return handled;
 }

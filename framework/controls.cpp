@@ -24,12 +24,16 @@ void CComboBox::GetLBText(int index, CString& text) const
     text.Empty();
     const int length = GetLBTextLen(index);
     if (length <= 0)
+    {
         return;
+    }
     std::vector<wchar_t> buffer(static_cast<size_t>(length) + 1);
     const int copied =
         static_cast<int>(SendMessage(CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(buffer.data())));
     if (copied > 0)
+    {
         text = CString(reinterpret_cast<const char16_t*>(buffer.data()), copied);
+    }
 }
 
 CString CComboBox::GetLBText(int index) const

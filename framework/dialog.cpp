@@ -40,8 +40,10 @@ void ClipGroupBoxesToSiblings(HWND dialog)
          child = ::GetWindow(child, GW_HWNDNEXT))
     {
         if (IsGroupBox(child))
+        {
             ::SetWindowLongPtrW(child, GWL_STYLE,
                                 ::GetWindowLongPtrW(child, GWL_STYLE) | WS_CLIPSIBLINGS);
+        }
     }
 }
 
@@ -84,10 +86,14 @@ HINSTANCE CDialog::TemplateModule() const
 INT_PTR CDialog::DoModal()
 {
     if (GetSafeHwnd() != nullptr)
+    {
         return -1;
+    }
     CWnd* ownerWnd = m_pParentWnd;
     if (ownerWnd == nullptr && AfxGetMainWnd() != this)
+    {
         ownerWnd = AfxGetMainWnd();
+    }
     HWND owner = AfxGetSafeOwner(ownerWnd);
 
     m_nEndResult = -1;
@@ -100,16 +106,22 @@ INT_PTR CDialog::DoModal()
     }
     m_modal = false;
     if (GetSafeHwnd() != nullptr)
+    {
         UnsubclassWindow(); // not expected: the system destroys the window before returning
+    }
     return result;
 }
 
 BOOL CDialog::Create(CWnd* parent)
 {
     if (GetSafeHwnd() != nullptr)
+    {
         return FALSE;
+    }
     if (parent != nullptr)
+    {
         m_pParentWnd = parent;
+    }
     m_nEndResult = -1;
     m_modal = false;
     HWND window;
@@ -127,16 +139,24 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND window, UINT message, WPARAM wParam, L
     // Once bound, the dialog's messages reach its WindowProc before the dialog manager calls
     // this procedure: nothing is left to do here.
     if (CWnd::FromHandlePermanent(window) != nullptr)
+    {
         return FALSE;
+    }
     CDialog* dialog = g_creating;
     if (dialog == nullptr)
+    {
         return FALSE;
+    }
     g_creating = nullptr;
     if (!dialog->SubclassWindow(window))
+    {
         return FALSE;
+    }
     // This message already went past the window procedure; WM_INITDIALOG must still reach the map.
     if (message == WM_INITDIALOG)
+    {
         return dialog->DispatchSafely(message, wParam, lParam);
+    }
     return FALSE;
 }
 
@@ -159,7 +179,9 @@ BOOL CDialog::OnInitDialog()
 void CDialog::OnOK()
 {
     if (!UpdateData(TRUE))
+    {
         return;
+    }
     EndDialog(IDOK);
 }
 
@@ -172,21 +194,33 @@ void CDialog::EndDialog(int result)
 {
     m_nEndResult = result;
     if (GetSafeHwnd() == nullptr)
+    {
         return;
+    }
     if (m_modal)
+    {
         ::EndDialog(GetSafeHwnd(), result);
+    }
     else
+    {
         ::ShowWindow(GetSafeHwnd(), SW_HIDE);
+    }
 }
 
 BOOL CDialog::OnCmdMsg(UINT nID, int nCode, CCmdUI* pCmdUI, bool queryOnly)
 {
     if (CWnd::OnCmdMsg(nID, nCode, pCmdUI, queryOnly))
+    {
         return TRUE;
+    }
     if (nCode != CN_COMMAND && nCode != CN_UPDATE_COMMAND_UI)
+    {
         return FALSE;
+    }
     if (nID < QUORVEL_FIRST_COMMAND_ID || nID >= QUORVEL_FIRST_SYSTEM_COMMAND)
+    {
         return FALSE;
+    }
     CWinApp* app = AfxGetApp();
     return app != nullptr && app->OnCmdMsg(nID, nCode, pCmdUI, queryOnly);
 }

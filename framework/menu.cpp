@@ -25,7 +25,9 @@ CMenu::~CMenu()
 CMenu* CMenu::FromHandle(HMENU menu)
 {
     if (menu == nullptr)
+    {
         return nullptr;
+    }
     std::unique_ptr<CMenu>& slot = TempMenus()[menu];
     if (!slot)
     {
@@ -44,7 +46,9 @@ void CMenu::DeleteTempMap()
 BOOL CMenu::Attach(HMENU menu)
 {
     if (m_hMenu != nullptr || menu == nullptr)
+    {
         return FALSE;
+    }
     m_hMenu = menu;
     m_owned = true;
     return TRUE;
@@ -77,7 +81,9 @@ BOOL CMenu::CreatePopupMenu()
 BOOL CMenu::DestroyMenu()
 {
     if (m_hMenu == nullptr)
+    {
         return FALSE;
+    }
     const bool owned = m_owned;
     HMENU menu = Detach();
     return owned ? ::DestroyMenu(menu) : TRUE;
@@ -103,7 +109,9 @@ int CMenu::GetMenuString(UINT item, CString& text, UINT flags) const
     text.Empty();
     const int length = ::GetMenuStringW(m_hMenu, item, nullptr, 0, flags);
     if (length <= 0)
+    {
         return 0;
+    }
     std::vector<wchar_t> buffer(static_cast<size_t>(length) + 1);
     const int copied = ::GetMenuStringW(m_hMenu, item, buffer.data(), length + 1, flags);
     text = CString(buffer.data());

@@ -130,7 +130,9 @@ template <class F, class C, class R, class... A> constexpr bool Is(R (C::*)(A...
 template <UINT Message, auto Fn> constexpr bool FitsMessage()
 {
     if (Is<LRESULT(WPARAM, LPARAM)>(Fn))
+    {
         return Message != WM_COMMAND;
+    }
     switch (Message)
     {
     case WM_SYSCOMMAND:

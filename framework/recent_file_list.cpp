@@ -40,7 +40,9 @@ int CRecentFileList::GetEntryCount() const
 const CString& CRecentFileList::operator[](int index) const
 {
     if (index < 0 || index >= GetSize())
+    {
         return EmptyText();
+    }
     return m_entries[static_cast<size_t>(index)];
 }
 
@@ -48,7 +50,9 @@ void CRecentFileList::Add(LPCWSTR path)
 {
     const CString entry(path);
     if (entry.IsEmpty() || m_entries.empty())
+    {
         return;
+    }
     // The place that frees up: the entry's old place, or the oldest place.
     size_t from = m_entries.size() - 1;
     for (size_t i = 0; i < m_entries.size(); ++i)
@@ -67,7 +71,9 @@ void CRecentFileList::Add(LPCWSTR path)
 void CRecentFileList::Remove(int index)
 {
     if (index < 0 || index >= GetSize())
+    {
         return;
+    }
     m_entries.erase(m_entries.begin() + index);
     m_entries.emplace_back();
 }
@@ -87,7 +93,9 @@ void CRecentFileList::ReadList()
                 return SamePath(other, entry);
             });
             if (!entry.IsEmpty() && !listed)
+            {
                 read.push_back(entry);
+            }
         }
     }
     read.resize(m_entries.size());
@@ -98,7 +106,9 @@ void CRecentFileList::WriteList() const
 {
     CWinApp* app = AfxGetApp();
     if (app == nullptr)
+    {
         return;
+    }
     for (int i = 0; i < GetSize(); ++i)
     {
         const CString name = m_entryPrefix + CString::FromNumber(i + 1);
@@ -114,27 +124,39 @@ CString CRecentFileList::MenuText(int index) const
     for (char16_t ch : (*this)[index].View())
     {
         if (ch == u'&')
+        {
             path += u'&'; // a single '&' would underline the next character
+        }
         path += ch;
     }
     const int number = index + 1;
     CString prefix;
     if (number < 10)
+    {
         prefix = CString(u"&") + CString::FromNumber(number);
+    }
     else if (number == 10)
+    {
         prefix = CString(u"1&0");
+    }
     else
+    {
         prefix = CString::FromNumber(number);
+    }
     return prefix + u" " + path;
 }
 
 void CRecentFileList::UpdateMenu(CCmdUI* pCmdUI)
 {
     if (pCmdUI == nullptr)
+    {
         return;
+    }
     CMenu* menu = pCmdUI->m_pMenu;
     if (menu != nullptr && m_originalText.IsEmpty())
+    {
         menu->GetMenuString(pCmdUI->m_nIndex, m_originalText, MF_BYPOSITION);
+    }
 
     const UINT firstId = pCmdUI->m_nID;
     if (GetEntryCount() == 0)
@@ -143,19 +165,27 @@ void CRecentFileList::UpdateMenu(CCmdUI* pCmdUI)
         {
             // Items of entries that have gone since the last update.
             for (int i = 1; i < GetSize(); ++i)
+            {
                 menu->DeleteMenu(firstId + static_cast<UINT>(i), MF_BYCOMMAND);
+            }
             pCmdUI->m_nIndexMax = static_cast<UINT>(menu->GetMenuItemCount());
         }
         if (!m_originalText.IsEmpty())
+        {
             pCmdUI->SetText(m_originalText.Wide());
+        }
         pCmdUI->Enable(FALSE);
         return;
     }
     if (menu == nullptr)
+    {
         return;
+    }
 
     for (int i = 0; i < GetSize(); ++i)
+    {
         menu->DeleteMenu(firstId + static_cast<UINT>(i), MF_BYCOMMAND);
+    }
     for (int i = 0; i < GetSize() && !m_entries[static_cast<size_t>(i)].IsEmpty(); ++i)
     {
         menu->InsertMenu(pCmdUI->m_nIndex++, MF_STRING | MF_BYPOSITION,

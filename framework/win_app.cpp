@@ -22,9 +22,13 @@ CString ExecutableName()
         const DWORD length =
             ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
         if (length == 0)
+        {
             return CString();
+        }
         if (length < buffer.size())
+        {
             break;
+        }
         buffer.resize(buffer.size() * 2);
     }
     CString path(buffer.data());
@@ -42,7 +46,9 @@ public:
     ~RegistryKey()
     {
         if (m_key != nullptr)
+        {
             ::RegCloseKey(m_key);
+        }
     }
     RegistryKey(const RegistryKey&) = delete;
     RegistryKey& operator=(const RegistryKey&) = delete;
@@ -66,7 +72,9 @@ CWinApp::CWinApp(LPCWSTR appName)
 CWinApp::~CWinApp()
 {
     if (g_app == this)
+    {
         g_app = nullptr;
+    }
 }
 
 const MessageMap* CWinApp::GetThisMessageMap()
@@ -85,7 +93,9 @@ const MessageMap* CWinApp::GetThisMessageMap()
 void CWinApp::SetStartupParameters(HINSTANCE instance, LPWSTR commandLine, int show)
 {
     if (instance != nullptr)
+    {
         m_hInstance = instance;
+    }
     m_lpCmdLine = commandLine;
     m_nCmdShow = show;
 }
@@ -99,14 +109,18 @@ BOOL CWinApp::InitInstance()
 {
     static bool linkClassRegistered = false;
     if (!linkClassRegistered)
+    {
         linkClassRegistered = RegisterLinkControlClass(m_hInstance);
+    }
     return TRUE;
 }
 
 int CWinApp::ExitInstance()
 {
     if (m_pRecentFileList)
+    {
         m_pRecentFileList->WriteList();
+    }
     return m_exitCode;
 }
 
@@ -122,11 +136,15 @@ int CWinApp::Run()
             break;
         }
         if (got == -1)
+        {
             break;
+        }
         CWnd* main = GetMainWnd();
         if (main != nullptr && main->GetSafeHwnd() != nullptr &&
             ::IsDialogMessageW(main->GetSafeHwnd(), &message))
+        {
             continue;
+        }
         ::TranslateMessage(&message);
         ::DispatchMessageW(&message);
     }
@@ -154,7 +172,9 @@ CString CWinApp::SectionKey(LPCWSTR section) const
 {
     CString key = CString(u"Software\\") + m_registryKey + u"\\" + CString(m_pszAppName);
     if (section != nullptr)
+    {
         key += CString(u"\\") + CString(section);
+    }
     return key;
 }
 
@@ -162,7 +182,9 @@ CString CWinApp::GetProfileString(LPCWSTR section, LPCWSTR entry, LPCWSTR defaul
 {
     const CString fallback(defaultValue);
     if (m_pszRegistryKey == nullptr || section == nullptr || entry == nullptr)
+    {
         return fallback;
+    }
     const CString key = SectionKey(section);
     // The value may change between the two calls; try again then.
     for (int attempt = 0; attempt < 4; ++attempt)
@@ -170,15 +192,21 @@ CString CWinApp::GetProfileString(LPCWSTR section, LPCWSTR entry, LPCWSTR defaul
         DWORD bytes = 0;
         if (::RegGetValueW(HKEY_CURRENT_USER, key.Wide(), entry, RRF_RT_REG_SZ, nullptr, nullptr,
                            &bytes) != ERROR_SUCCESS)
+        {
             return fallback;
+        }
         std::vector<wchar_t> buffer(bytes / sizeof(wchar_t) + 1);
         DWORD size = static_cast<DWORD>(buffer.size() * sizeof(wchar_t));
         const LSTATUS status = ::RegGetValueW(HKEY_CURRENT_USER, key.Wide(), entry, RRF_RT_REG_SZ,
                                               nullptr, buffer.data(), &size);
         if (status == ERROR_SUCCESS)
+        {
             return CString(buffer.data());
+        }
         if (status != ERROR_MORE_DATA)
+        {
             return fallback;
+        }
     }
     return fallback;
 }
@@ -186,16 +214,22 @@ CString CWinApp::GetProfileString(LPCWSTR section, LPCWSTR entry, LPCWSTR defaul
 BOOL CWinApp::WriteProfileString(LPCWSTR section, LPCWSTR entry, LPCWSTR value)
 {
     if (m_pszRegistryKey == nullptr || section == nullptr)
+    {
         return FALSE;
+    }
     const CString key = SectionKey(section);
     if (entry == nullptr)
     {
         // RegDeleteTreeW empties the key; RegDeleteKeyW then removes the key itself.
         LSTATUS status = ::RegDeleteTreeW(HKEY_CURRENT_USER, key.Wide());
         if (status == ERROR_FILE_NOT_FOUND)
+        {
             return TRUE;
+        }
         if (status != ERROR_SUCCESS)
+        {
             return FALSE;
+        }
         status = ::RegDeleteKeyW(HKEY_CURRENT_USER, key.Wide());
         return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
     }
@@ -205,16 +239,22 @@ BOOL CWinApp::WriteProfileString(LPCWSTR section, LPCWSTR entry, LPCWSTR value)
         const LSTATUS status =
             ::RegOpenKeyExW(HKEY_CURRENT_USER, key.Wide(), 0, KEY_SET_VALUE, opened.Receive());
         if (status == ERROR_FILE_NOT_FOUND)
+        {
             return TRUE; // nothing to remove
+        }
         if (status != ERROR_SUCCESS)
+        {
             return FALSE;
+        }
         const LSTATUS removed = ::RegDeleteValueW(opened.Get(), entry);
         return removed == ERROR_SUCCESS || removed == ERROR_FILE_NOT_FOUND;
     }
     RegistryKey created;
     if (::RegCreateKeyExW(HKEY_CURRENT_USER, key.Wide(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                           KEY_SET_VALUE, nullptr, created.Receive(), nullptr) != ERROR_SUCCESS)
+    {
         return FALSE;
+    }
     const CString text(value);
     const DWORD bytes = static_cast<DWORD>((text.GetLength() + 1) * sizeof(wchar_t));
     return ::RegSetValueExW(created.Get(), entry, 0, REG_SZ,
@@ -224,7 +264,9 @@ BOOL CWinApp::WriteProfileString(LPCWSTR section, LPCWSTR entry, LPCWSTR value)
 void CWinApp::AddToRecentFileList(LPCWSTR path)
 {
     if (m_pRecentFileList)
+    {
         m_pRecentFileList->Add(path);
+    }
 }
 
 CDocument* CWinApp::OpenDocumentFile(LPCWSTR)
@@ -235,18 +277,24 @@ CDocument* CWinApp::OpenDocumentFile(LPCWSTR)
 void CWinApp::OnAppExit()
 {
     if (CWnd* main = GetMainWnd(); main != nullptr && main->GetSafeHwnd() != nullptr)
+    {
         main->SendMessage(WM_CLOSE);
+    }
 }
 
 void CWinApp::OnOpenRecentFile(UINT nID)
 {
     if (!m_pRecentFileList)
+    {
         return;
+    }
     const int index = static_cast<int>(nID - ID_FILE_MRU_FILE1);
     // A copy: opening may change the list.
     const CString path = (*m_pRecentFileList)[index];
     if (path.IsEmpty())
+    {
         return;
+    }
     if (OpenDocumentFile(path.Wide()) == nullptr && m_pRecentFileList)
     {
         // The entry could not be opened: drop it, wherever it is now.
@@ -264,11 +312,17 @@ void CWinApp::OnOpenRecentFile(UINT nID)
 void CWinApp::OnUpdateRecentFileMenu(CCmdUI* pCmdUI)
 {
     if (pCmdUI == nullptr)
+    {
         return;
+    }
     if (m_pRecentFileList)
+    {
         m_pRecentFileList->UpdateMenu(pCmdUI);
+    }
     else
+    {
         pCmdUI->Enable(FALSE);
+    }
 }
 
 void CWinApp::OnHelp()
@@ -316,17 +370,23 @@ CString AfxLoadString(UINT id)
     const int length =
         ::LoadStringW(AfxGetResourceHandle(), id, reinterpret_cast<LPWSTR>(&text), 0);
     if (length <= 0 || text == nullptr)
+    {
         return CString();
+    }
     return CString(reinterpret_cast<const char16_t*>(text), length);
 }
 
 HWND AfxGetSafeOwner(CWnd* window)
 {
     if (window == nullptr)
+    {
         window = AfxGetMainWnd();
+    }
     HWND owner = window != nullptr ? window->GetSafeHwnd() : nullptr;
     if (owner == nullptr || !::IsWindow(owner))
+    {
         return nullptr;
+    }
     owner = ::GetAncestor(owner, GA_ROOT);
     HWND popup = ::GetLastActivePopup(owner);
     return popup != nullptr ? popup : owner;
@@ -346,14 +406,20 @@ int AfxWinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int show)
 {
     CWinApp* app = AfxGetApp();
     if (app == nullptr)
+    {
         return -1;
+    }
     try
     {
         app->SetStartupParameters(instance, commandLine, show);
         if (!app->InitApplication())
+        {
             return app->ExitInstance();
+        }
         if (!app->InitInstance())
+        {
             return app->ExitInstance();
+        }
         return app->Run();
     }
     catch (const std::exception& error)

@@ -58,13 +58,17 @@ void AfxReportUnexpectedError(const char* what) noexcept
 {
     thread_local bool reporting = false;
     if (reporting)
+    {
         return;
+    }
     reporting = true;
     try
     {
         CString text(u"The operation could not be completed because of an unexpected error.");
         if (what != nullptr && *what != '\0')
+        {
             text += CString(u"\n\n") + CString::FromUtf8(what);
+        }
         AfxMessageBox(text, MB_OK | MB_ICONERROR);
     }
     catch (...)
@@ -77,7 +81,9 @@ void AfxReportUnexpectedError(const char* what) noexcept
 CWnd::~CWnd()
 {
     if (m_hWnd != nullptr && !m_temporary)
+    {
         UnsubclassWindow();
+    }
 }
 
 CWnd* CWnd::FromHandlePermanent(HWND window)
@@ -90,9 +96,13 @@ CWnd* CWnd::FromHandlePermanent(HWND window)
 CWnd* CWnd::FromHandle(HWND window)
 {
     if (window == nullptr)
+    {
         return nullptr;
+    }
     if (CWnd* permanent = FromHandlePermanent(window))
+    {
         return permanent;
+    }
     std::unique_ptr<CWnd>& slot = TempWindows()[window];
     if (!slot)
     {
@@ -113,7 +123,9 @@ void CWnd::DeleteTempMaps()
 BOOL CWnd::Attach(HWND window)
 {
     if (m_hWnd != nullptr || window == nullptr || FromHandlePermanent(window) != nullptr)
+    {
         return FALSE;
+    }
     Binding& binding = Bindings()[window];
     binding.wnd = this;
     m_hWnd = window;
@@ -130,7 +142,9 @@ HWND CWnd::Detach()
         return window;
     }
     if (m_superProc != nullptr)
+    {
         return UnsubclassWindow();
+    }
     Bindings().erase(window);
     m_hWnd = nullptr;
     return window;
@@ -140,7 +154,9 @@ BOOL CWnd::SubclassWindow(HWND window)
 {
     if (m_hWnd != nullptr || window == nullptr || !::IsWindow(window) ||
         FromHandlePermanent(window) != nullptr)
+    {
         return FALSE;
+    }
     auto& bindings = Bindings();
     auto it = bindings.find(window);
     if (it != bindings.end())
@@ -154,7 +170,9 @@ BOOL CWnd::SubclassWindow(HWND window)
         const auto previous = reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(
             window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CWnd::StandardWindowProc)));
         if (previous == nullptr)
+        {
             return FALSE;
+        }
         bindings[window] = Binding{this, previous};
         m_superProc = previous;
     }
@@ -165,7 +183,9 @@ BOOL CWnd::SubclassWindow(HWND window)
 BOOL CWnd::SubclassDlgItem(UINT controlId, CWnd* parent)
 {
     if (parent == nullptr || parent->GetSafeHwnd() == nullptr)
+    {
         return FALSE;
+    }
     return SubclassWindow(::GetDlgItem(parent->GetSafeHwnd(), static_cast<int>(controlId)));
 }
 
@@ -173,7 +193,9 @@ HWND CWnd::UnsubclassWindow()
 {
     HWND window = m_hWnd;
     if (window == nullptr || m_temporary || m_superProc == nullptr)
+    {
         return Detach();
+    }
     auto& bindings = Bindings();
     const auto current = reinterpret_cast<WNDPROC>(::GetWindowLongPtrW(window, GWLP_WNDPROC));
     if (current == &CWnd::StandardWindowProc)
@@ -197,10 +219,14 @@ void CWnd::Unbind(HWND window)
     auto& bindings = Bindings();
     auto it = bindings.find(window);
     if (it == bindings.end())
+    {
         return;
+    }
     const auto current = reinterpret_cast<WNDPROC>(::GetWindowLongPtrW(window, GWLP_WNDPROC));
     if (it->second.superProc != nullptr && current == &CWnd::StandardWindowProc)
+    {
         ::SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(it->second.superProc));
+    }
     bindings.erase(it);
     if (m_hWnd == window)
     {
@@ -214,13 +240,17 @@ LRESULT CALLBACK CWnd::StandardWindowProc(HWND window, UINT message, WPARAM wPar
     auto& bindings = Bindings();
     auto it = bindings.find(window);
     if (it == bindings.end())
+    {
         return ::DefWindowProcW(window, message, wParam, lParam);
+    }
     if (it->second.wnd == nullptr)
     {
         // Unbound, but still in the chain of procedures.
         const WNDPROC super = it->second.superProc;
         if (message == WM_NCDESTROY)
+        {
             bindings.erase(it);
+        }
         return ::CallWindowProcW(super, window, message, wParam, lParam);
     }
     return it->second.wnd->DispatchSafely(message, wParam, lParam);
@@ -264,7 +294,9 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     LRESULT result = 0;
     if (!OnWndMsg(message, wParam, lParam, &result))
+    {
         result = DefWindowProc(message, wParam, lParam);
+    }
     return result;
 }
 
@@ -272,10 +304,14 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
     *result = 0;
     if (message == WM_COMMAND)
+    {
         return OnCommand(wParam, lParam);
+    }
     const MessageMapEntry* entry = FindMessageEntry(GetMessageMap(), message);
     if (entry == nullptr)
+    {
         return FALSE;
+    }
     *result = entry->thunk(*this, wParam, lParam);
     return TRUE;
 }
@@ -291,14 +327,18 @@ BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam)
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (m_superProc != nullptr)
+    {
         return ::CallWindowProcW(m_superProc, m_hWnd, message, wParam, lParam);
+    }
     return ::DefWindowProcW(m_hWnd, message, wParam, lParam);
 }
 
 LRESULT CWnd::Default()
 {
     if (m_depth == 0 || m_hWnd == nullptr)
+    {
         return 0;
+    }
     return DefWindowProc(m_current.message, m_current.wParam, m_current.lParam);
 }
 
@@ -343,7 +383,9 @@ void CWnd::GetWindowText(CString& text) const
     text.Empty();
     const int length = ::GetWindowTextLengthW(m_hWnd);
     if (length <= 0)
+    {
         return;
+    }
     std::vector<wchar_t> buffer(static_cast<size_t>(length) + 1);
     const int copied = ::GetWindowTextW(m_hWnd, buffer.data(), length + 1);
     text = CString(reinterpret_cast<const char16_t*>(buffer.data()), copied);
@@ -420,7 +462,9 @@ void CWnd::UpdateWindow()
 BOOL CWnd::DestroyWindow()
 {
     if (m_hWnd == nullptr)
+    {
         return FALSE;
+    }
     return ::DestroyWindow(m_hWnd);
 }
 

@@ -23,10 +23,7 @@ public:
 #if defined(_WIN32)
     // Windows wide strings are UTF-16 too.
     CString(const wchar_t* text) : m_str(text ? reinterpret_cast<const Char*>(text) : u"") {}
-    const wchar_t* Wide() const
-    {
-        return reinterpret_cast<const wchar_t*>(m_str.c_str());
-    }
+    const wchar_t* Wide() const { return reinterpret_cast<const wchar_t*>(m_str.c_str()); }
 #endif
 
     // UTF-8 in and out. Bytes that are not valid UTF-8 map to the lone surrogates U+DC80 to
@@ -41,42 +38,15 @@ public:
     // True when every character is 0 to 255; then `out` holds one byte per character.
     bool ToLatin1(std::string& out) const;
 
-    int GetLength() const
-    {
-        return static_cast<int>(m_str.size());
-    }
-    bool IsEmpty() const
-    {
-        return m_str.empty();
-    }
-    void Empty()
-    {
-        m_str.clear();
-    }
-    Char GetAt(int index) const
-    {
-        return m_str[static_cast<size_t>(index)];
-    }
-    Char operator[](int index) const
-    {
-        return GetAt(index);
-    }
-    void SetAt(int index, Char ch)
-    {
-        m_str[static_cast<size_t>(index)] = ch;
-    }
-    const Char* GetString() const
-    {
-        return m_str.c_str();
-    }
-    const std::u16string& Str() const
-    {
-        return m_str;
-    }
-    std::u16string_view View() const
-    {
-        return m_str;
-    }
+    int GetLength() const { return static_cast<int>(m_str.size()); }
+    bool IsEmpty() const { return m_str.empty(); }
+    void Empty() { m_str.clear(); }
+    Char GetAt(int index) const { return m_str[static_cast<size_t>(index)]; }
+    Char operator[](int index) const { return GetAt(index); }
+    void SetAt(int index, Char ch) { m_str[static_cast<size_t>(index)] = ch; }
+    const Char* GetString() const { return m_str.c_str(); }
+    const std::u16string& Str() const { return m_str; }
+    std::u16string_view View() const { return m_str; }
 
     int Find(Char ch, int start = 0) const;
     int Find(const CString& pattern, int start = 0) const;
@@ -112,34 +82,13 @@ public:
         m_str += ch;
         return *this;
     }
-    friend CString operator+(CString a, const CString& b)
-    {
-        return a += b;
-    }
-    friend CString operator+(CString a, const Char* b)
-    {
-        return a += b;
-    }
-    friend CString operator+(const Char* a, const CString& b)
-    {
-        return CString(a) += b;
-    }
-    friend CString operator+(CString a, Char b)
-    {
-        return a += b;
-    }
-    friend bool operator==(const CString& a, const CString& b)
-    {
-        return a.m_str == b.m_str;
-    }
-    friend bool operator==(const CString& a, const Char* b)
-    {
-        return a.m_str == b;
-    }
-    friend bool operator<(const CString& a, const CString& b)
-    {
-        return a.m_str < b.m_str;
-    }
+    friend CString operator+(CString a, const CString& b) { return a += b; }
+    friend CString operator+(CString a, const Char* b) { return a += b; }
+    friend CString operator+(const Char* a, const CString& b) { return CString(a) += b; }
+    friend CString operator+(CString a, Char b) { return a += b; }
+    friend bool operator==(const CString& a, const CString& b) { return a.m_str == b.m_str; }
+    friend bool operator==(const CString& a, const Char* b) { return a.m_str == b; }
+    friend bool operator<(const CString& a, const CString& b) { return a.m_str < b.m_str; }
 
 private:
     std::u16string m_str;

@@ -39,8 +39,10 @@ CDocument* CQuorvelApp::OpenDocumentFile(LPCWSTR lpszFileName)
 {
     // Sent, not posted: the dialog copies the text before this call returns.
     if (CWnd* main = GetMainWnd(); main != nullptr && main->GetSafeHwnd() != nullptr)
+    {
         ::SendMessageW(main->GetSafeHwnd(), WMU_OPEN_FOLDER, 0,
                        reinterpret_cast<LPARAM>(lpszFileName));
+    }
     // The framework only compares the result with null.
     return reinterpret_cast<CDocument*>(1);
 }

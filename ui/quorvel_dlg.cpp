@@ -58,7 +58,9 @@ public:
     void AddToRecentFileList(const CString& path) override
     {
         if (CWinApp* app = AfxGetApp())
+        {
             app->AddToRecentFileList(path.Wide());
+        }
     }
 
     RenameObserver& Observer() override { return *this; }
@@ -127,8 +129,10 @@ BOOL CQuorvelDlg::OnInitDialog()
     }
     // The combo box sorts the entries as they come, so index 0 is the first in order: cpp.
     for (int index = 0; index < ExtensionList.GetSize(); ++index)
+    {
         m_comboExtensions.SendMessage(CB_ADDSTRING, 0,
                                       reinterpret_cast<LPARAM>(ExtensionList[index].Wide()));
+    }
     m_comboExtensions.SendMessage(CB_SETCURSEL, 0);
 
     // The picker opens before the dialog is first shown.
@@ -144,11 +148,15 @@ CString CQuorvelDlg::PickFolder()
     {
         const CString newest = (*app->m_pRecentFileList)[0];
         if (PathExists(newest))
+        {
             startFolder = newest;
+        }
     }
     CFolderPickerDialog picker(startFolder, 0, nullptr, 0);
     if (picker.DoModal() == IDOK)
+    {
         return picker.GetPathName();
+    }
     return CString();
 }
 
@@ -156,7 +164,9 @@ void CQuorvelDlg::OnSelectPath()
 {
     const CString path = PickFolder();
     if (path.IsEmpty())
+    {
         return;
+    }
     m_strFolderPath = path;
     m_strOldName = LastComponent(path);
     // A path without separator leaves the label as it was.
@@ -173,7 +183,9 @@ LRESULT CQuorvelDlg::OnOpenFolderMessage(WPARAM, LPARAM lParam)
     // The sender owns the text only for the length of the call: copy it first.
     const CString path(reinterpret_cast<const wchar_t*>(lParam));
     if (path.IsEmpty())
+    {
         return 0;
+    }
     m_strFolderPath = path;
     m_strOldName = LastComponent(path);
     // The label keeps showing the parent of the last folder taken with the picker.

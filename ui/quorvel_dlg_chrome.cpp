@@ -20,10 +20,14 @@ void CQuorvelDlg::AddAboutItemToSystemMenu()
 {
     CMenu* pSysMenu = GetSystemMenu(FALSE);
     if (pSysMenu == nullptr)
+    {
         return;
+    }
     const CString strAboutMenu = AfxLoadString(IDS_ABOUTBOX);
     if (strAboutMenu.IsEmpty())
+    {
         return;
+    }
     pSysMenu->AppendMenu(MF_SEPARATOR);
     pSysMenu->AppendMenu(MF_STRING, IDM_ABOUTBOX, strAboutMenu.Wide());
 }
@@ -100,7 +104,9 @@ void CQuorvelDlg::UpdateMenuItems(CMenu* pMenu)
 {
     CCmdUI state;
     if (pMenu == nullptr)
+    {
         return;
+    }
     UINT count = ItemCount(*pMenu);
     // The position is the loop's own: an update handler that inserts items moves the record's
     // m_nIndex, not this counter, and the count read after every item takes in what it changed.

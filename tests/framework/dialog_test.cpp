@@ -137,7 +137,9 @@ public:
     {
         sysCommands.push_back(nID);
         if ((nID & 0xFFF0) != 0x0010)
+        {
             BaseFieldsDialog::OnSysCommand(nID, lParam);
+        }
     }
     void OnInitMenuPopup(CMenu* popup, UINT index, BOOL sysMenu)
     {
@@ -146,7 +148,9 @@ public:
         popupIndex = index;
         popupIsSystem = sysMenu;
         if (updateMenus)
+        {
             UpdateMenuItems(popup);
+        }
     }
     HCURSOR OnQueryDragIcon() { return static_cast<HCURSOR>(dragIcon); }
     void OnPaint()
@@ -167,7 +171,9 @@ public:
     {
         CCmdUI state;
         if (popup == nullptr || popup->GetMenuItemCount() == 0)
+        {
             return;
+        }
         for (UINT position = 0; position < static_cast<UINT>(popup->GetMenuItemCount()); ++position)
         {
             if (CMenu* sub = popup->GetSubMenu(static_cast<int>(position)))
@@ -224,7 +230,9 @@ public:
         const BOOL result = CDialog::OnInitDialog();
         ownerAtInit = ::GetWindow(GetSafeHwnd(), GW_OWNER);
         if (CWnd* main = AfxGetMainWnd(); main != nullptr && main != this)
+        {
             mainEnabledAtInit = main->IsWindowEnabled() != FALSE;
+        }
         PostMessage(WM_FW_RUNNING);
         return result;
     }
@@ -238,7 +246,9 @@ public:
     {
         focusAtRun = ::GetDlgCtrlID(::GetFocus());
         if (postMessage != 0)
+        {
             PostMessage(postMessage, postWParam, 0);
+        }
     }
 
     static const MessageMap* GetThisMessageMap()
@@ -359,7 +369,9 @@ TEST_F(DialogTest, ComboBoxSortsAndSelects)
 {
     CComboBox& combo = m_dialog.m_comboKinds;
     for (const wchar_t* kind : {L"txt", L"cpp", L"h", L"vcxproj"})
+    {
         combo.AddString(kind);
+    }
     EXPECT_EQ(combo.GetCount(), 4);
     EXPECT_EQ(combo.GetLBText(0), CString(u"cpp"));
     EXPECT_EQ(combo.GetLBText(3), CString(u"vcxproj"));
@@ -526,7 +538,9 @@ std::vector<std::string> Items(HMENU popup)
         std::string item =
             std::to_string(id) + " " + menu->GetMenuString(i, MF_BYPOSITION).ToUtf8();
         if (menu->GetMenuState(i, MF_BYPOSITION) & MF_GRAYED)
+        {
             item += " (grey)";
+        }
         items.push_back(item);
     }
     return items;

@@ -33,7 +33,9 @@ public:
         const int space = commandLine.Find(u' ');
         const CString mode = space < 0 ? commandLine : commandLine.Left(space);
         if (space >= 0)
+        {
             AddToRecentFileList(commandLine.Mid(space + 1).Wide());
+        }
         if (mode == CString(u"loop"))
         {
             ::PostQuitMessage(5);

@@ -25,7 +25,9 @@ LRESULT CALLBACK ProbeProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
         return TRUE;
     }
     if (message == WM_NCDESTROY)
+    {
         ProbeData().erase(window);
+    }
     return ::DefWindowProcW(window, message, wParam, lParam);
 }
 
@@ -67,12 +69,16 @@ std::optional<CString> ReadRegistryString(const CString& subkey, const CString& 
     DWORD bytes = 0;
     if (::RegGetValueW(HKEY_CURRENT_USER, subkey.Wide(), name.Wide(), RRF_RT_REG_SZ, nullptr,
                        nullptr, &bytes) != ERROR_SUCCESS)
+    {
         return std::nullopt;
+    }
     std::vector<wchar_t> buffer(bytes / sizeof(wchar_t) + 1);
     DWORD size = static_cast<DWORD>(buffer.size() * sizeof(wchar_t));
     if (::RegGetValueW(HKEY_CURRENT_USER, subkey.Wide(), name.Wide(), RRF_RT_REG_SZ, nullptr,
                        buffer.data(), &size) != ERROR_SUCCESS)
+    {
         return std::nullopt;
+    }
     return CString(buffer.data());
 }
 

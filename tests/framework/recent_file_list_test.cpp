@@ -23,7 +23,9 @@ std::vector<CString> Entries(const CRecentFileList& list)
 {
     std::vector<CString> entries;
     for (int i = 0; i < list.GetSize(); ++i)
+    {
         entries.push_back(list[i]);
+    }
     return entries;
 }
 
@@ -76,7 +78,9 @@ TEST_F(RecentFileList, AddsInFrontMovesKnownPathsAndDropsTheOldest)
         SCOPED_TRACE(c.name);
         CRecentFileList list(4);
         for (const char16_t* path : c.added)
+        {
             list.Add(reinterpret_cast<const wchar_t*>(path));
+        }
         EXPECT_EQ(Entries(list), c.entries);
     }
 }
@@ -85,7 +89,9 @@ TEST_F(RecentFileList, RemoveMovesLaterEntriesUp)
 {
     CRecentFileList list(4);
     for (const wchar_t* path : {L"C:\\1", L"C:\\2", L"C:\\3"})
+    {
         list.Add(path);
+    }
     list.Remove(1);
     EXPECT_EQ(Entries(list), (std::vector<CString>{u"C:\\3", u"C:\\1", u"", u""}));
     list.Remove(7); // no such place

@@ -35,7 +35,9 @@ long RunEntryApp(const CString& arguments)
     PROCESS_INFORMATION process{};
     if (!::CreateProcessW(exe.Wide(), writable.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                           &startup, &process))
+    {
         return -1000;
+    }
     ::WaitForSingleObject(process.hProcess, INFINITE);
     DWORD code = 0;
     ::GetExitCodeProcess(process.hProcess, &code);

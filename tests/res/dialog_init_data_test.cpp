@@ -77,8 +77,10 @@ TEST(DialogInitData, EachDialogHoldsItsLinkRecordsExactly)
             // The record configures a link control of the same dialog.
             size_t links = 0;
             for (const DialogItem& item : dialog.items)
+            {
                 links +=
                     item.id == record.control && ControlClassName(item.windowClass) == L"MfcLink";
+            }
             EXPECT_EQ(links, 1u);
         }
     }

@@ -93,9 +93,13 @@ void ExpectClass(const NameOrOrdinal& stored, const std::wstring& expected)
     const bool predefined = expected == L"Button" || expected == L"Edit" || expected == L"Static" ||
                             expected == L"ComboBox";
     if (predefined)
+    {
         EXPECT_EQ(_wcsicmp(name.c_str(), expected.c_str()), 0) << "class " << name.size();
+    }
     else
+    {
         EXPECT_EQ(name, expected);
+    }
 }
 
 void ExpectTemplate(const ExpectedDialog& expected)
@@ -113,9 +117,13 @@ void ExpectTemplate(const ExpectedDialog& expected)
     EXPECT_EQ(dialog.cy, expected.cy);
     EXPECT_EQ(dialog.title, expected.caption);
     if (expected.menu < 0)
+    {
         EXPECT_TRUE(dialog.menu.IsEmpty());
+    }
     else
+    {
         EXPECT_EQ(dialog.menu.ordinal, expected.menu);
+    }
     EXPECT_TRUE(dialog.windowClass.IsEmpty());
     EXPECT_EQ(dialog.pointSize, expected.pointSize);
     EXPECT_EQ(dialog.weight, 0);
@@ -133,7 +141,9 @@ void ExpectTemplate(const ExpectedDialog& expected)
         EXPECT_EQ(item.id, want.id);
         ExpectClass(item.windowClass, want.windowClass);
         if (want.textOrdinal >= 0)
+        {
             EXPECT_EQ(item.text.ordinal, want.textOrdinal);
+        }
         else
         {
             EXPECT_FALSE(item.text.ordinal);
@@ -178,7 +188,9 @@ public:
     ~StandInLinkClass()
     {
         if (m_atom)
+        {
             UnregisterClassW(L"MfcLink", GetModuleHandleW(nullptr));
+        }
     }
     StandInLinkClass(const StandInLinkClass&) = delete;
     StandInLinkClass& operator=(const StandInLinkClass&) = delete;
@@ -224,7 +236,9 @@ TEST(DialogTemplates, WindowsBuildsBothDialogsFromTheirTemplates)
 
         HMENU menu = GetMenu(dialog.get());
         if (expected->menu < 0)
+        {
             EXPECT_EQ(menu, nullptr);
+        }
         else
         {
             ASSERT_NE(menu, nullptr);

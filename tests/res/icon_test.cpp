@@ -77,8 +77,10 @@ Image DecodeImage(const std::string& bytes, int size)
         const int y = size - 1 - row;
         image.bgra.replace(4 * y * size, 4 * size, colour, 4 * row * size, 4 * size);
         for (int x = 0; x < size; ++x)
+        {
             image.transparentInMask[y * size + x] =
                 (static_cast<uint8_t>(mask[row * maskStride + x / 8]) >> (7 - x % 8)) & 1;
+        }
     }
     return image;
 }
@@ -127,7 +129,9 @@ TEST(Icon, EachImageIsAnUncompressedBitmapWithDoubledHeight)
                                      kImages[i].size, kImages[i].size, LR_DEFAULTCOLOR);
         EXPECT_NE(icon, nullptr);
         if (icon)
+        {
             DestroyIcon(icon);
+        }
     }
 }
 
@@ -171,6 +175,7 @@ TEST(Icon, PictureIsTwoGreenArrowsOnTransparency)
         int asymmetric = 0;     // alpha differs from the pixel half a turn away
         int notGreen = 0;       // opaque pixels whose green does not dominate
         for (int y = 0; y < size; ++y)
+        {
             for (int x = 0; x < size; ++x)
             {
                 const uint8_t alpha = image.Alpha(x, y);
@@ -185,6 +190,7 @@ TEST(Icon, PictureIsTwoGreenArrowsOnTransparency)
                     notGreen += !(p[1] > p[0] && p[1] > p[2]);
                 }
             }
+        }
         EXPECT_EQ(maskMismatches, 0);
         EXPECT_EQ(asymmetric, 0);
         EXPECT_EQ(notGreen, 0);

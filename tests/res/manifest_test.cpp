@@ -32,7 +32,9 @@ Attributes NextElement(const std::string& xml, const std::string& element, size_
     {
         const size_t equals = xml.find('=', pos);
         if (equals == std::string::npos || equals > end)
+        {
             break;
+        }
         const size_t nameStart = xml.find_first_not_of(" \t\r\n", pos);
         const std::string name = xml.substr(nameStart, equals - nameStart);
         const size_t open = xml.find('"', equals);
@@ -121,7 +123,9 @@ TEST(Manifest, RedirectsCommonControlsForThisProcess)
     GetModuleFileNameW(comctl, path, MAX_PATH);
     std::wstring lowered(path);
     for (wchar_t& c : lowered)
+    {
         c = static_cast<wchar_t>(towlower(c));
+    }
     EXPECT_NE(lowered.find(L"\\winsxs\\x86_microsoft.windows.common-controls_6595b64144ccf1df_6."),
               std::wstring::npos);
     FreeLibrary(comctl);

@@ -70,9 +70,13 @@ TEST(StringTable, AboutItemTextIsTheOnlyString)
     {
         const uint16_t length = reader.U16();
         if (entry == IDS_ABOUTBOX % 16)
+        {
             EXPECT_EQ(length, 17);
+        }
         else
+        {
             EXPECT_EQ(length, 0) << "entry " << entry;
+        }
         reader.Bytes(2u * length);
     }
 }

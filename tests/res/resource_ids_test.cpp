@@ -43,7 +43,9 @@ TEST(ResourceIds, Values)
         {"WMU_OPEN_FOLDER", WMU_OPEN_FOLDER, 0x0590},
     };
     for (const Id& id : ids)
+    {
         EXPECT_EQ(id.value, id.expected) << id.name;
+    }
     // The system keeps the low four bits of system commands for itself.
     EXPECT_EQ(IDM_ABOUTBOX & 0xF, 0);
 }

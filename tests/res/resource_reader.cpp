@@ -9,11 +9,15 @@ std::string ResourceBytes(LPCWSTR type, LPCWSTR name, WORD language)
 {
     HRSRC found = FindResourceExW(nullptr, type, name, language);
     if (!found)
+    {
         return {};
+    }
     HGLOBAL loaded = LoadResource(nullptr, found);
     const void* data = loaded ? LockResource(loaded) : nullptr;
     if (!data)
+    {
         return {};
+    }
     return std::string(static_cast<const char*>(data), SizeofResource(nullptr, found));
 }
 
@@ -25,7 +29,9 @@ bool HasResource(LPCWSTR type, LPCWSTR name, WORD language)
 uint8_t ByteReader::U8()
 {
     if (Remaining() < 1)
+    {
         throw std::out_of_range("resource ends early");
+    }
     return static_cast<uint8_t>(m_bytes[m_pos++]);
 }
 
@@ -44,7 +50,9 @@ uint32_t ByteReader::U32()
 std::string ByteReader::Bytes(size_t count)
 {
     if (Remaining() < count)
+    {
         throw std::out_of_range("resource ends early");
+    }
     std::string out = m_bytes.substr(m_pos, count);
     m_pos += count;
     return out;
@@ -54,14 +62,18 @@ std::wstring ByteReader::Text()
 {
     std::wstring out;
     for (wchar_t c = static_cast<wchar_t>(U16()); c != 0; c = static_cast<wchar_t>(U16()))
+    {
         out += c;
+    }
     return out;
 }
 
 void ByteReader::AlignToDword()
 {
     while (m_pos % 4 != 0)
+    {
         U8();
+    }
 }
 
 NameOrOrdinal NameOrOrdinal::Read(ByteReader& reader)
@@ -74,14 +86,18 @@ NameOrOrdinal NameOrOrdinal::Read(ByteReader& reader)
         return field;
     }
     for (wchar_t c = static_cast<wchar_t>(first); c != 0; c = static_cast<wchar_t>(reader.U16()))
+    {
         field.name += c;
+    }
     return field;
 }
 
 std::wstring ControlClassName(const NameOrOrdinal& windowClass)
 {
     if (!windowClass.ordinal)
+    {
         return windowClass.name;
+    }
     switch (*windowClass.ordinal)
     {
     case 0x0080:
@@ -108,7 +124,9 @@ DialogTemplate ParseDialogTemplateEx(const std::string& bytes)
     dialog.version = reader.U16();
     dialog.signature = reader.U16();
     if (dialog.version != 1 || dialog.signature != 0xFFFF)
+    {
         throw std::runtime_error("not an extended dialog template");
+    }
     dialog.helpId = reader.U32();
     dialog.exStyle = reader.U32();
     dialog.style = reader.U32();
@@ -160,13 +178,19 @@ static void ReadMenuLevel(ByteReader& reader, int depth, std::vector<MenuEntry>&
         entry.depth = depth;
         entry.flags = reader.U16();
         if (!(entry.flags & MF_POPUP))
+        {
             entry.id = reader.U16();
+        }
         entry.text = reader.Text();
         entries.push_back(entry);
         if (entry.flags & MF_POPUP)
+        {
             ReadMenuLevel(reader, depth + 1, entries);
+        }
         if (entry.flags & MF_END)
+        {
             return;
+        }
     }
 }
 
@@ -177,7 +201,9 @@ MenuTemplate ParseMenuTemplate(const std::string& bytes)
     menu.version = reader.U16();
     menu.headerSize = reader.U16();
     if (menu.version != 0)
+    {
         throw std::runtime_error("not a plain menu template");
+    }
     reader.Bytes(menu.headerSize);
     ReadMenuLevel(reader, 0, menu.entries);
     menu.bytesLeft = reader.Remaining();

@@ -17,7 +17,9 @@ std::vector<char> OwnVersionInfo()
     std::vector<char> block(GetFileVersionInfoSizeW(path, &ignored));
     if (block.empty() ||
         !GetFileVersionInfoW(path, 0, static_cast<DWORD>(block.size()), block.data()))
+    {
         block.clear();
+    }
     return block;
 }
 
@@ -83,9 +85,13 @@ TEST(VersionInfo, StringBlock)
             << query.size();
         const std::wstring text(value);
         if (key.value)
+        {
             EXPECT_EQ(text, key.value);
+        }
         else // the template's placeholder, which names nobody
+        {
             EXPECT_EQ(text.rfind(L"TODO: ", 0), 0u) << text.size();
+        }
     }
 }
 

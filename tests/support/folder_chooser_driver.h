@@ -60,7 +60,9 @@ inline bool IsFolderChooserWindow(HWND window)
 {
     if (window == nullptr || !::IsWindowVisible(window) ||
         chooser_detail::ClassName(window) != L"#32770")
+    {
         return false;
+    }
     bool hasBrowser = false;
     ::EnumChildWindows(window, chooser_detail::FindBrowser, reinterpret_cast<LPARAM>(&hasBrowser));
     return hasBrowser;
@@ -90,9 +92,13 @@ inline HWND FindFolderChooser(DWORD processId = 0)
     chooser_detail::Search search{processId, nullptr};
     const WNDENUMPROC visit = chooser_detail::Visit;
     if (processId == 0)
+    {
         ::EnumThreadWindows(::GetCurrentThreadId(), visit, reinterpret_cast<LPARAM>(&search));
+    }
     else
+    {
         ::EnumWindows(visit, reinterpret_cast<LPARAM>(&search));
+    }
     return search.found;
 }
 
@@ -170,10 +176,14 @@ private:
     {
         FolderChooserDriver* self = s_current;
         if (self == nullptr)
+        {
             return;
+        }
         HWND chooser = FindFolderChooser();
         if (chooser == nullptr)
+        {
             return;
+        }
         if (std::find(self->m_answered.begin(), self->m_answered.end(), chooser) ==
             self->m_answered.end())
         {
@@ -187,7 +197,9 @@ private:
                 self->m_queued.pop_front();
             }
             if (action)
+            {
                 action(chooser);
+            }
         }
         else if (++self->m_ticksSinceAnswer == 200)
         {

@@ -40,7 +40,9 @@ std::vector<HWND> ChildrenOf(HWND parent)
     std::vector<HWND> children;
     for (HWND child = ::GetWindow(parent, GW_CHILD); child != nullptr;
          child = ::GetWindow(child, GW_HWNDNEXT))
+    {
         children.push_back(child);
+    }
     return children;
 }
 
@@ -83,7 +85,9 @@ UINT ButtonSetOf(std::vector<int> ids)
         std::vector<int> wanted = set.ids;
         std::sort(wanted.begin(), wanted.end());
         if (wanted == ids)
+        {
             return set.type;
+        }
     }
     return static_cast<UINT>(-1);
 }
@@ -94,10 +98,14 @@ UINT IconOf(HWND box)
     for (HWND child : ChildrenOf(box))
     {
         if (!IsIconStatic(child) || !HasVisibleStyle(child))
+        {
             continue;
+        }
         const auto icon = reinterpret_cast<HICON>(::SendMessageW(child, STM_GETICON, 0, 0));
         if (icon == nullptr)
+        {
             continue;
+        }
         const std::pair<LPCWSTR, UINT> systemIcons[] = {
             {IDI_HAND, MB_ICONHAND},
             {IDI_QUESTION, MB_ICONQUESTION},
@@ -107,7 +115,9 @@ UINT IconOf(HWND box)
         for (const auto& [id, style] : systemIcons)
         {
             if (::LoadIconW(nullptr, id) == icon)
+            {
                 return style;
+            }
         }
         return MB_USERICON;
     }
@@ -119,7 +129,9 @@ UINT IconOf(HWND box)
 bool IsMessageBoxWindow(HWND window)
 {
     if (window == nullptr || !SameClass(window, u"#32770"))
+    {
         return false;
+    }
     bool hasButton = false;
     bool hasText = false;
     for (HWND child : ChildrenOf(window))
@@ -128,7 +140,9 @@ bool IsMessageBoxWindow(HWND window)
         if (SameClass(child, u"Button"))
         {
             if (std::find(kButtonIds.begin(), kButtonIds.end(), id) == kButtonIds.end())
+            {
                 return false;
+            }
             hasButton = true;
         }
         else if (SameClass(child, u"Static"))
@@ -152,7 +166,9 @@ MessageBoxHook::MessageBoxHook(int answer) : m_previous(g_active), m_defaultAnsw
 MessageBoxHook::~MessageBoxHook()
 {
     if (m_hook != nullptr)
+    {
         ::UnhookWindowsHookEx(m_hook);
+    }
     g_active = m_previous;
 }
 
@@ -182,7 +198,9 @@ void CALLBACK MessageBoxHook::AnswerTimerProc(HWND window, UINT, UINT_PTR timer,
 {
     ::KillTimer(window, timer);
     if (g_active == nullptr)
+    {
         return;
+    }
     try
     {
         g_active->Answer(window);
@@ -197,7 +215,9 @@ void MessageBoxHook::Answer(HWND window)
     auto pending = std::find_if(m_pending.begin(), m_pending.end(),
                                 [&](const Pending& item) { return item.window == window; });
     if (pending == m_pending.end())
+    {
         return;
+    }
     MessageBoxRecord& box = m_boxes[pending->index];
     m_pending.erase(pending);
 
@@ -206,7 +226,9 @@ void MessageBoxHook::Answer(HWND window)
     {
         HWND button = ::GetDlgItem(window, id);
         if ((StyleOf(button) & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
+        {
             box.defaultButton = id;
+        }
     }
     if (box.pressed != 0)
     {
@@ -218,9 +240,13 @@ void MessageBoxHook::Answer(HWND window)
 void MessageBoxHook::OnActivate(HWND window)
 {
     if (std::find(m_answered.begin(), m_answered.end(), window) != m_answered.end())
+    {
         return;
+    }
     if (!IsMessageBoxWindow(window))
+    {
         return;
+    }
     m_answered.push_back(window);
 
     MessageBoxRecord box;
@@ -230,7 +256,9 @@ void MessageBoxHook::OnActivate(HWND window)
     {
         HWND button = ::GetDlgItem(window, id);
         if (button != nullptr && SameClass(button, u"Button") && HasVisibleStyle(button))
+        {
             box.ids.push_back(id);
+        }
     }
     box.buttons = ButtonSetOf(box.ids);
     box.icon = IconOf(window);
@@ -257,11 +285,17 @@ void MessageBoxHook::OnActivate(HWND window)
     }
     auto chosen = std::find(box.ids.begin(), box.ids.end(), answer);
     if (chosen == box.ids.end())
+    {
         chosen = std::find(box.ids.begin(), box.ids.end(), IDCANCEL);
+    }
     if (chosen == box.ids.end())
+    {
         chosen = box.ids.begin();
+    }
     if (chosen != box.ids.end())
+    {
         box.pressed = *chosen;
+    }
     m_pending.push_back(Pending{window, m_boxes.size()});
     // The box sets its default button and focus after it activates: read those and press the
     // button once its modal loop runs.

@@ -20,7 +20,9 @@ thread_local std::map<UINT_PTR, ModalWindowDriver*> g_drivers;
 BOOL CALLBACK CollectVisible(HWND window, LPARAM found)
 {
     if (::IsWindowVisible(window))
+    {
         reinterpret_cast<std::vector<HWND>*>(found)->push_back(window);
+    }
     return TRUE;
 }
 
@@ -50,13 +52,17 @@ void CALLBACK ModalWindowDriver::Tick(HWND, UINT, UINT_PTR timer, DWORD)
 {
     auto it = g_drivers.find(timer);
     if (it != g_drivers.end())
+    {
         it->second->OnTick();
+    }
 }
 
 void ModalWindowDriver::OnTick()
 {
     if (m_acting)
+    {
         return;
+    }
     if (m_waitingFor != nullptr)
     {
         if (!::IsWindow(m_waitingFor) || !::IsWindowVisible(m_waitingFor))
@@ -73,7 +79,9 @@ void ModalWindowDriver::OnTick()
     {
         if (std::find(m_windows.begin(), m_windows.end(), window) != m_windows.end() ||
             !m_match(window))
+        {
             continue;
+        }
         m_windows.push_back(window);
         m_waitingFor = window;
         m_ticksWaiting = 0;
@@ -92,16 +100,22 @@ ModalWindowDriver::Match WindowWithCaption(const CString& caption)
 void PressCancel(HWND window)
 {
     if (HWND button = ::GetDlgItem(window, IDCANCEL))
+    {
         ::SendMessageW(button, BM_CLICK, 0, 0);
+    }
     else
+    {
         ::SendMessageW(window, WM_COMMAND, IDCANCEL, 0); // what Esc does in a dialog
+    }
 }
 
 CString WindowText(HWND window)
 {
     const int length = ::GetWindowTextLengthW(window);
     if (length <= 0)
+    {
         return CString();
+    }
     std::vector<wchar_t> buffer(static_cast<size_t>(length) + 1);
     const int copied = ::GetWindowTextW(window, buffer.data(), length + 1);
     return CString(reinterpret_cast<const char16_t*>(buffer.data()), copied);

@@ -34,7 +34,9 @@ const CString kLicenceAddress = u"https://opensource.org/license/mit";
 void MakeForeground(HWND box)
 {
     if (::GetForegroundWindow() != box)
+    {
         ::SetForegroundWindow(box);
+    }
 }
 
 // A key as the box's modal loop would hand it to the dialog manager.
@@ -129,8 +131,12 @@ TEST_F(AboutTest, HelpAboutAndTheSystemMenuItemEachShowAFreshBoxWithTheFocusOnOk
         boxes.push_back(seen.box);
     }
     for (size_t i = 0; i < boxes.size(); ++i)
+    {
         for (size_t j = i + 1; j < boxes.size(); ++j)
+        {
             EXPECT_NE(boxes[i], boxes[j]) << "a new window for every showing";
+        }
+    }
 }
 
 TEST_F(AboutTest, OkEnterEscAndTheCloseBoxEndTheBox)
@@ -149,7 +155,9 @@ TEST_F(AboutTest, OkEnterEscAndTheCloseBoxEndTheBox)
         {"close box", [](HWND box) { ::SendMessageW(box, WM_SYSCOMMAND, SC_CLOSE, 0); }, IDCANCEL},
     };
     for (const Ending& ending : endings)
+    {
         EXPECT_EQ(RunBox(ending.action), ending.result) << ending.name;
+    }
 }
 
 TEST_F(AboutTest, TabCyclesThroughOkAndTheTwoLinks)

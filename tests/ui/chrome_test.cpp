@@ -66,7 +66,9 @@ public:
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
         if (message == WM_SYSCOMMAND)
+        {
             m_defaultSysCommands.push_back(wParam);
+        }
         return CQuorvelDlg::DefWindowProc(message, wParam, lParam);
     }
 
@@ -92,7 +94,9 @@ private:
     {
         OnUpdateVisit(pCmdUI);
         while (pCmdUI->m_pMenu->GetMenuItemCount() > static_cast<int>(pCmdUI->m_nIndex) + 1)
+        {
             pCmdUI->m_pMenu->DeleteMenu(pCmdUI->m_nIndex + 1, MF_BYPOSITION);
+        }
     }
 };
 
@@ -146,7 +150,9 @@ TEST(MinimisedIcon, OffsetRoundsUpAndTruncatesTowardZero)
         {32, 32, 0},  {33, 32, 1}, {0, 32, -15},
     };
     for (const Case& c : cases)
+    {
         EXPECT_EQ(MinimisedIconOffset(c.client, c.icon), c.offset) << c.client;
+    }
 }
 
 TEST_F(ChromeTest, SystemMenuEndsWithASeparatorAndTheAboutItem)

@@ -91,7 +91,9 @@ TEST(MainDialog, StartsWithTheChooserBeforeItIsShownThenTheDefaults)
         EXPECT_EQ(ControlText(open.Window(), IDC_EXTENSIONS), CString(u"cpp"));
         ASSERT_EQ(ExtensionList.GetSize(), 12);
         for (int i = 0; i < 12; ++i)
+        {
             EXPECT_EQ(ExtensionList[i], CString(ExtensionTable[i]));
+        }
     }
 
     // A second dialog in the same process lists the same twelve, not a second copy.
@@ -199,7 +201,9 @@ TEST(MainDialog, OpenFolderMessageTakesThePathButKeepsTheLabel)
     for (const bool pickedFirst : {true, false})
     {
         if (pickedFirst)
+        {
             chooser.ThenChoose(picked);
+        }
         OpenDialog open(chooser);
         ASSERT_TRUE(open.Created());
         const CString label = pickedFirst ? work : CString();

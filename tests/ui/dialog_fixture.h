@@ -37,7 +37,9 @@ public:
     {
         theApp.m_pRecentFileList = std::make_unique<CRecentFileList>(4);
         for (const CString& path : newestLast)
+        {
             theApp.m_pRecentFileList->Add(path);
+        }
     }
     ~RecentList() { theApp.m_pRecentFileList.reset(); }
     RecentList(const RecentList&) = delete;
@@ -50,7 +52,9 @@ public:
     {
         std::vector<CString> entries;
         for (int i = 0; i < Count(); ++i)
+        {
             entries.push_back((*this)[i]);
+        }
         return entries;
     }
 };

@@ -89,7 +89,9 @@ Picture Capture(HWND control)
     const MemoryDc memory(source.Get());
     const Bitmap bitmap(::CreateDIBSection(memory.Get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
     if (bitmap.Get() == nullptr || bits == nullptr)
+    {
         return {};
+    }
     const HGDIOBJ previous = ::SelectObject(memory.Get(), bitmap.Get());
     ::BitBlt(memory.Get(), 0, 0, picture.width, picture.height, source.Get(), 0, 0, SRCCOPY);
     ::GdiFlush();
@@ -119,24 +121,36 @@ std::string Differences(const Picture& shown, const Picture& own, const RECT* sk
     std::string places;
     int count = 0;
     for (int y = 0; y < own.height; ++y)
+    {
         for (int x = 0; x < own.width; ++x)
         {
             if (skip != nullptr && x >= skip->left && x < skip->right && y >= skip->top &&
                 y < skip->bottom)
+            {
                 continue;
+            }
             if (shown.At(x, y) == own.At(x, y))
+            {
                 continue;
+            }
             if (++count <= 6)
+            {
                 places += " (" + std::to_string(x) + "," + std::to_string(y) + ")";
+            }
         }
+    }
     return count == 0 ? std::string() : std::to_string(count) + " pixels, at" + places;
 }
 
 bool HasTwoColours(const Picture& picture)
 {
     for (COLORREF pixel : picture.pixels)
+    {
         if (pixel != picture.pixels.front())
+        {
             return true;
+        }
+    }
     return false;
 }
 
@@ -157,7 +171,9 @@ void ExpectEachControlAsItDrawsItself(HWND dialog)
 {
     std::vector<Picture> shown;
     for (const Control& control : kControlsInGroupBoxes)
+    {
         shown.push_back(Capture(::GetDlgItem(dialog, control.id)));
+    }
     for (size_t i = 0; i < std::size(kControlsInGroupBoxes); ++i)
     {
         const Control& control = kControlsInGroupBoxes[i];

@@ -54,7 +54,9 @@ public:
         DWORD size = sizeof(buffer);
         if (::RegGetValueW(HKEY_CURRENT_USER, RecentPath().Wide(), name, RRF_RT_REG_SZ, nullptr,
                            buffer, &size) != ERROR_SUCCESS)
+        {
             return std::nullopt;
+        }
         return CString(buffer);
     }
 

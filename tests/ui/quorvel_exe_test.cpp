@@ -45,7 +45,9 @@ std::optional<CString> ReadRecent(const wchar_t* name)
     DWORD size = sizeof(buffer);
     if (::RegGetValueW(HKEY_CURRENT_USER, kRecentKey.Wide(), name, RRF_RT_REG_SZ, nullptr, buffer,
                        &size) != ERROR_SUCCESS)
+    {
         return std::nullopt;
+    }
     return CString(buffer);
 }
 
@@ -54,12 +56,18 @@ void WriteRecent(const wchar_t* name, const std::optional<CString>& value)
     HKEY key = nullptr;
     if (::RegCreateKeyExW(HKEY_CURRENT_USER, kRecentKey.Wide(), 0, nullptr, 0, KEY_SET_VALUE,
                           nullptr, &key, nullptr) != ERROR_SUCCESS)
+    {
         return;
+    }
     if (value)
+    {
         ::RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value->Wide()),
                          static_cast<DWORD>((value->GetLength() + 1) * sizeof(wchar_t)));
+    }
     else
+    {
         ::RegDeleteValueW(key, name);
+    }
     ::RegCloseKey(key);
 }
 
@@ -79,7 +87,9 @@ public:
     ~RecentListBackup()
     {
         for (size_t i = 0; i < m_saved.size(); ++i)
+        {
             WriteRecent(kRecentValues[i], m_saved[i]);
+        }
     }
     RecentListBackup(const RecentListBackup&) = delete;
     RecentListBackup& operator=(const RecentListBackup&) = delete;
@@ -105,7 +115,9 @@ bool WaitFor(const std::function<bool()>& ready,
     while (std::chrono::steady_clock::now() < end)
     {
         if (ready())
+        {
             return true;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return ready();
@@ -143,16 +155,22 @@ public:
         startup.cb = sizeof(startup);
         std::wstring commandLine = L"\"" + std::wstring(path.Wide()) + L"\"";
         if (!arguments.IsEmpty())
+        {
             commandLine += L" " + std::wstring(arguments.Wide());
+        }
         m_started = ::CreateProcessW(path.Wide(), commandLine.data(), nullptr, nullptr, FALSE, 0,
                                      nullptr, nullptr, &startup, &m_process) != FALSE;
         if (m_started)
+        {
             ::CloseHandle(m_process.hThread);
+        }
     }
     ~Program()
     {
         if (!m_started)
+        {
             return;
+        }
         if (::WaitForSingleObject(m_process.hProcess, 0) == WAIT_TIMEOUT)
         {
             ::TerminateProcess(m_process.hProcess, 1);
@@ -330,11 +348,15 @@ std::vector<std::string> ImportedDlls(const std::string& image, WORD* machine)
     IMAGE_DOS_HEADER dos;
     IMAGE_NT_HEADERS32 nt;
     if (!at(0, sizeof(dos)))
+    {
         return names;
+    }
     std::memcpy(&dos, image.data(), sizeof(dos));
     const char* ntBytes = at(static_cast<size_t>(dos.e_lfanew), sizeof(nt));
     if (!ntBytes)
+    {
         return names;
+    }
     std::memcpy(&nt, ntBytes, sizeof(nt));
     *machine = nt.FileHeader.Machine;
     const size_t sections = static_cast<size_t>(dos.e_lfanew) +
@@ -347,12 +369,16 @@ std::vector<std::string> ImportedDlls(const std::string& image, WORD* machine)
             IMAGE_SECTION_HEADER section;
             const char* bytes = at(sections + i * sizeof(section), sizeof(section));
             if (!bytes)
+            {
                 break;
+            }
             std::memcpy(&section, bytes, sizeof(section));
             if (rva >= section.VirtualAddress &&
                 rva < section.VirtualAddress +
                           std::max(section.Misc.VirtualSize, section.SizeOfRawData))
+            {
                 return rva - section.VirtualAddress + section.PointerToRawData;
+            }
         }
         return image.size();
     };
@@ -363,13 +389,19 @@ std::vector<std::string> ImportedDlls(const std::string& image, WORD* machine)
         IMAGE_IMPORT_DESCRIPTOR descriptor;
         const char* bytes = at(offset, sizeof(descriptor));
         if (!bytes)
+        {
             break;
+        }
         std::memcpy(&descriptor, bytes, sizeof(descriptor));
         if (descriptor.Name == 0)
+        {
             break;
+        }
         const size_t name = fileOffset(descriptor.Name);
         if (name >= image.size())
+        {
             break;
+        }
         std::string text(image.data() + name, strnlen(image.data() + name, image.size() - name));
         std::transform(text.begin(), text.end(), text.begin(),
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -384,7 +416,9 @@ std::string ResourceBytes(HMODULE module, LPCWSTR type, LPCWSTR name)
     HRSRC found =
         ::FindResourceExW(module, type, name, MAKELANGID(LANG_RUSSIAN, SUBLANG_RUSSIAN_RUSSIA));
     if (!found)
+    {
         return {};
+    }
     HGLOBAL loaded = ::LoadResource(module, found);
     const char* data = static_cast<const char*>(::LockResource(loaded));
     return data ? std::string(data, ::SizeofResource(module, found)) : std::string();
@@ -404,7 +438,9 @@ TEST(QuorvelExe, IsOneThirtyTwoBitProgramWithItsVersionBlockAndManifestAndOnlySy
                                              "kernel32.dll", "msvcrt.dll",   "ole32.dll",
                                              "oleaut32.dll", "shell32.dll",  "user32.dll"};
     for (const std::string& dll : dlls)
+    {
         EXPECT_NE(std::find(system.begin(), system.end(), dll), system.end()) << dll;
+    }
 
     HMODULE module = ::LoadLibraryExW(ProgramPath().Wide(), nullptr,
                                       LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);

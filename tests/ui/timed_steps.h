@@ -56,16 +56,22 @@ private:
         TimedSteps* self = s_current;
         // A step may open a nested loop (a message box): its ticks must not run the next step.
         if (self == nullptr || self->m_running)
+        {
             return;
+        }
         if (self->m_steps.empty())
+        {
             return;
+        }
         if (--self->m_ticksLeft < 0)
         {
             if (!self->m_timedOut)
             {
                 self->m_timedOut = true;
                 if (CWnd* main = AfxGetMainWnd(); main != nullptr && main->GetSafeHwnd())
+                {
                     ::PostMessageW(main->GetSafeHwnd(), WM_CLOSE, 0, 0);
+                }
             }
             return;
         }
@@ -73,7 +79,9 @@ private:
         const bool done = self->m_steps.front()();
         self->m_running = false;
         if (done)
+        {
             self->m_steps.pop_front();
+        }
     }
 
     static inline TimedSteps* s_current = nullptr;
