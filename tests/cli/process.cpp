@@ -253,6 +253,9 @@ private:
 
 constexpr int kHangLimitMs = 120000;
 
+// The end of the question on the terminal, after which the program reads the answer.
+constexpr const char* kAnswerPrompt = "[c]ancel: ";
+
 int Wait(pid_t pid)
 {
     int status = 0;
@@ -330,16 +333,26 @@ ProcessResult RunQuorvelOnTerminal(const std::vector<std::string>& args, const s
         return result;
     }
 
-    // The terminal keeps what is typed until the program reads it.
-    if (write(master, typed.data(), typed.size()) != static_cast<ssize_t>(typed.size()))
-    {
-        ADD_FAILURE() << "cannot type on the terminal";
-    }
+    // What is typed goes in once the question is on the screen, as a person types: typed any
+    // earlier, its echo could land between the parts of the question.
+    bool typedYet = typed.empty();
+    const auto typeWhenAsked = [&] {
+        if (typedYet || result.err.find(kAnswerPrompt) == std::string::npos)
+        {
+            return;
+        }
+        typedYet = true;
+        if (write(master, typed.data(), typed.size()) != static_cast<ssize_t>(typed.size()))
+        {
+            ADD_FAILURE() << "cannot type on the terminal";
+        }
+    };
     // Everything the terminal shows, until the program has closed it (then reads fail). A
     // program that waits for an answer nobody gives would hang the tests: it is ended.
     char buffer[4096];
     for (;;)
     {
+        typeWhenAsked();
         pollfd ready{master, POLLIN, 0};
         if (poll(&ready, 1, kHangLimitMs) == 0)
         {
