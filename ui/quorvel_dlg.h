@@ -31,7 +31,7 @@ public:
     CString m_strNewName;        // IDC_NEW_NAME: the replacement
     CString m_strFolderPath;     // the project folder's full path; bound to no control
     BOOL m_bRenameNames = TRUE;  // IDC_RENAME_NAMES
-    BOOL m_bIgnoreCase = TRUE;   // IDC_CASE, captioned "Case sensitive": set means case is ignored
+    BOOL m_bIgnoreCase = TRUE;   // IDC_CASE, captioned "Ignore case"
     BOOL m_bWholeMatch = FALSE;  // IDC_WHOLE, captioned "Whole word only"
     CComboBox m_comboExtensions; // IDC_EXTENSIONS: shows the extension list
 

@@ -55,7 +55,7 @@ const ExpectedDialog kMainDialog{
         {IDC_STATIC, L"Button", L"Folder Name:", -1, 7, 22, 146, 23, 0x50000007},
         {IDC_STATIC, L"Button", L"String to Replace:", -1, 7, 47, 146, 24, 0x50000007},
         {IDC_STATIC, L"Button", L"To Replace with the String:", -1, 7, 74, 146, 24, 0x50000007},
-        {IDC_CASE, L"Button", L"Case sensitive", -1, 7, 121, 64, 10, 0x50010003},
+        {IDC_CASE, L"Button", L"Ignore case", -1, 7, 121, 64, 10, 0x50010003},
         {IDC_WHOLE, L"Button", L"Whole word only", -1, 7, 137, 69, 10, 0x50010003},
         {IDC_STATIC, L"Button", L"Extentions", -1, 85, 114, 57, 31, 0x50000007},
         {IDC_EXTENSIONS, L"ComboBox", L"", -1, 87, 129, 48, 30, 0x50210102},
