@@ -48,7 +48,7 @@ void RunReporter::ShowMessage(const CString& text)
 
 void RunReporter::OnMessage(const RunMessage& message)
 {
-    ShowMessage(MessageText(message.kind, message.path));
+    ShowMessage(MessageText(message.kind, message.path, message.file));
 }
 
 void RunReporter::OnFileSeen(const CString& path)

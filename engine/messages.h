@@ -15,7 +15,7 @@ inline bool IsTempFileName(CString name)
 }
 
 // What went wrong with a file. Each message is its heading, a line break and a name: the file's,
-// or for CantOpenForWriting the temporary file's (not the file being rewritten).
+// or for CantOpenForWriting the temporary file's, followed there by the file it was to rewrite.
 enum class MessageKind
 {
     CantOpenForReading,
@@ -48,16 +48,26 @@ inline CString MessageName(MessageKind kind, const CString& fileName)
     return kind == MessageKind::CantOpenForWriting ? CString(kTempFileName) : fileName;
 }
 
-// A message's text: its heading, a line break and the name (or the path) it gives.
-inline CString MessageText(MessageKind kind, const CString& name)
+// A message's text: its heading, a line break and the name (or the path) it gives. The temporary
+// file's name alone would not tell which file failed, so CantOpenForWriting adds a line naming
+// `file`, the file being rewritten: "\n(to rewrite " + file + ")".
+inline CString MessageText(MessageKind kind, const CString& name, const CString& file = CString())
 {
-    return CString(MessageHeading(kind)) + u'\n' + name;
+    CString text = CString(MessageHeading(kind)) + u'\n' + name;
+    if (kind == MessageKind::CantOpenForWriting && !file.IsEmpty())
+    {
+        text += u"\n(to rewrite " + file + u")";
+    }
+    return text;
 }
 
 // A message the user must see, as the engine reports it.
 struct RunMessage
 {
     MessageKind kind;
-    CString path; // the full path of the entry it names
-    CString text; // as the window shows it: MessageText with the name, bare in its folder
+    CString path; // the full path of the entry it names (for CantOpenForWriting the temporary file)
+    // As the window shows it: MessageText naming the file bare in its folder (or by its full path
+    // away from it); the rename command names it relative to the chosen folder instead.
+    CString text;
+    CString file; // the full path of the file the message is about
 };

@@ -1,35 +1,128 @@
 #include "engine/rename_command.h"
 
+#include "engine/entry_names.h"
 #include "engine/paths.h"
 #include "engine/working_folder.h"
 #include "os/os.h"
+
+#include <utility>
 
 namespace
 {
 
 // A folder the walk could not enter would be skipped silently; the command says so instead.
-bool CanEnterFolder(const CString& path)
+// `spelled`: the folder as the system spells it once entered, as the walk will name it.
+bool CanEnterFolder(const CString& path, CString& spelled)
 {
     if (path.IsEmpty())
     {
         return false;
     }
     WorkingFolderScope scope;
-    return scope.Enter(path);
+    if (!scope.Enter(path))
+    {
+        return false;
+    }
+    if (!os::GetWorkingFolder(spelled))
+    {
+        spelled.Empty();
+    }
+    return true;
 }
 
-// Passes everything on to the host's observer and notes the new name of the chosen folder, so
-// that the recent entry names the folder as it stands after the run.
-class FolderNameWatcher : public RenameObserver
+// The chosen folder, as the user gave it and as the system spells it, for naming the entries of
+// a run relative to it.
+class ChosenFolder
 {
 public:
-    FolderNameWatcher(RenameObserver& inner, const CString& folderPath)
-        : m_inner(inner), m_folderPath(folderPath)
+    ChosenFolder(const CString& given, const CString& spelled)
+        : m_path(given), m_given(StripTrailingSeparators(given)), m_spelled(spelled)
+    {
+    }
+
+    // The path relative to the chosen folder. The folder itself keeps its full path as given (its
+    // bare name could be a subfolder's too, as in a solution folder Alpha holding the project
+    // folder Alpha); so does a path outside it, which the walk does not give.
+    CString Relative(const CString& path) const
+    {
+        for (const CString& base : {m_spelled, m_given})
+        {
+            const int length = base.GetLength();
+            if (length == 0 || path.GetLength() < length || !SameEntryName(path.Left(length), base))
+            {
+                continue;
+            }
+            if (path.GetLength() == length)
+            {
+                return m_path;
+            }
+            if (IsSeparator(base[length - 1]))
+            {
+                return path.Mid(length);
+            }
+            if (IsSeparator(path[length]))
+            {
+                return path.Mid(length + 1);
+            }
+        }
+        return path;
+    }
+
+private:
+    const CString m_path;
+    const CString m_given;
+    const CString m_spelled;
+};
+
+// Why a file is not changed, as the summary lists it.
+const char16_t* FileFailureReason(MessageKind kind)
+{
+    switch (kind)
+    {
+    case MessageKind::CantOpenForReading:
+        return u"can't open for reading";
+    case MessageKind::CantOpenForWriting:
+        return u"can't open for writing";
+    case MessageKind::CantRead:
+        return u"can't read";
+    case MessageKind::CantWrite:
+        break;
+    }
+    return u"can't write";
+}
+
+constexpr const char16_t* kNameFailureReason = u"the name is taken or the system refused";
+constexpr const char16_t* kFolderFailureReason = u"the folder could not be entered";
+
+// Between the engine and the host's observer: passes everything on, names the files of the
+// messages relative to the chosen folder, notes what the run could not do, and notes the new
+// name of the chosen folder, so that the recent entry names the folder as it stands after the
+// run.
+class CommandObserver : public RenameObserver
+{
+public:
+    CommandObserver(RenameObserver& inner, const CString& folderPath, const CString& spelled)
+        : m_inner(inner), m_folderPath(folderPath), m_chosen(folderPath, spelled)
     {
     }
 
     void ShowMessage(const CString& text) override { m_inner.ShowMessage(text); }
-    void OnMessage(const RunMessage& message) override { m_inner.OnMessage(message); }
+    void OnMessage(const RunMessage& message) override
+    {
+        const CString file = message.file.IsEmpty() ? message.path : message.file;
+        const CString relative = m_chosen.Relative(file);
+        RunMessage named = message;
+        named.file = file;
+        // The temporary file's own name; the file it was for follows, relative like the others.
+        named.text = MessageText(message.kind,
+                                 message.kind == MessageKind::CantOpenForWriting
+                                     ? LastComponent(message.path)
+                                     : relative,
+                                 relative);
+        m_failures.push_back(
+            RunFailure{file, relative, CString(), FileFailureReason(message.kind)});
+        m_inner.OnMessage(named);
+    }
     void OnFileSeen(const CString& path) override { m_inner.OnFileSeen(path); }
     void OnPieceChanged(const CString& path, long long line, std::string_view before,
                         std::string_view after) override
@@ -52,9 +145,16 @@ public:
     }
     void OnRenameFailed(const CString& oldPath, const CString& newPath) override
     {
+        m_failures.push_back(RunFailure{oldPath, m_chosen.Relative(oldPath), LastComponent(newPath),
+                                        kNameFailureReason});
         m_inner.OnRenameFailed(oldPath, newPath);
     }
-    void OnFolderSkipped(const CString& path) override { m_inner.OnFolderSkipped(path); }
+    void OnFolderSkipped(const CString& path) override
+    {
+        m_failures.push_back(
+            RunFailure{path, m_chosen.Relative(path), CString(), kFolderFailureReason});
+        m_inner.OnFolderSkipped(path);
+    }
 
     // The folder's name after the run: its new name when its rename happened, else its old one.
     CString FinalName() const
@@ -74,13 +174,17 @@ public:
         return oldName;
     }
 
+    std::vector<RunFailure> TakeFailures() { return std::move(m_failures); }
+
 private:
     RenameObserver& m_inner;
     const CString m_folderPath;
+    const ChosenFolder m_chosen;
     bool m_folderRenamed = false;
     CString m_folderNewName;
     CString m_lastOldPath;
     CString m_lastNewPath;
+    std::vector<RunFailure> m_failures;
 };
 
 CommandResult Refuse(CommandOutcome outcome, Refusal refusal)
@@ -104,6 +208,33 @@ CString BuildSummary(const CommandFields& fields)
 {
     return u"Project Name Changed:\n" + fields.folderPath + u"\nNew Name = " + fields.newText +
            u"\nOld Name = " + fields.oldText;
+}
+
+CString BuildPartlyChangedSummary(const CommandFields& fields,
+                                  const std::vector<RunFailure>& failures)
+{
+    CString text = u"Project Name Partly Changed:\n" + fields.folderPath + u"\nNew Name = " +
+                   fields.newText + u"\nOld Name = " + fields.oldText + u"\n\nNot changed:";
+    const int count = static_cast<int>(failures.size());
+    for (int i = 0; i < count && i < kListedFailures; ++i)
+    {
+        text += u"\n" + FailureLine(failures[static_cast<size_t>(i)]);
+    }
+    if (count > kListedFailures)
+    {
+        text += u"\nand " + CString::FromNumber(count - kListedFailures) + u" more";
+    }
+    return text;
+}
+
+CString FailureLine(const RunFailure& failure)
+{
+    CString line = failure.relative;
+    if (!failure.newName.IsEmpty())
+    {
+        line += u" -> " + failure.newName;
+    }
+    return line + u": " + failure.reason;
 }
 
 bool HasBadNameCharacters(const CString& text)
@@ -137,7 +268,8 @@ CommandResult RunRenameCommand(RenameCommandHost& host, RunSettings settings)
 {
     const CommandFields fields = host.ReadFields();
 
-    // Texts that make no sense are refused without a word; the texts are taken as they are.
+    // Texts that make no sense are refused before anything is asked, with no word from here:
+    // each host says why in its own words. The texts are taken as they are.
     if (fields.newText.IsEmpty())
     {
         return Refuse(CommandOutcome::RefusedSilently, Refusal::EmptyNewName);
@@ -159,7 +291,8 @@ CommandResult RunRenameCommand(RenameCommandHost& host, RunSettings settings)
         return Refuse(CommandOutcome::Refused, Refusal::BadNameCharacters);
     }
     // The walk would skip such a folder silently, and the summary would claim a change.
-    if (!CanEnterFolder(fields.folderPath))
+    CString spelled;
+    if (!CanEnterFolder(fields.folderPath, spelled))
     {
         host.ShowError(kCannotOpenFolderMessage + fields.folderPath);
         return Refuse(CommandOutcome::Refused, Refusal::UnusableFolder);
@@ -172,8 +305,8 @@ CommandResult RunRenameCommand(RenameCommandHost& host, RunSettings settings)
 
     settings.options = fields.options;
 
-    FolderNameWatcher watcher(host.Observer(), fields.folderPath);
-    RenameEngine engine(settings, watcher);
+    CommandObserver observer(host.Observer(), fields.folderPath, spelled);
+    RenameEngine engine(settings, observer);
     {
         const WorkingFolderScope scope;
         engine.WalkFolder(fields.folderPath, fields.oldText, fields.newText);
@@ -182,13 +315,14 @@ CommandResult RunRenameCommand(RenameCommandHost& host, RunSettings settings)
     CommandResult result;
     result.outcome = CommandOutcome::Ran;
     result.stats = engine.Stats();
+    result.failures = observer.TakeFailures();
     if (settings.dryRun)
     {
         return result;
     }
 
     // The folder as it stands now: never a path that does not exist.
-    const CString finalName = watcher.FinalName();
+    const CString finalName = observer.FinalName();
     const bool hasParent = LastSeparator(StripTrailingSeparators(fields.folderPath)) >= 0;
     const CString entry =
         hasParent ? ParentPath(fields.folderPath) + os::Separator() + finalName : finalName;
@@ -200,7 +334,7 @@ CommandResult RunRenameCommand(RenameCommandHost& host, RunSettings settings)
     // The summary says the rename is done, which a stopped run is not.
     if (!result.stats.stopped)
     {
-        host.ShowInformation(BuildSummary(fields));
+        host.ShowSummary(fields, result.failures);
     }
     return result;
 }

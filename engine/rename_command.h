@@ -10,6 +10,8 @@
 #include "engine/rename_options.h"
 #include "strings/cstring.h"
 
+#include <vector>
+
 // The question's caption.
 inline constexpr const char16_t* kQuestionCaption = u"Are you Sure ?";
 
@@ -28,6 +30,31 @@ struct CommandFields
     CString folderPath; // the project folder, a full path
     RenameOptions options;
 };
+
+// One thing a run could not do: a file it could not read or write, a name it could not give, a
+// folder it could not enter.
+struct RunFailure
+{
+    CString path;     // the entry's full path, as the walk named it
+    CString relative; // the same relative to the chosen folder (the chosen folder: its full path)
+    CString newName;  // for a name that could not be given: that name; else empty
+    CString reason;   // why, briefly: "can't open for reading", "the folder could not be entered"
+};
+
+// The summary lists at most this many failures, then how many more there were.
+inline constexpr int kListedFailures = 10;
+
+// The command's texts, built exactly as the window shows them.
+CString BuildQuestion(const CommandFields& fields);
+// After a run in which everything succeeded.
+CString BuildSummary(const CommandFields& fields);
+// After a run in which something failed: "Project Name Partly Changed:\n", the folder and the
+// two texts as in BuildSummary, then "\n\nNot changed:\n" and one FailureLine per failure (at
+// most kListedFailures, then "and N more").
+CString BuildPartlyChangedSummary(const CommandFields& fields,
+                                  const std::vector<RunFailure>& failures);
+// "Sub\Alpha.rc: can't open for reading"; for a name, "Sub\Alpha.rc -> Beta.rc: " and why.
+CString FailureLine(const RunFailure& failure);
 
 enum class Answer
 {
@@ -49,6 +76,14 @@ public:
     virtual Answer Ask(const CString& question, const CString& caption) = 0;
     // An information text with an OK button: the summary.
     virtual void ShowInformation(const CString& text) = 0;
+    // The summary of a run that went to its end; `failures` lists, in the order they happened,
+    // what it could not do. This default shows the plain summary whatever failed, for a host that
+    // reports failures its own way (the command line: as they happen, and in its exit status).
+    virtual void ShowSummary(const CommandFields& fields, const std::vector<RunFailure>& failures)
+    {
+        (void)failures;
+        ShowInformation(BuildSummary(fields));
+    }
     // A refusal the user must see; nothing has changed.
     virtual void ShowError(const CString& text) = 0;
     virtual void AddToRecentFileList(const CString& path) = 0;
@@ -79,13 +114,10 @@ struct CommandResult
 {
     CommandOutcome outcome = CommandOutcome::RefusedSilently;
     Refusal refusal = Refusal::None;
-    RunStats stats;      // meaningful when the command ran
-    CString recentEntry; // what went to the recent list; empty when nothing went
+    RunStats stats;                   // meaningful when the command ran
+    CString recentEntry;              // what went to the recent list; empty when nothing went
+    std::vector<RunFailure> failures; // what the run could not do, in the order it happened
 };
-
-// The command's texts, built exactly as the window shows them.
-CString BuildQuestion(const CommandFields& fields);
-CString BuildSummary(const CommandFields& fields);
 
 // True when the text holds a character that no file name may hold: \ / : * ? " < > | or a
 // control character.

@@ -362,7 +362,9 @@ void RenameEngine::Fail(MessageKind kind, const CString& folder, const CString& 
     ++m_stats.failures;
     const CString name = MessageName(kind, fileName);
     const CString path = JoinPath(folder, name);
-    m_observer.OnMessage(RunMessage{kind, path, MessageText(kind, inFolder ? name : path)});
+    const CString file = JoinPath(folder, fileName);
+    m_observer.OnMessage(RunMessage{
+        kind, path, MessageText(kind, inFolder ? name : path, inFolder ? fileName : file), file});
 }
 
 void RenameEngine::FolderSkipped(const CString& path)

@@ -3,9 +3,10 @@
 // fills. The content step's pieces and check are in content.h, its rewrite in rewrite.h.
 //
 // Bare names mean entries of the working folder. Every failure the user must see goes to the
-// observer's OnMessage ("Can't open for reading\n", "Can't open for writing\n" with the
-// temporary file's name, "Can't read\n", "Can't write\n", each followed by the file's name) and
-// is counted in failures; the run goes on. A file is never left changed by a failure.
+// observer's OnMessage ("Can't open for reading\n", "Can't read\n", "Can't write\n", each
+// followed by the file's name; "Can't open for writing\n" with the temporary file's name and the
+// file it was for) and is counted in failures; the run goes on. A file is never left changed by a
+// failure.
 #pragma once
 
 #include "engine/messages.h"

@@ -1,6 +1,7 @@
 // The quorvel command line as a real process on real folders.
 #include "strings/cstring.h"
 #include "tests/cli/process.h"
+#include "tests/support/read_only_folder.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/unreadable_file.h"
 
@@ -353,6 +354,30 @@ TEST_F(QuorvelCliTest, EngineMessagesGoToStandardErrorAndTheRunGoesOn)
     const fs::path project = fs::exists(root / "Beta") ? root / "Beta" : root / "Alpha";
     EXPECT_EQ(ReadFileBytes(project / "BetaApp.cpp"),
               "// Beta\n#include \"BetaApp.h\"\nint Beta;\n");
+}
+
+TEST_F(QuorvelCliTest, TheTemporaryFileMessageSaysWhichFileItWasFor)
+{
+    const ReadOnlyFolder readOnly(root / "Alpha");
+    if (!readOnly.Ready())
+    {
+        GTEST_SKIP() << "no folder can be made read-only here";
+    }
+    const ProcessResult result =
+        RunQuorvel({"--yes", "--no-names", "--line-ends", "keep", folder, "Beta"});
+    EXPECT_EQ(result.status, 1);
+    // As ever, the temporary file by its full path; then the file it was for, by its full path.
+    const std::string inFolder = folder + kSeparator;
+    for (const char* file : {"Alpha.sln", "AlphaApp.cpp", "last.txt"})
+    {
+        EXPECT_TRUE(Contains(result.err, "Can't open for writing\n" + inFolder +
+                                             "uText.tmp\n(to rewrite " + inFolder + file + ")\n"))
+            << result.err;
+    }
+    EXPECT_TRUE(Contains(result.err, "quorvel: 3 file(s) could not be read or written"))
+        << result.err;
+    EXPECT_EQ(result.out, Summary("Alpha", "Beta"));
+    EXPECT_EQ(ReadFileBytes(root / "Alpha" / "last.txt"), "x\nAlpha");
 }
 
 // The text with the root's path replaced by a mark.

@@ -240,7 +240,8 @@ TEST_F(Content, TempFileThatCannotBeCreatedIsReported)
     settings.lineEnds = LineEnds::Crlf;
     RenameEngine engine(settings, observer);
     engine.RewriteFile(u"mem", u"x", u"y");
-    EXPECT_EQ(observer.messages, std::vector<std::string>{"Can't open for writing\nuText.tmp"});
+    EXPECT_EQ(observer.messages,
+              std::vector<std::string>{"Can't open for writing\nuText.tmp\n(to rewrite mem)"});
     EXPECT_EQ(engine.Stats().failures, 1);
 }
 #endif

@@ -4,6 +4,7 @@
 #include "engine/extensions.h"
 #include "engine/working_folder.h"
 #include "os/os.h"
+#include "tests/support/read_only_folder.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/unreadable_file.h"
 
@@ -15,6 +16,7 @@
 #include <sys/stat.h>
 #endif
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <utility>
@@ -59,6 +61,12 @@ public:
         return answer;
     }
     void ShowInformation(const CString& text) override { information.push_back(text); }
+    // Records what failed, then shows the summary as a host does that does not list failures.
+    void ShowSummary(const CommandFields& shown, const std::vector<RunFailure>& failed) override
+    {
+        summaryFailures.push_back(failed);
+        RenameCommandHost::ShowSummary(shown, failed);
+    }
     void ShowError(const CString& text) override { errors.push_back(text); }
     void AddToRecentFileList(const CString& path) override { recent.push_back(path); }
     RenameObserver& Observer() override { return observer; }
@@ -68,6 +76,7 @@ public:
     int fieldReads = 0;
     std::vector<std::pair<CString, CString>> questions;
     std::vector<CString> information;
+    std::vector<std::vector<RunFailure>> summaryFailures;
     std::vector<CString> errors;
     std::vector<CString> recent;
     RecordingObserver observer;
@@ -390,6 +399,130 @@ TEST_F(RenameCommandTest, EngineMessagesReachTheHostAndTheRunGoesOn)
     EXPECT_EQ(ReadFileBytes(ToPath(result.recentEntry) / "Beta" / "BetaApp.cpp"),
               "#include \"BetaApp.h\"\r\n");
     EXPECT_EQ(host.information.size(), 1u);
+}
+
+// The summary lines, sorted: files fail during the walk, names when their group is made.
+std::vector<CString> SortedLines(const std::vector<RunFailure>& failures)
+{
+    std::vector<CString> lines;
+    for (const RunFailure& failure : failures)
+    {
+        lines.push_back(FailureLine(failure));
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+TEST_F(RenameCommandTest, WhatFailedIsListedRelativeToTheChosenFolderAndMessagesNameItSo)
+{
+    // A file that cannot be read, a file name that is taken and a taken name for the chosen
+    // folder itself (whose subfolder of the same name gets its new name). The unreadable file
+    // lies in a folder that keeps its name: Windows may keep a folder that holds an open file
+    // from its new name.
+    const UnreadableFile locked(root / "Alpha" / "Other" / "Locked.cpp");
+    ASSERT_TRUE(locked.Ready());
+    WriteFileBytes(root / "Alpha" / "Alpha" / "BetaApp.cpp", "taken\r\n");
+    fs::create_directories(root / "Beta");
+    const CString sub = CString(u"Alpha") + os::Separator();
+
+    const CommandResult result = RunRenameCommand(host);
+    ASSERT_EQ(result.outcome, CommandOutcome::Ran);
+    std::vector<CString> expected{
+        host.fields.folderPath + u" -> Beta: the name is taken or the system refused",
+        sub + u"AlphaApp.cpp -> BetaApp.cpp: the name is taken or the system refused",
+        CString(u"Other") + os::Separator() + u"Locked.cpp: can't open for reading",
+    };
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(SortedLines(result.failures), expected);
+    for (const RunFailure& failure : result.failures)
+    {
+        EXPECT_EQ(failure.path.Left(Parent().GetLength()), Parent()) << failure.path.ToUtf8();
+    }
+    // The message names the file as the list does; the host got the same list.
+    EXPECT_EQ(host.observer.messages,
+              std::vector<CString>{CString(u"Can't open for reading\nOther") + os::Separator() +
+                                   u"Locked.cpp"});
+    ASSERT_EQ(host.summaryFailures.size(), 1u);
+    EXPECT_EQ(SortedLines(host.summaryFailures[0]), SortedLines(result.failures));
+    // A host that does not list failures shows the plain summary.
+    EXPECT_EQ(host.information, std::vector<CString>{BuildSummary(host.fields)});
+    EXPECT_EQ(ReadFileBytes(root / "Alpha" / "Beta" / "AlphaApp.cpp"),
+              "#include \"BetaApp.h\"\r\n");
+    EXPECT_EQ(result.recentEntry, FolderPath(u"Alpha"));
+}
+
+TEST_F(RenameCommandTest, NothingFailedListsNothing)
+{
+    const CommandResult result = RunRenameCommand(host);
+    ASSERT_EQ(result.outcome, CommandOutcome::Ran);
+    EXPECT_TRUE(result.failures.empty());
+    ASSERT_EQ(host.summaryFailures.size(), 1u);
+    EXPECT_TRUE(host.summaryFailures[0].empty());
+}
+
+TEST_F(RenameCommandTest, FolderThatCannotBeWrittenNamesTheFileItsTemporaryFileWasFor)
+{
+    const ReadOnlyFolder readOnly(root / "Alpha");
+    if (!readOnly.Ready())
+    {
+        GTEST_SKIP() << "no folder can be made read-only here";
+    }
+    host.fields.options.m_bRenameNames = 0;
+    const CommandResult result = RunRenameCommand(host);
+    ASSERT_EQ(result.outcome, CommandOutcome::Ran);
+    EXPECT_EQ(host.observer.messages,
+              std::vector<CString>{u"Can't open for writing\nuText.tmp\n(to rewrite Alpha.sln)"});
+    EXPECT_EQ(SortedLines(result.failures),
+              std::vector<CString>{u"Alpha.sln: can't open for writing"});
+    EXPECT_EQ(ReadFileBytes(root / "Alpha" / "Alpha.sln"),
+              "Project(\"{8BC9}\") = \"Alpha\", \"Alpha\\Alpha.vcxproj\"\r\n");
+}
+
+TEST(PartlyChangedSummary, ListsTenFailuresThenHowManyMore)
+{
+    CommandFields fields;
+    fields.folderPath = u"C:\\Work\\Alpha";
+    fields.oldText = u"Alpha";
+    fields.newText = u"Beta";
+    const CString head = u"Project Name Partly Changed:\nC:\\Work\\Alpha\nNew Name = Beta\n"
+                         u"Old Name = Alpha\n\nNot changed:";
+    auto failures = [](int count) {
+        std::vector<RunFailure> list;
+        for (int i = 1; i <= count; ++i)
+        {
+            list.push_back(RunFailure{u"C:\\Work\\Alpha\\f" + CString::FromNumber(i) + u".rc",
+                                      u"f" + CString::FromNumber(i) + u".rc", CString(),
+                                      u"can't read"});
+        }
+        return list;
+    };
+    auto lines = [](int count) {
+        CString text;
+        for (int i = 1; i <= count; ++i)
+        {
+            text += u"\nf" + CString::FromNumber(i) + u".rc: can't read";
+        }
+        return text;
+    };
+    const struct
+    {
+        int count;
+        CString expected;
+    } cases[] = {
+        {1, head + lines(1)},
+        {10, head + lines(10)},
+        {11, head + lines(10) + u"\nand 1 more"},
+        {25, head + lines(10) + u"\nand 15 more"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.count);
+        EXPECT_EQ(BuildPartlyChangedSummary(fields, failures(c.count)), c.expected);
+    }
+    // A name that could not be given says which name.
+    EXPECT_EQ(FailureLine(RunFailure{u"C:\\Work\\Alpha\\Sub\\Alpha.rc", u"Sub\\Alpha.rc",
+                                     u"Beta.rc", u"the name is taken or the system refused"}),
+              CString(u"Sub\\Alpha.rc -> Beta.rc: the name is taken or the system refused"));
 }
 
 } // namespace
