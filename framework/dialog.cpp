@@ -207,6 +207,14 @@ void CDialog::EndDialog(int result)
     }
 }
 
+void CDialog::GotoDlgCtrl(CWnd* control)
+{
+    if (GetSafeHwnd() != nullptr && control != nullptr && control->GetSafeHwnd() != nullptr)
+    {
+        SendMessage(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control->GetSafeHwnd()), TRUE);
+    }
+}
+
 BOOL CDialog::OnCmdMsg(UINT nID, int nCode, CCmdUI* pCmdUI, bool queryOnly)
 {
     if (CWnd::OnCmdMsg(nID, nCode, pCmdUI, queryOnly))

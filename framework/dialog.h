@@ -45,6 +45,9 @@ public:
     BOOL Create(CWnd* parent = nullptr);
     // Ends the dialog with `result`: DoModal returns it. A modeless dialog is hidden.
     void EndDialog(int result);
+    // Moves the focus to `control` as the Tab key does (WM_NEXTDLGCTL): the default button
+    // follows, and an edit's text is selected, so typing replaces it.
+    void GotoDlgCtrl(CWnd* control);
 
     // --- What a derived class overrides ----------------------------------------------------------
 

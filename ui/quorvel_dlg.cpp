@@ -12,6 +12,28 @@
 namespace
 {
 
+// OK refused before anything runs: why, in the window's words.
+constexpr const wchar_t* kChooseFolderFirst =
+    L"Choose the project's folder first (File > Select Path).";
+constexpr const wchar_t* kTypeNewText = L"Type the new text.";
+constexpr const wchar_t* kTypeOldText = L"Type the old text.";
+constexpr const wchar_t* kSameTexts = L"The new text is the same as the old one.";
+
+const wchar_t* RefusalText(Refusal refusal)
+{
+    switch (refusal)
+    {
+    case Refusal::EmptyNewName:
+        return kTypeNewText;
+    case Refusal::EmptyOldName:
+        return kTypeOldText;
+    case Refusal::EqualNames:
+        return kSameTexts;
+    default:
+        return nullptr;
+    }
+}
+
 // The rename command's surroundings in the window: the dialog's fields and message boxes, the
 // application's recent-folder list, and the framework's message box for the engine's messages.
 class DialogCommandHost : public RenameCommandHost, public RenameObserver
@@ -45,10 +67,21 @@ public:
         }
     }
 
-    // No caption: the box shows the application's name. The summary has no icon.
+    // No caption: the box shows the application's name. The summary has no icon, unless
+    // something failed: then it lists what, with the warning icon.
     void ShowInformation(const CString& text) override
     {
         m_dialog.MessageBox(text, nullptr, MB_OK);
+    }
+    void ShowSummary(const CommandFields& fields, const std::vector<RunFailure>& failures) override
+    {
+        if (failures.empty())
+        {
+            ShowInformation(BuildSummary(fields));
+            return;
+        }
+        m_dialog.MessageBox(BuildPartlyChangedSummary(fields, failures), nullptr,
+                            MB_OK | MB_ICONWARNING);
     }
     void ShowError(const CString& text) override
     {
@@ -135,9 +168,10 @@ BOOL CQuorvelDlg::OnInitDialog()
     }
     m_comboExtensions.SendMessage(CB_SETCURSEL, 0);
 
-    // The picker opens before the dialog is first shown.
+    // The picker opens before the dialog is first shown. A folder taken has put the focus in
+    // the new text; otherwise the system places it.
     OnSelectPath();
-    return TRUE;
+    return m_strFolderPath.IsEmpty() ? TRUE : FALSE;
 }
 
 CString CQuorvelDlg::PickFolder()
@@ -167,6 +201,22 @@ void CQuorvelDlg::OnSelectPath()
     {
         return;
     }
+    TakeFolder(path);
+}
+
+LRESULT CQuorvelDlg::OnOpenFolderMessage(WPARAM, LPARAM lParam)
+{
+    // The sender owns the text only for the length of the call: copy it first.
+    const CString path(reinterpret_cast<const wchar_t*>(lParam));
+    if (!path.IsEmpty())
+    {
+        TakeFolder(path);
+    }
+    return 0;
+}
+
+void CQuorvelDlg::TakeFolder(const CString& path)
+{
     m_strFolderPath = path;
     m_strOldName = LastComponent(path);
     // A path without separator leaves the label as it was.
@@ -176,26 +226,26 @@ void CQuorvelDlg::OnSelectPath()
         m_strParentFolder = path.Left(separator);
     }
     UpdateData(FALSE);
-}
-
-LRESULT CQuorvelDlg::OnOpenFolderMessage(WPARAM, LPARAM lParam)
-{
-    // The sender owns the text only for the length of the call: copy it first.
-    const CString path(reinterpret_cast<const wchar_t*>(lParam));
-    if (path.IsEmpty())
-    {
-        return 0;
-    }
-    m_strFolderPath = path;
-    m_strOldName = LastComponent(path);
-    // The label keeps showing the parent of the last folder taken with the picker.
-    UpdateData(FALSE);
-    return 0;
+    GotoDlgCtrl(&m_editNewName);
 }
 
 void CQuorvelDlg::OnOkCommand()
 {
-    // The dialog stays open: the base OnOK never sees the command.
+    // The dialog stays open: the base OnOK never sees the command. A refusal says why, in the
+    // box of the command's own refusals, and changes nothing.
     DialogCommandHost host(*this);
-    RunRenameCommand(host);
+    UpdateData(TRUE);
+    if (m_strFolderPath.IsEmpty())
+    {
+        host.ShowError(kChooseFolderFirst);
+        return;
+    }
+    const CommandResult result = RunRenameCommand(host);
+    if (result.outcome == CommandOutcome::RefusedSilently)
+    {
+        if (const wchar_t* text = RefusalText(result.refusal))
+        {
+            host.ShowError(text);
+        }
+    }
 }

@@ -46,6 +46,10 @@ protected:
     void OnOkCommand();
     void OnSelectPath();
     LRESULT OnOpenFolderMessage(WPARAM wParam, LPARAM lParam);
+    // A folder is taken (from the picker or the recent list): its path, its name as the old
+    // text, its parent in the label; the controls show the fields, and the focus goes to the
+    // new text, which the user types next.
+    void TakeFolder(const CString& path);
 
     // quorvel_dlg_chrome.cpp
     void OnSysCommand(UINT nID, LPARAM lParam);

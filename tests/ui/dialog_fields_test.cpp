@@ -174,7 +174,7 @@ TEST(MainDialog, TakingAFolderPutsTheFieldsBackIntoEveryControl)
     EXPECT_FALSE(chooser.GaveUp());
 }
 
-TEST(MainDialog, OpenFolderMessageTakesThePathButKeepsTheLabel)
+TEST(MainDialog, OpenFolderMessageTakesThePathAndShowsItsParentAsThePickerDoes)
 {
     TempFolder temp;
     std::filesystem::create_directories(temp / "Work" / "MyApp");
@@ -185,39 +185,91 @@ TEST(MainDialog, OpenFolderMessageTakesThePathButKeepsTheLabel)
         const wchar_t* path; // sent as lParam; null sends 0
         CString oldName;     // then shown and held
         CString folderPath;
+        CString label;
     };
-    const CString picked = ToCString(temp / "Work" / "MyApp");
     const Step steps[] = {
-        // A folder, existing or not, with the label still the picked folder's parent.
-        {L"D:\\Other\\Demo", u"Demo", u"D:\\Other\\Demo"},
+        // A folder, existing or not: the label is its parent now, no longer the picked one's.
+        {L"D:\\Other\\Demo", u"Demo", u"D:\\Other\\Demo", u"D:\\Other"},
         // Empty text and a null pointer change nothing.
-        {L"", u"Demo", u"D:\\Other\\Demo"},
-        {nullptr, u"Demo", u"D:\\Other\\Demo"},
-        // Without a backslash the whole text is both the old text and the folder.
-        {L"Plain", u"Plain", u"Plain"},
-        // A trailing backslash leaves an empty old text.
-        {L"C:\\", u"", u"C:\\"},
+        {L"", u"Demo", u"D:\\Other\\Demo", u"D:\\Other"},
+        {nullptr, u"Demo", u"D:\\Other\\Demo", u"D:\\Other"},
+        // Without a backslash the whole text is both the old text and the folder; the label
+        // stays, as after the picker.
+        {L"Plain", u"Plain", u"Plain", u"D:\\Other"},
+        // A trailing backslash leaves an empty old text, and the drive as the label.
+        {L"C:\\", u"", u"C:\\", u"C:"},
     };
-    for (const bool pickedFirst : {true, false})
+    chooser.ThenChoose(ToCString(temp / "Work" / "MyApp"));
+    OpenDialog open(chooser);
+    ASSERT_TRUE(open.Created());
+    ASSERT_EQ(ControlText(open.Window(), IDC_FOLDER), work);
+    for (const Step& step : steps)
     {
-        if (pickedFirst)
-        {
-            chooser.ThenChoose(picked);
-        }
-        OpenDialog open(chooser);
-        ASSERT_TRUE(open.Created());
-        const CString label = pickedFirst ? work : CString();
-        for (const Step& step : steps)
-        {
-            SCOPED_TRACE(step.path ? CString(step.path).ToUtf8() : std::string("(null)"));
-            EXPECT_EQ(OpenFolder(open.Window(), step.path), 0);
-            EXPECT_EQ(ControlText(open.Window(), IDC_OLD_NAME), step.oldName);
-            EXPECT_EQ(open.Dialog().m_strOldName, step.oldName);
-            EXPECT_EQ(open.Dialog().m_strFolderPath, step.folderPath);
-            EXPECT_EQ(ControlText(open.Window(), IDC_FOLDER), label);
-            EXPECT_EQ(open.Dialog().m_strParentFolder, label);
-        }
+        SCOPED_TRACE(step.path ? CString(step.path).ToUtf8() : std::string("(null)"));
+        EXPECT_EQ(OpenFolder(open.Window(), step.path), 0);
+        EXPECT_EQ(ControlText(open.Window(), IDC_OLD_NAME), step.oldName);
+        EXPECT_EQ(open.Dialog().m_strOldName, step.oldName);
+        EXPECT_EQ(open.Dialog().m_strFolderPath, step.folderPath);
+        EXPECT_EQ(ControlText(open.Window(), IDC_FOLDER), step.label);
+        EXPECT_EQ(open.Dialog().m_strParentFolder, step.label);
     }
+
+    // Nothing picked before: a folder from the list shows its parent; a plain text none.
+    OpenDialog fresh(chooser);
+    EXPECT_EQ(OpenFolder(fresh.Window(), L"Plain"), 0);
+    EXPECT_EQ(ControlText(fresh.Window(), IDC_FOLDER), CString());
+    EXPECT_EQ(OpenFolder(fresh.Window(), work.Wide()), 0);
+    EXPECT_EQ(ControlText(fresh.Window(), IDC_FOLDER), ToCString(temp.Path()));
+}
+
+TEST(MainDialog, TakingAFolderPutsTheFocusInTheNewText)
+{
+    TempFolder temp;
+    std::filesystem::create_directories(temp / "One");
+    std::filesystem::create_directories(temp / "Two");
+    FolderChooserDriver chooser;
+    chooser.ThenChoose(ToCString(temp / "One"));
+    OpenDialog open(chooser);
+    ASSERT_TRUE(open.Created());
+    HWND window = open.Window();
+    HWND newName = ::GetDlgItem(window, IDC_NEW_NAME);
+    auto focusOn = [&](int id) {
+        ::SendMessageW(window, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(::GetDlgItem(window, id)),
+                       TRUE);
+        ASSERT_EQ(::GetFocus(), ::GetDlgItem(window, id));
+    };
+    // At start, from the chooser.
+    EXPECT_EQ(::GetFocus(), newName);
+
+    // From Select Path, with the text the fields hold selected, so typing replaces it.
+    SetControlText(window, IDC_NEW_NAME, u"Kept");
+    ASSERT_TRUE(open.Dialog().UpdateData(TRUE));
+    focusOn(IDC_CASE);
+    chooser.ThenChoose(ToCString(temp / "Two"));
+    Command(window, ID_FILE_SELECTPATH);
+    EXPECT_EQ(::GetFocus(), newName);
+    DWORD start = 1;
+    DWORD end = 0;
+    ::SendMessageW(newName, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                   reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, 0u);
+    EXPECT_EQ(end, 4u);
+    // OK stays the default button while the user types.
+    EXPECT_EQ(LOWORD(::SendMessageW(window, DM_GETDEFID, 0, 0)), IDOK);
+
+    // From the recent list.
+    focusOn(IDC_OLD_NAME);
+    EXPECT_EQ(OpenFolder(window, ToCString(temp / "One").Wide()), 0);
+    EXPECT_EQ(::GetFocus(), newName);
+
+    // Nothing taken, nothing moves: a cancelled chooser, an empty message.
+    focusOn(IDC_OLD_NAME);
+    Command(window, ID_FILE_SELECTPATH);
+    EXPECT_EQ(::GetFocus(), ::GetDlgItem(window, IDC_OLD_NAME));
+    EXPECT_EQ(OpenFolder(window, L""), 0);
+    EXPECT_EQ(::GetFocus(), ::GetDlgItem(window, IDC_OLD_NAME));
+    EXPECT_EQ(chooser.Count(), 3);
+    EXPECT_FALSE(chooser.GaveUp());
 }
 
 TEST(MainDialog, TheChooserOpensAtTheNewestRecentFolderWhenItExists)

@@ -4,10 +4,14 @@
 #include "engine/working_folder.h"
 #include "tests/support/folder_chooser_driver.h"
 #include "tests/support/message_box_hook.h"
+#include "tests/support/read_only_folder.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/unreadable_file.h"
 #include "tests/ui/dialog_fixture.h"
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 using testing_support::FolderChooserDriver;
 using testing_support::ListTree;
@@ -83,24 +87,43 @@ void ExpectQuestion(const testing_support::MessageBoxRecord& box, const CString&
 
 } // namespace
 
-TEST(RenameFromDialog, EmptyOrEqualTextsAreRefusedSilently)
+TEST(RenameFromDialog, OkThatCannotRunSaysWhyAndChangesNothing)
 {
     Project project;
     RecentList recent;
     const std::string before = project.Tree();
+    const CString chooseFolder = u"Choose the project's folder first (File > Select Path).";
+    const CString typeNew = u"Type the new text.";
+    const CString typeOld = u"Type the old text.";
+    const CString same = u"The new text is the same as the old one.";
     struct Case
     {
+        CString folder; // empty: none taken
         CString oldName, newName;
+        CString message;
     };
     const Case cases[] = {
-        {u"AlphaApp", u""}, {u"", u"Demo"}, {u"", u""}, {u"AlphaApp", u"AlphaApp"}};
+        // No folder taken comes first, whatever was typed.
+        {u"", u"AlphaApp", u"Demo", chooseFolder},
+        {u"", u"", u"", chooseFolder},
+        {project.FolderPath(), u"AlphaApp", u"", typeNew},
+        {project.FolderPath(), u"", u"", typeNew},
+        // A drive root gives no name to replace.
+        {u"C:\\", u"", u"Demo", typeOld},
+        {project.FolderPath(), u"AlphaApp", u"AlphaApp", same},
+    };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.oldName.ToUtf8() + " -> " + c.newName.ToUtf8());
-        DialogAt dialog(project.FolderPath(), c.oldName, c.newName);
+        SCOPED_TRACE(c.folder.ToUtf8() + ": " + c.oldName.ToUtf8() + " -> " + c.newName.ToUtf8());
+        DialogAt dialog(c.folder, c.oldName, c.newName);
         MessageBoxHook boxes(IDYES);
         dialog.PressOk();
-        EXPECT_EQ(boxes.Count(), 0);
+        ASSERT_EQ(boxes.Count(), 1);
+        EXPECT_EQ(boxes[0].text, c.message);
+        EXPECT_EQ(boxes[0].caption, CString(AfxGetAppName()));
+        EXPECT_EQ(boxes[0].buttons, static_cast<UINT>(MB_OK));
+        EXPECT_EQ(boxes[0].icon, static_cast<UINT>(MB_ICONEXCLAMATION));
+        EXPECT_EQ(boxes[0].owner, dialog.Window());
         // The texts reached the fields, and the dialog stays open.
         EXPECT_EQ(dialog.Dialog().m_strOldName, c.oldName);
         EXPECT_EQ(dialog.Dialog().m_strNewName, c.newName);
@@ -229,8 +252,8 @@ TEST(RenameFromDialog, EngineMessagesAndRefusalsAppearInMessageBoxes)
     RecentList recent;
     {
         // A file held open without sharing cannot be read: the engine says so in the
-        // framework's message box (application name, OK, owned by the main window) and the run
-        // goes on to its summary.
+        // framework's message box (application name, OK, owned by the main window), the run
+        // goes on, and its summary says what was not changed.
         const std::filesystem::path locked = project.Folder() / "AlphaApp.cpp";
         HANDLE holder = ::CreateFileW(locked.wstring().c_str(), GENERIC_READ, 0, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -246,7 +269,10 @@ TEST(RenameFromDialog, EngineMessagesAndRefusalsAppearInMessageBoxes)
         EXPECT_EQ(boxes[1].caption, CString(AfxGetAppName()));
         EXPECT_EQ(boxes[1].buttons, static_cast<UINT>(MB_OK));
         EXPECT_EQ(boxes[1].owner, dialog.Window());
-        EXPECT_EQ(boxes[2].text.Left(22), CString(u"Project Name Changed:\n"));
+        EXPECT_EQ(boxes[2].text, u"Project Name Partly Changed:\n" + project.FolderPath() +
+                                     u"\nNew Name = Demo\nOld Name = AlphaApp\n\nNot changed:\n"
+                                     u"AlphaApp.cpp: can't open for reading");
+        EXPECT_EQ(boxes[2].icon, static_cast<UINT>(MB_ICONWARNING));
         EXPECT_EQ(ReadFileBytes(locked), "class AlphaApp {};\nalphaapp\n");
         EXPECT_EQ(ReadFileBytes(project.Folder() / "AlphaAppCore" / "core.h"), "Demo\r\n");
     }
@@ -300,4 +326,130 @@ TEST(RenameFromDialog, OkAgainAfterTheFolderGotItsNewNameSaysTheFolderIsGone)
     EXPECT_EQ(boxes[0].icon, static_cast<UINT>(MB_ICONEXCLAMATION));
     EXPECT_EQ(recent.Count(), 1);
     EXPECT_EQ(recent[0], ToCString(project.Work() / "Demo"));
+}
+
+// A run in which something failed ends with the partly-changed summary: what was not changed,
+// relative to the chosen folder, and why, with the warning icon. Names that could not be given
+// show no box of their own during the run.
+class PartlyChanged : public testing::Test
+{
+protected:
+    struct Run
+    {
+        std::vector<testing_support::MessageBoxRecord> boxes;
+        CString recent;
+    };
+
+    // OK on the project, answered Yes; every box after the question is answered OK.
+    Run RenameTo(const CString& newName, bool renameNames = true)
+    {
+        RecentList recent;
+        DialogAt dialog(project.FolderPath(), u"AlphaApp", newName);
+        SetChecked(dialog.Window(), IDC_RENAME_NAMES, renameNames);
+        MessageBoxHook boxes(IDOK);
+        boxes.Then(IDYES);
+        dialog.PressOk();
+        for (const auto& box : boxes.Boxes())
+        {
+            EXPECT_EQ(box.owner, dialog.Window());
+            EXPECT_EQ(box.caption, box.icon == MB_ICONQUESTION ? CString(u"Are you Sure ?")
+                                                               : CString(AfxGetAppName()));
+        }
+        return {boxes.Boxes(), recent.Count() ? recent[0] : CString()};
+    }
+
+    CString Summary(const CString& notChanged) const
+    {
+        return u"Project Name Partly Changed:\n" + project.FolderPath() +
+               u"\nNew Name = Demo\nOld Name = AlphaApp\n\nNot changed:\n" + notChanged;
+    }
+
+    static void ExpectWarning(const testing_support::MessageBoxRecord& box, const CString& text)
+    {
+        EXPECT_EQ(box.text, text);
+        EXPECT_EQ(box.buttons, static_cast<UINT>(MB_OK));
+        EXPECT_EQ(box.icon, static_cast<UINT>(MB_ICONWARNING));
+    }
+
+    Project project;
+};
+
+TEST_F(PartlyChanged, TheFoldersNewNameIsTaken)
+{
+    std::filesystem::create_directories(project.Work() / "Demo");
+    const Run run = RenameTo(u"Demo");
+    ASSERT_EQ(run.boxes.size(), 2u);
+    ExpectWarning(run.boxes[1], Summary(project.FolderPath() +
+                                        u" -> Demo: the name is taken or the system refused"));
+    // Everything inside changed; the folder kept its name, and the recent entry says so.
+    EXPECT_EQ(project.Tree(), "AlphaApp/\nAlphaApp/Demo.cpp\nAlphaApp/DemoCore/\n"
+                              "AlphaApp/DemoCore/core.h\nAlphaApp/notes.md\nDemo/\n");
+    EXPECT_EQ(run.recent, project.FolderPath());
+}
+
+TEST_F(PartlyChanged, TheParentFolderCannotBeWritten)
+{
+    const testing_support::ReadOnlyFolder readOnly(project.Work());
+    if (!readOnly.Ready())
+    {
+        GTEST_SKIP() << "no folder can be made read-only here";
+    }
+    const Run run = RenameTo(u"Demo");
+    ASSERT_EQ(run.boxes.size(), 2u);
+    ExpectWarning(run.boxes[1], Summary(project.FolderPath() +
+                                        u" -> Demo: the name is taken or the system refused"));
+    EXPECT_EQ(project.Tree(), "AlphaApp/\nAlphaApp/Demo.cpp\nAlphaApp/DemoCore/\n"
+                              "AlphaApp/DemoCore/core.h\nAlphaApp/notes.md\n");
+}
+
+TEST_F(PartlyChanged, AFileCannotBeReadInASubfolder)
+{
+    const testing_support::UnreadableFile locked(project.Folder() / "AlphaAppCore" / "Locked.h");
+    ASSERT_TRUE(locked.Ready());
+    const Run run = RenameTo(u"Demo", false);
+    ASSERT_EQ(run.boxes.size(), 3u);
+    // The message names the file from the chosen folder, as the summary does.
+    EXPECT_EQ(run.boxes[1].text, CString(u"Can't open for reading\nAlphaAppCore\\Locked.h"));
+    EXPECT_EQ(run.boxes[1].buttons, static_cast<UINT>(MB_OK));
+    ExpectWarning(run.boxes[2], Summary(u"AlphaAppCore\\Locked.h: can't open for reading"));
+    EXPECT_EQ(ReadFileBytes(project.Folder() / "AlphaAppCore" / "core.h"), "Demo\r\n");
+}
+
+TEST_F(PartlyChanged, TheChosenFolderCannotBeWrittenAndTheMessageNamesTheFile)
+{
+    const testing_support::ReadOnlyFolder readOnly(project.Folder());
+    if (!readOnly.Ready())
+    {
+        GTEST_SKIP() << "no folder can be made read-only here";
+    }
+    const Run run = RenameTo(u"Demo", false);
+    ASSERT_EQ(run.boxes.size(), 3u);
+    // The temporary file could not be made: the message says for which file.
+    EXPECT_EQ(run.boxes[1].text,
+              CString(u"Can't open for writing\nuText.tmp\n(to rewrite AlphaApp.cpp)"));
+    ExpectWarning(run.boxes[2], Summary(u"AlphaApp.cpp: can't open for writing"));
+    EXPECT_EQ(ReadFileBytes(project.Folder() / "AlphaApp.cpp"), "class AlphaApp {};\nalphaapp\n");
+    EXPECT_EQ(ReadFileBytes(project.Folder() / "AlphaAppCore" / "core.h"), "Demo\r\n");
+}
+
+TEST_F(PartlyChanged, ManyFailuresListTenThenHowManyMore)
+{
+    // Twelve files whose new names are taken.
+    for (char letter = 'a'; letter < 'a' + 12; ++letter)
+    {
+        WriteFileBytes(project.Folder() / (std::string("AlphaApp") + letter + ".txt"), "x\n");
+        WriteFileBytes(project.Folder() / (std::string("Demo") + letter + ".txt"), "taken\n");
+    }
+    const Run run = RenameTo(u"Demo");
+    ASSERT_EQ(run.boxes.size(), 2u);
+    const CString text = run.boxes[1].text;
+    EXPECT_EQ(run.boxes[1].icon, static_cast<UINT>(MB_ICONWARNING));
+    ASSERT_EQ(text.Left(Summary(u"").GetLength()), Summary(u""));
+    int lines = 0;
+    for (int i = Summary(u"").GetLength(); i < text.GetLength(); ++i)
+    {
+        lines += text[i] == u'\n' ? 1 : 0;
+    }
+    EXPECT_EQ(lines, 10); // ten failures, then the count of the rest
+    EXPECT_EQ(text.Right(11), CString(u"\nand 2 more")) << text.ToUtf8();
 }

@@ -123,21 +123,27 @@ TEST(QuorvelApp, RecentEntriesChosenFromTheMenuReachTheDialogAndStayInTheList)
     EXPECT_EQ(items[4].text, u"&3 " + gone);
 
     // Choosing one sends the folder back to the dialog; a folder that is gone is taken all the
-    // same. The label keeps the picked folder's parent, and the list its order.
+    // same. The label shows the chosen folder's parent, the focus is in the new text, and the
+    // list keeps its order.
     struct Case
     {
         int item;
         CString oldName;
         CString folderPath;
+        CString label;
     };
-    const Case cases[] = {{3, u"Beta", other}, {4, u"Demo", gone}, {2, u"MyApp", picked}};
+    const Case cases[] = {{3, u"Beta", other, u"D:\\Other"},
+                          {4, u"Demo", gone, ToCString(temp / "Gone")},
+                          {2, u"MyApp", picked, ToCString(temp / "Work")}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.folderPath.ToUtf8());
+        ::SetFocus(::GetDlgItem(dialog, IDOK));
         Command(dialog, items[static_cast<size_t>(c.item)].id);
         EXPECT_EQ(ControlText(dialog, IDC_OLD_NAME), c.oldName);
         EXPECT_EQ(open.Dialog().m_strFolderPath, c.folderPath);
-        EXPECT_EQ(ControlText(dialog, IDC_FOLDER), ToCString(temp / "Work"));
+        EXPECT_EQ(ControlText(dialog, IDC_FOLDER), c.label);
+        EXPECT_EQ(::GetFocus(), ::GetDlgItem(dialog, IDC_NEW_NAME));
         EXPECT_EQ(list.Entries(), (std::vector<CString>{picked, other, gone}));
     }
     // An unused place does nothing.
@@ -180,7 +186,7 @@ TEST(QuorvelApp, ExitCancelEscAndTheCloseBoxEndTheModalDialogAndOkDoesNot)
         bool stillOpenAfterOk = false;
         TimedSteps steps;
         steps.Then([&] { return ShownAndIdle(dialog.GetSafeHwnd()); }).Then([&] {
-            // OK with nothing typed is refused silently and leaves the dialog open.
+            // OK with no folder taken says so and leaves the dialog open.
             Click(dialog.GetSafeHwnd(), IDOK);
             stillOpenAfterOk = ::IsWindowVisible(dialog.GetSafeHwnd()) != FALSE;
             c.end(dialog.GetSafeHwnd());
@@ -191,7 +197,9 @@ TEST(QuorvelApp, ExitCancelEscAndTheCloseBoxEndTheModalDialogAndOkDoesNot)
         EXPECT_FALSE(steps.TimedOut());
         EXPECT_TRUE(stillOpenAfterOk);
         EXPECT_EQ(chooser.Count(), 1);
-        EXPECT_EQ(boxes.Count(), 0);
+        ASSERT_EQ(boxes.Count(), 1);
+        EXPECT_EQ(boxes[0].text,
+                  CString(u"Choose the project's folder first (File > Select Path)."));
     }
 }
 

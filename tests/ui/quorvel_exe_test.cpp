@@ -250,6 +250,18 @@ void Press(HWND window, int id)
                    reinterpret_cast<LPARAM>(::GetDlgItem(window, id)));
 }
 
+// The window that has the focus in the thread of `window`, which may be another process's.
+HWND FocusOf(HWND window)
+{
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    if (!::GetGUIThreadInfo(::GetWindowThreadProcessId(window, nullptr), &info))
+    {
+        return nullptr;
+    }
+    return info.hwndFocus;
+}
+
 } // namespace
 
 TEST(QuorvelExe, ARunsRecentFolderIsReadBackByTheNextRun)
@@ -277,6 +289,8 @@ TEST(QuorvelExe, ARunsRecentFolderIsReadBackByTheNextRun)
         EXPECT_EQ(Program::ControlText(dialog, IDC_OLD_NAME), CString(u"AlphaApp"));
         EXPECT_EQ(Program::ControlText(dialog, IDC_FOLDER), ToCString(work));
         EXPECT_EQ(Program::ControlText(dialog, IDC_EXTENSIONS), CString(u"cpp"));
+        // The folder taken, the user types the new text at once.
+        EXPECT_TRUE(WaitFor([&] { return FocusOf(dialog) == ::GetDlgItem(dialog, IDC_NEW_NAME); }));
 
         ::SendMessageW(::GetDlgItem(dialog, IDC_NEW_NAME), WM_SETTEXT, 0,
                        reinterpret_cast<LPARAM>(L"DemoApp"));
@@ -323,10 +337,16 @@ TEST(QuorvelExe, ARunsRecentFolderIsReadBackByTheNextRun)
         EXPECT_EQ(Program::ControlText(dialog, IDC_OLD_NAME), CString(u"Inner"));
         EXPECT_EQ(Program::ControlText(dialog, IDC_FOLDER), renamed);
 
-        // File > the first recent entry: the dialog takes the recorded folder.
+        // File > the first recent entry: the dialog takes the recorded folder, shows its parent
+        // and puts the focus in the new text.
+        HWND caseBox = ::GetDlgItem(dialog, IDC_CASE);
+        ::PostMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(caseBox), TRUE);
+        ASSERT_TRUE(WaitFor([&] { return FocusOf(dialog) == caseBox; }));
         ::PostMessageW(dialog, WM_COMMAND, ID_FILE_MRU_FILE1, 0);
         EXPECT_TRUE(WaitFor(
             [&] { return Program::ControlText(dialog, IDC_OLD_NAME) == CString(u"DemoApp"); }));
+        EXPECT_EQ(Program::ControlText(dialog, IDC_FOLDER), ToCString(work));
+        EXPECT_TRUE(WaitFor([&] { return FocusOf(dialog) == ::GetDlgItem(dialog, IDC_NEW_NAME); }));
         Press(dialog, IDCANCEL);
         ASSERT_TRUE(program.WaitForExit());
     }
