@@ -1,6 +1,7 @@
 #include "cli/arguments.h"
 
 #include "cli/options.h"
+#include "engine/content_texts.h"
 
 namespace
 {
@@ -63,6 +64,32 @@ bool TakeValue(const std::vector<CString>& args, size_t& index, const CliOption&
     return false;
 }
 
+// A code page number the system can convert to and that keeps ASCII as it is.
+bool TakeCodePage(const CString& value, unsigned& codePage, CString& error)
+{
+    unsigned number = 0;
+    bool digits = !value.IsEmpty() && value.GetLength() <= 5;
+    for (int i = 0; digits && i < value.GetLength(); ++i)
+    {
+        digits = value[i] >= u'0' && value[i] <= u'9';
+        number = digits ? number * 10 + static_cast<unsigned>(value[i] - u'0') : number;
+    }
+    if (!digits || number == 0 || number > 65535)
+    {
+        error = u"--code-page takes the number of a code page, such as 1252, not '" + value + u"'";
+        return false;
+    }
+    if (!UsableCodePage(number))
+    {
+        error = u"code page " + value +
+                u" cannot be used: the system has no converter for it, or it does not keep "
+                u"ASCII as it is";
+        return false;
+    }
+    codePage = number;
+    return true;
+}
+
 } // namespace
 
 bool ParseArguments(const std::vector<CString>& args, Arguments& out, CString& error)
@@ -107,6 +134,12 @@ bool ParseArguments(const std::vector<CString>& args, Arguments& out, CString& e
             break;
         case CliOptionId::LineEnds:
             out.lineEnds = value == u"crlf" ? LineEnds::Crlf : LineEnds::Keep;
+            break;
+        case CliOptionId::CodePage:
+            if (!TakeCodePage(value, out.codePage, error))
+            {
+                return false;
+            }
             break;
         case CliOptionId::DryRun:
             out.dryRun = true;

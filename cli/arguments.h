@@ -25,6 +25,7 @@ struct Arguments
     bool dryRun = false;
     bool assumeYes = false;
     LineEnds lineEnds = DefaultLineEnds();
+    unsigned codePage = 0; // 0: the system's ANSI code page
 };
 
 // Parses the arguments after the program's name. False with a reason on bad usage.

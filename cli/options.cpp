@@ -12,9 +12,11 @@ namespace
 #if defined(_WIN32)
 #define QUORVEL_DEFAULT_LINE_ENDS "crlf"
 static_assert(DefaultLineEnds() == LineEnds::Crlf);
+#define QUORVEL_DEFAULT_CODE_PAGE "the system's"
 #else
 #define QUORVEL_DEFAULT_LINE_ENDS "keep"
 static_assert(DefaultLineEnds() == LineEnds::Keep);
+#define QUORVEL_DEFAULT_CODE_PAGE "28591, Latin-1"
 #endif
 
 constexpr std::array<const char*, 2> kLineEndsValues = {"keep", "crlf"};
@@ -44,13 +46,26 @@ const CliOption kOptions[] = {
      .details = "With keep the bytes of every line stay as they are; with crlf, CR LF reads as LF "
                 "and every line end of a rewritten file is written as CR LF, as the Windows "
                 "program does. The default is keep, and crlf on Windows."},
+    {.id = CliOptionId::CodePage,
+     .longName = "--code-page",
+     .valueName = "N",
+     .help = "the ANSI code page of files in no other encoding (default: " QUORVEL_DEFAULT_CODE_PAGE
+             ")",
+     .details = "Each file is read and written in its own encoding: UTF-16 or UTF-8 when it starts "
+                "with their signature, UTF-8 when it is valid UTF-8 throughout, and otherwise the "
+                "ANSI code page: the system's on Windows, Latin-1 (28591) elsewhere. Name the code "
+                "page the project was saved in where it is not that one, such as 1251 for a "
+                "project saved on a Russian Windows system. A character of the old text that the "
+                "code page cannot hold matches nothing there; a file in which the new text cannot "
+                "be written is left as it was, and said so."},
     {.id = CliOptionId::DryRun,
      .longName = "--dry-run",
      .help = "show everything the run would change; change nothing",
      .details = "Lists, in the order the run would make them, every file whose content would "
-                "change (its path, then each changed line with its number, - before and + "
-                "after) and every file and folder that would get a new name. Nothing is opened "
-                "for writing and nothing is renamed."},
+                "change (its path, with its encoding when it is UTF-16 or UTF-8, then each "
+                "changed line with its number, - before and + after, the lines of UTF-16 files "
+                "shown as text) and every file and folder that would get a new name. Nothing is "
+                "opened for writing and nothing is renamed."},
     {.id = CliOptionId::Yes,
      .shortName = "-y",
      .longName = "--yes",

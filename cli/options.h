@@ -15,6 +15,7 @@ enum class CliOptionId
     Whole,
     NoNames,
     LineEnds,
+    CodePage,
     DryRun,
     Yes,
     Help,

@@ -141,6 +141,7 @@ int RunQuorvel(const std::vector<CString>& args)
     TerminalHost host(fields, arguments.assumeYes, reporter);
     RunSettings settings;
     settings.lineEnds = arguments.lineEnds;
+    settings.codePage = arguments.codePage;
     settings.dryRun = arguments.dryRun;
     const CommandResult result = RunRenameCommand(host, settings);
     if (result.outcome == CommandOutcome::Ran)

@@ -2,6 +2,7 @@
 
 #include "cli/console.h"
 #include "cli/interrupt.h"
+#include "engine/content_texts.h"
 #include "engine/rename_command.h"
 
 #include <string>
@@ -10,23 +11,35 @@ namespace
 {
 
 // A piece without its line end, for a listing of one line.
-std::string_view WithoutLineEnd(std::string_view piece)
+template <class Unit>
+std::basic_string_view<Unit> WithoutLineEnd(std::basic_string_view<Unit> piece)
 {
-    if (!piece.empty() && piece.back() == '\n')
+    if (!piece.empty() && piece.back() == Unit('\n'))
     {
         piece.remove_suffix(1);
     }
-    if (!piece.empty() && piece.back() == '\r')
+    if (!piece.empty() && piece.back() == Unit('\r'))
     {
         piece.remove_suffix(1);
     }
     return piece;
 }
 
-void WriteChangedLine(long long line, const char16_t* mark, std::string_view piece)
+// The bytes of a single-byte or UTF-8 file as they are; the code units of a UTF-16 file as the
+// text they are.
+void WriteChangedLine(long long line, const char16_t* mark, const ChangedPiece& piece, bool after)
 {
     console::Write(console::Stream::Out, u"  " + CString::FromNumber(line) + mark);
-    console::WriteBytes(console::Stream::Out, WithoutLineEnd(piece));
+    if (piece.utf16)
+    {
+        console::Write(console::Stream::Out,
+                       CString(WithoutLineEnd(after ? piece.afterUnits : piece.beforeUnits)));
+    }
+    else
+    {
+        console::WriteBytes(console::Stream::Out,
+                            WithoutLineEnd(after ? piece.after : piece.before));
+    }
     console::Write(console::Stream::Out, u"\n");
 }
 
@@ -48,7 +61,12 @@ void RunReporter::ShowMessage(const CString& text)
 
 void RunReporter::OnMessage(const RunMessage& message)
 {
-    ShowMessage(MessageText(message.kind, message.path, message.file));
+    CString text = MessageText(message.kind, message.path, message.file);
+    if (!message.reason.IsEmpty())
+    {
+        text += u"\n(" + message.reason + u")";
+    }
+    ShowMessage(text);
 }
 
 void RunReporter::OnFileSeen(const CString& path)
@@ -58,16 +76,21 @@ void RunReporter::OnFileSeen(const CString& path)
     UpdateProgress(m_filesSeen == 1);
 }
 
-void RunReporter::OnPieceChanged(const CString& path, long long line, std::string_view before,
-                                 std::string_view after)
+void RunReporter::OnFileEncoding(const CString& path, TextEncoding encoding)
+{
+    m_encodedFile = path;
+    m_encoding = encoding;
+}
+
+void RunReporter::OnPieceChanged(const CString& path, const ChangedPiece& piece)
 {
     if (!m_listChanges)
     {
         return;
     }
     ListFile(path);
-    WriteChangedLine(line, u" - ", before);
-    WriteChangedLine(line, u" + ", after);
+    WriteChangedLine(piece.line, u" - ", piece, false);
+    WriteChangedLine(piece.line, u" + ", piece, true);
 }
 
 void RunReporter::OnContentRewritten(const CString& path)
@@ -119,7 +142,10 @@ void RunReporter::ListFile(const CString& path)
         return;
     }
     ClearProgress();
-    console::Write(console::Stream::Out, u"rewrite " + path + u"\n");
+    const CString encoding = path == m_encodedFile ? EncodingName(m_encoding) : CString();
+    console::Write(console::Stream::Out,
+                   u"rewrite " + path + (encoding.IsEmpty() ? CString() : u" (" + encoding + u")") +
+                       u"\n");
     m_listedFile = path;
 }
 

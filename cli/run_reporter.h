@@ -17,8 +17,9 @@ public:
     // in groups, so a bare name would not tell which folder it is in.
     void OnMessage(const RunMessage& message) override;
     void OnFileSeen(const CString& path) override;
-    void OnPieceChanged(const CString& path, long long line, std::string_view before,
-                        std::string_view after) override;
+    void OnFileEncoding(const CString& path, TextEncoding encoding) override;
+    // A changed line of a UTF-16 file is shown decoded; those of other files as their bytes.
+    void OnPieceChanged(const CString& path, const ChangedPiece& piece) override;
     void OnContentRewritten(const CString& path) override;
     void OnRenamed(const CString& oldPath, const CString& newPath) override;
     // A project left renamed in part must not look done: these are shown on standard error.
@@ -33,12 +34,15 @@ public:
     void EndOfRun();
 
 private:
+    // "rewrite PATH", with the file's encoding when it is not single-byte: "(UTF-16 LE)".
     void ListFile(const CString& path);
     void UpdateProgress(bool force);
 
     const bool m_listChanges;
     const bool m_showProgress;
-    CString m_listedFile; // the file whose changed lines are being listed
+    CString m_listedFile;  // the file whose changed lines are being listed
+    CString m_encodedFile; // the file whose encoding the engine told last
+    TextEncoding m_encoding = TextEncoding::SingleByte;
     long long m_filesSeen = 0;
     long long m_filesRewritten = 0;
     long long m_namesChanged = 0;

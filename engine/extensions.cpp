@@ -1,8 +1,11 @@
 #include "engine/extensions.h"
 
-const char16_t* const ExtensionTable[13] = {
-    u"cpp", u"h",   u"hpj", u"rc",   u"vcproj", u"vcxproj", u"filters",
-    u"sln", u"txt", u"htm", u"html", u"pln",    u"",
+const char16_t* const ExtensionTable[34] = {
+    u"cpp",      u"h",     u"hpj", u"rc",   u"vcproj", u"vcxproj", u"filters",
+    u"sln",      u"txt",   u"htm", u"html", u"pln",    u"c",       u"cc",
+    u"cxx",      u"hpp",   u"hxx", u"inl",  u"ixx",    u"idl",     u"odl",
+    u"def",      u"rc2",   u"rgs", u"reg",  u"props",  u"targets", u"vcxitems",
+    u"manifest", u"cmake", u"dsp", u"dsw",  u"mak",    u"",
 };
 
 CStringArray ExtensionList;
@@ -22,7 +25,9 @@ bool IsListedExtension(const CString& fileName)
     {
         return false;
     }
-    const CString extension = fileName.Mid(dot + 1);
+    // The entries are in lower case, so lowering the extension compares it ignoring case.
+    CString extension = fileName.Mid(dot + 1);
+    extension.MakeLower();
     for (int i = 0; i < ExtensionList.GetSize(); ++i)
     {
         if (ExtensionList[i].Compare(extension) == 0)

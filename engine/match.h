@@ -5,8 +5,9 @@
 // in the default C locale does, so positions in the folded text are positions in the original.
 // With `wholeMatch` set, a text matches only when it equals the pattern as a whole (result 0).
 //
-// The byte forms apply exactly the same rules to file contents, where each byte is one
-// character of its value.
+// The content forms apply exactly the same rules to file contents: bytes, where each byte is
+// one character of its value, or the 16-bit code units of a UTF-16 file (Unit char or
+// char16_t). Only A to Z fold there too, so in UTF-16 only the code units 0x41 to 0x5A.
 #pragma once
 
 #include "strings/cstring.h"
@@ -20,26 +21,52 @@ int MatchText(CString text, CString pattern, int ignoreCase, int wholeMatch);
 
 // The text with the old text replaced by the new text.
 //
-// When the new text itself matches the old text under the same options, only the first
-// occurrence is replaced (once-only rule). Otherwise occurrences are replaced until none is
-// left, including those that an inserted new text forms with its neighbours (old ab, new a:
-// abb gives a).
+// When the new text itself matches the old text under the same options, every occurrence is
+// replaced in one pass from left to right that does not search the text it has just inserted
+// (old Demo, new Demo2: Demo_Demo gives Demo2_Demo2), so the pass always ends. (An empty old
+// text, which the rename command never passes, is replaced once, at the start.)
 //
-// That loop does not end for every pair (old ab, new bbaa, text aab grows for ever). It is
-// therefore bounded far beyond what any ending pair needs: the result may not grow past
+// Otherwise occurrences are replaced until none is left, with a fresh search after each,
+// including those that an inserted new text forms with its neighbours (old ab, new a: abb
+// gives a). That loop does not end for every pair (old ab, new bbaa, text aab grows for ever).
+// It is therefore bounded far beyond what any ending pair needs: the result may not grow past
 // 2 * (text length + 1) * (new length + 1) + 4096 code units, and the loop may not run more
 // passes than that bound plus (text length + 1) squared. When a bound is reached the text is
 // returned unchanged.
 CString ReplaceAll(CString text, CString oldText, CString newText, int ignoreCase, int wholeMatch);
 
-// The first occurrence of `pattern` in `text` at or after `from` (std::string_view::npos when
-// there is none), ignoring case as MatchText does. The fast path of the content step.
-size_t FindBytes(std::string_view text, std::string_view pattern, size_t from, int ignoreCase);
+// The first occurrence of `pattern` in file content at or after `from`
+// (std::basic_string_view<Unit>::npos when there is none), ignoring case as MatchText does. The
+// fast path of the content step.
+template <class Unit>
+size_t FindContent(std::basic_string_view<Unit> text, std::basic_string_view<Unit> pattern,
+                   size_t from, int ignoreCase);
 
-// MatchText over bytes.
-int MatchBytes(std::string_view text, std::string_view pattern, int ignoreCase, int wholeMatch);
+// MatchText over file content.
+template <class Unit>
+int MatchContent(std::basic_string_view<Unit> text, std::basic_string_view<Unit> pattern,
+                 int ignoreCase, int wholeMatch);
 
-// ReplaceAll over bytes, into `out`. `out` must not alias the inputs; its storage is reused, so a
-// caller that keeps it allocates only when a result outgrows every earlier one.
-void ReplaceBytes(std::string_view text, std::string_view oldText, std::string_view newText,
-                  int ignoreCase, int wholeMatch, std::string& out);
+// ReplaceAll over file content, into `out`. `out` must not alias the inputs; its storage is
+// reused, so a caller that keeps it allocates only when a result outgrows every earlier one.
+template <class Unit>
+void ReplaceContent(std::basic_string_view<Unit> text, std::basic_string_view<Unit> oldText,
+                    std::basic_string_view<Unit> newText, int ignoreCase, int wholeMatch,
+                    std::basic_string<Unit>& out);
+
+// The byte forms.
+inline size_t FindBytes(std::string_view text, std::string_view pattern, size_t from,
+                        int ignoreCase)
+{
+    return FindContent<char>(text, pattern, from, ignoreCase);
+}
+inline int MatchBytes(std::string_view text, std::string_view pattern, int ignoreCase,
+                      int wholeMatch)
+{
+    return MatchContent<char>(text, pattern, ignoreCase, wholeMatch);
+}
+inline void ReplaceBytes(std::string_view text, std::string_view oldText, std::string_view newText,
+                         int ignoreCase, int wholeMatch, std::string& out)
+{
+    ReplaceContent<char>(text, oldText, newText, ignoreCase, wholeMatch, out);
+}

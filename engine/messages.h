@@ -70,4 +70,7 @@ struct RunMessage
     // away from it); the rename command names it relative to the chosen folder instead.
     CString text;
     CString file; // the full path of the file the message is about
+    // Why, where the heading alone does not tell it (the command line shows it): "the new text
+    // cannot be written in code page 1252". Mostly empty.
+    CString reason;
 };

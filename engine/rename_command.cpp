@@ -119,15 +119,22 @@ public:
                                      ? LastComponent(message.path)
                                      : relative,
                                  relative);
-        m_failures.push_back(
-            RunFailure{file, relative, CString(), FileFailureReason(message.kind)});
+        // A reason of the engine's own says more: "can't write (the new text cannot be written
+        // in code page 1252)".
+        const CString reason = message.reason.IsEmpty() ? CString(FileFailureReason(message.kind))
+                                                        : FileFailureReason(message.kind) +
+                                                              (u" (" + message.reason + u")");
+        m_failures.push_back(RunFailure{file, relative, CString(), reason});
         m_inner.OnMessage(named);
     }
     void OnFileSeen(const CString& path) override { m_inner.OnFileSeen(path); }
-    void OnPieceChanged(const CString& path, long long line, std::string_view before,
-                        std::string_view after) override
+    void OnFileEncoding(const CString& path, TextEncoding encoding) override
     {
-        m_inner.OnPieceChanged(path, line, before, after);
+        m_inner.OnFileEncoding(path, encoding);
+    }
+    void OnPieceChanged(const CString& path, const ChangedPiece& piece) override
+    {
+        m_inner.OnPieceChanged(path, piece);
     }
     void OnContentRewritten(const CString& path) override { m_inner.OnContentRewritten(path); }
     bool StopRequested() override { return m_inner.StopRequested(); }

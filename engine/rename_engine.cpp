@@ -6,7 +6,6 @@
 #include "engine/match.h"
 #include "engine/messages.h"
 #include "engine/paths.h"
-#include "engine/rewrite.h"
 #include "engine/working_folder.h"
 
 #include <optional>
@@ -49,7 +48,8 @@ os::EntryKind KindInWorkingFolder(const CString& name)
 RenameEngine::RenameEngine(const RunSettings& settings, RenameObserver& observer)
     : m_settings(settings), m_observer(observer)
 {
-    m_replaced.reserve(4096);
+    m_replaced.bytes.reserve(4096);
+    m_replaced.units.reserve(4096);
 }
 
 RenameEngine::~RenameEngine()
@@ -256,12 +256,12 @@ bool RenameEngine::ContentStep(const CString& folder, const CString& fileName, b
     {
         return true;
     }
-    const ContentCheck check =
-        CheckContent(fileName, oldText, m_settings.lineEnds, listedAsRegular);
+    const ContentTexts& texts = Texts(oldText, newText);
+    const ContentCheck check = CheckContent(fileName, texts, m_settings.lineEnds, listedAsRegular);
     switch (check.result)
     {
     case ContentCheck::Result::Holds:
-        return Rewrite(folder, fileName, listedAsRegular, oldText, newText);
+        return Rewrite(folder, fileName, listedAsRegular, texts);
     case ContentCheck::Result::Failed:
         Fail(check.failure, folder, fileName);
         break;
@@ -273,17 +273,26 @@ bool RenameEngine::ContentStep(const CString& folder, const CString& fileName, b
 
 void RenameEngine::RewriteFile(CString fileName, CString oldText, CString newText)
 {
-    (void)Rewrite(WorkingFolder(), fileName, false, oldText, newText);
+    (void)Rewrite(WorkingFolder(), fileName, false, Texts(oldText, newText));
     EndOfCall();
 }
 
+const ContentTexts& RenameEngine::Texts(const CString& oldText, const CString& newText)
+{
+    if (!m_texts || !m_texts->Holds(oldText, newText))
+    {
+        m_texts.emplace(oldText, newText, m_settings.codePage);
+    }
+    return *m_texts;
+}
+
 bool RenameEngine::Rewrite(const CString& folder, const CString& fileName, bool listedAsRegular,
-                           const CString& oldText, const CString& newText)
+                           const ContentTexts& texts)
 {
     const CString path = JoinPath(folder, fileName);
     std::optional<FileRewrite> rewrite;
     rewrite.emplace(m_settings, fileName, path, listedAsRegular, m_observer, m_replaced);
-    FileRewrite::Outcome outcome = rewrite->Run(oldText, newText);
+    FileRewrite::Outcome outcome = rewrite->Run(texts);
     // The waiting group holds files open; where the system allows only a few open files, it is
     // made first, and the file tried once more.
     if (outcome == FileRewrite::Outcome::Failed &&
@@ -297,14 +306,14 @@ bool RenameEngine::Rewrite(const CString& folder, const CString& fileName, bool 
             return false;
         }
         rewrite.emplace(m_settings, fileName, path, listedAsRegular, m_observer, m_replaced);
-        outcome = rewrite->Run(oldText, newText);
+        outcome = rewrite->Run(texts);
     }
     switch (outcome)
     {
     case FileRewrite::Outcome::Unchanged:
         break;
     case FileRewrite::Outcome::Failed:
-        Fail(rewrite->Failure(), folder, fileName);
+        Fail(rewrite->Failure(), folder, fileName, true, rewrite->FailureReason());
         break;
     case FileRewrite::Outcome::Rewritten:
         if (m_settings.dryRun)
@@ -357,14 +366,15 @@ void RenameEngine::RenameFailed(const CString& folder, const CString& oldName,
 }
 
 void RenameEngine::Fail(MessageKind kind, const CString& folder, const CString& fileName,
-                        bool inFolder)
+                        bool inFolder, const CString& reason)
 {
     ++m_stats.failures;
     const CString name = MessageName(kind, fileName);
     const CString path = JoinPath(folder, name);
     const CString file = JoinPath(folder, fileName);
     m_observer.OnMessage(RunMessage{
-        kind, path, MessageText(kind, inFolder ? name : path, inFolder ? fileName : file), file});
+        kind, path, MessageText(kind, inFolder ? name : path, inFolder ? fileName : file), file,
+        reason});
 }
 
 void RenameEngine::FolderSkipped(const CString& path)

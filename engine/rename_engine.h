@@ -9,15 +9,17 @@
 // failure.
 #pragma once
 
+#include "engine/content_texts.h"
 #include "engine/messages.h"
 #include "engine/pending_changes.h"
 #include "engine/rename_observer.h"
 #include "engine/rename_options.h"
+#include "engine/rewrite.h"
 #include "engine/simulated_folder.h"
 #include "os/os.h"
 #include "strings/cstring.h"
 
-#include <string>
+#include <optional>
 #include <vector>
 
 struct RunStats
@@ -49,7 +51,8 @@ public:
     // The per-file step for an entry of the working folder: content, then name. A link's
     // content is not touched; its name step still runs.
     void ProcessFile(CString fileName, CString oldText, CString newText);
-    // The content step: extension filter, containment check (CheckContent), rewrite.
+    // The content step: extension filter, containment check (CheckContent), rewrite. Each file
+    // is checked and rewritten in its own encoding (content_texts.h).
     void ProcessContent(CString fileName, CString oldText, CString newText);
     // Rewrites a file of the working folder piece by piece through a temporary file created
     // beside it, which then atomically takes the file's place (FileRewrite). In LineEnds::Keep
@@ -77,7 +80,9 @@ private:
                                    bool listedAsRegular, const CString& oldText,
                                    const CString& newText);
     [[nodiscard]] bool Rewrite(const CString& folder, const CString& fileName, bool listedAsRegular,
-                               const CString& oldText, const CString& newText);
+                               const ContentTexts& texts);
+    // The texts in every encoding, made once for the texts of the run.
+    const ContentTexts& Texts(const CString& oldText, const CString& newText);
     // Gives an entry of `folder` its new name: with the next group of changes (a dry run: in
     // the folder's picture at once).
     void Rename(const CString& folder, const CString& oldName, const CString& newName);
@@ -85,8 +90,9 @@ private:
     void FolderSkipped(const CString& path);
     // A failure the user must see: counted, and shown through the observer. The text names the
     // file bare while the process is in its folder (`inFolder`), else by its full path.
+    // `reason`: more of why, for hosts that show it (RunMessage::reason).
     void Fail(MessageKind kind, const CString& folder, const CString& fileName,
-              bool inFolder = true);
+              bool inFolder = true, const CString& reason = CString());
     // The end of a call for a single file: everything it changed is made.
     void EndOfCall();
     // The results of the changes, as the group makes them.
@@ -100,7 +106,8 @@ private:
     RunStats m_stats;
     // Reused for every replaced piece, so the piece loop allocates only when a result outgrows
     // all earlier ones.
-    std::string m_replaced;
+    ReplaceBuffers m_replaced;
+    std::optional<ContentTexts> m_texts;
     SimulatedFolders m_simulated; // dry runs only
     PendingChanges m_pending{*this};
     int m_depth = 0; // folders being walked

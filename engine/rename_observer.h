@@ -2,9 +2,23 @@
 #pragma once
 
 #include "engine/messages.h"
+#include "engine/text_decoding.h"
 #include "strings/cstring.h"
 
 #include <string_view>
+
+// One changed piece of a file's content, before and after, line end included (in
+// LineEnds::Crlf mode as read: LF). A UTF-16 file's pieces are its code units, in the machine's
+// byte order; every other file's are its bytes.
+struct ChangedPiece
+{
+    long long line = 0; // the 1-based number of the line it is on
+    bool utf16 = false; // the units hold it, not the bytes
+    std::string_view before;
+    std::string_view after;
+    std::u16string_view beforeUnits;
+    std::u16string_view afterUnits;
+};
 
 class RenameObserver
 {
@@ -22,12 +36,18 @@ public:
     // Notifications for listings and progress. Paths are the working folder's full path, the
     // separator and the entry's name.
     virtual void OnFileSeen(const CString& path) { (void)path; }
-    // One changed piece of a file's content: its 1-based line number and its bytes before and
-    // after, line end included. In LineEnds::Crlf mode the line end is shown as read (LF).
-    virtual void OnPieceChanged(const CString& path, long long line, std::string_view before,
-                                std::string_view after)
+    // The encoding of a file whose content is rewritten, told before its first changed piece
+    // and before OnContentRewritten, whenever the engine has decided it: always in a dry run;
+    // in a real run when the file has a signature or a text is not plain ASCII (plain ASCII
+    // needs no decision between UTF-8 and the ANSI code page).
+    virtual void OnFileEncoding(const CString& path, TextEncoding encoding)
     {
-        (void)path, (void)line, (void)before, (void)after;
+        (void)path, (void)encoding;
+    }
+    // One changed piece of a file's content.
+    virtual void OnPieceChanged(const CString& path, const ChangedPiece& piece)
+    {
+        (void)path, (void)piece;
     }
     // A file's content was rewritten (or, in a dry run, would be).
     virtual void OnContentRewritten(const CString& path) { (void)path; }

@@ -35,4 +35,7 @@ struct RunSettings
     // Change nothing: open nothing for writing, create no temporary file, rename nothing, but
     // report through the observer exactly what a real run would do.
     bool dryRun = false;
+    // The ANSI code page of files in no other encoding (no UTF-16 or UTF-8 signature, not valid
+    // UTF-8 throughout); 0 for the system's: GetACP on Windows, Latin-1 elsewhere.
+    unsigned codePage = 0;
 };

@@ -3,21 +3,232 @@
 #include "engine/match.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 #include <vector>
 
-namespace
+template <class Unit> class FileRewrite::Pass
 {
+public:
+    using View = std::basic_string_view<Unit>;
 
-bool EndsLine(std::string_view piece)
-{
-    return !piece.empty() && piece.back() == '\n';
-}
+    Pass(FileRewrite& rewrite, const ContentTexts& texts, TextEncoding encoding,
+         std::basic_string<Unit>& replaced)
+        : m_rewrite(rewrite), m_allTexts(texts), m_encoding(encoding),
+          m_texts(TextsFor(texts, encoding)),
+          m_order(encoding == TextEncoding::Utf16Be ? ByteOrder::Big : ByteOrder::Little),
+          m_replaced(replaced)
+    {
+    }
 
-} // namespace
+    Outcome Run()
+    {
+        FileRewrite& r = m_rewrite;
+        const LineEnds lineEnds = r.m_settings.lineEnds;
+        BasicPieceReader<Unit> reader(r.m_source.file, lineEnds, std::move(r.m_source.start),
+                                      r.m_signature.size(), m_order);
+        m_writer.emplace(r.m_temp.IsOpen() ? &r.m_temp : nullptr, lineEnds, m_order);
+        if (!m_writer->WriteBytes(r.m_signature))
+        {
+            return r.Fail(MessageKind::CantWrite);
+        }
+        for (; reader.NextRun(m_run); m_runStart += m_run.size())
+        {
+            if (!RewriteRun())
+            {
+                return Outcome::Failed;
+            }
+        }
+        if (reader.Failed() || !r.m_source.file.Close())
+        {
+            return r.Fail(MessageKind::CantRead);
+        }
+        if (!m_writer->WriteBytes(reader.OddByte()))
+        {
+            return r.Fail(MessageKind::CantWrite);
+        }
+        return r.Finish(m_writer->Flush());
+    }
+
+private:
+    static const TextsInEncoding<Unit>& TextsFor(const ContentTexts& texts, TextEncoding encoding)
+    {
+        if constexpr (std::is_same_v<Unit, char16_t>)
+        {
+            (void)encoding;
+            return texts.Units();
+        }
+        else
+        {
+            return texts.Bytes(encoding);
+        }
+    }
+
+    // At the first change in Keep mode: the temporary file, and in it the bytes so far.
+    bool StartWriting()
+    {
+        FileRewrite& r = m_rewrite;
+        if (!r.m_writes || r.m_temp.IsOpen())
+        {
+            return true;
+        }
+        if (!r.CreateTemp())
+        {
+            return false;
+        }
+        m_writer.emplace(&r.m_temp, r.m_settings.lineEnds, m_order);
+        // The units so far are still in the buffer when the change is in the first run (Keep
+        // mode's runs are the file's units as they are); otherwise they are read anew.
+        const bool copied =
+            m_runStart == 0 && m_unwritten <= m_run.size()
+                ? m_writer->WriteBytes(r.m_signature) &&
+                      m_writer->Write(m_run.substr(0, static_cast<size_t>(m_unwritten)))
+                : CopyStart(r.m_signature.size() + m_unwritten * sizeof(Unit));
+        if (!copied)
+        {
+            r.Fail(m_writer->Failed() ? MessageKind::CantWrite : MessageKind::CantRead);
+            return false;
+        }
+        return true;
+    }
+
+    // The pieces of a run that hold the old text go through ReplaceAll; the text between them
+    // is copied through as it is.
+    bool RewriteRun()
+    {
+        const int ignoreCase = m_rewrite.m_settings.options.m_bIgnoreCase;
+        const View oldText(m_texts.oldText);
+        size_t done = 0;
+        size_t begin = 0;
+        size_t end = 0;
+        while (m_texts.oldOccurs && FindPieceHolding(m_run, oldText, ignoreCase, done, begin, end))
+        {
+            if (!CopyThrough(m_run.substr(done, begin - done)) ||
+                !ReplacePiece(m_run.substr(begin, end - begin)))
+            {
+                return false;
+            }
+            done = end;
+        }
+        return CopyThrough(m_run.substr(done));
+    }
+
+    bool ReplacePiece(View piece)
+    {
+        FileRewrite& r = m_rewrite;
+        const RenameOptions& options = r.m_settings.options;
+        const View oldText(m_texts.oldText);
+        View out = piece;
+        if (MatchContent(piece, oldText, options.m_bIgnoreCase, options.m_bWholeMatch) >= 0)
+        {
+            if (!m_texts.newWritable)
+            {
+                r.m_reason = m_allTexts.NotWritableReason(m_encoding);
+                r.Fail(MessageKind::CantWrite);
+                return false;
+            }
+            ReplaceContent(piece, oldText, View(m_texts.newText), options.m_bIgnoreCase,
+                           options.m_bWholeMatch, m_replaced);
+            if (View(m_replaced) != piece)
+            {
+                if (!r.m_changed && !StartWriting())
+                {
+                    return false;
+                }
+                r.m_changed = true;
+                out = m_replaced;
+                ChangedPiece changed;
+                changed.line = r.m_line;
+                if constexpr (std::is_same_v<Unit, char16_t>)
+                {
+                    changed.utf16 = true;
+                    changed.beforeUnits = piece;
+                    changed.afterUnits = out;
+                }
+                else
+                {
+                    changed.before = piece;
+                    changed.after = out;
+                }
+                r.m_observer.OnPieceChanged(r.m_path, changed);
+            }
+        }
+        if (!Write(out))
+        {
+            r.Fail(MessageKind::CantWrite);
+            return false;
+        }
+        if (!piece.empty() && piece.back() == Unit('\n'))
+        {
+            ++r.m_line;
+        }
+        return true;
+    }
+
+    bool CopyThrough(View text)
+    {
+        m_rewrite.m_line += std::count(text.begin(), text.end(), Unit('\n'));
+        if (!Write(text))
+        {
+            m_rewrite.Fail(MessageKind::CantWrite);
+            return false;
+        }
+        return true;
+    }
+
+    bool Write(View text)
+    {
+        if (!m_rewrite.m_temp.IsOpen())
+        {
+            m_unwritten += text.size();
+        }
+        return m_writer->Write(text);
+    }
+
+    // Writes the first `count` bytes of the file, read anew, as they are.
+    bool CopyStart(uint64_t count)
+    {
+        if (count == 0)
+        {
+            return true;
+        }
+        os::File file;
+        if (!os::OpenForReading(m_rewrite.m_fileName, file, m_rewrite.m_listedAsRegular))
+        {
+            return false;
+        }
+        std::vector<char> buffer(static_cast<size_t>(std::min<uint64_t>(count, 64 * 1024)));
+        while (count > 0)
+        {
+            const long long read = file.Read(
+                buffer.data(), static_cast<size_t>(std::min<uint64_t>(count, buffer.size())));
+            if (read <= 0)
+            {
+                return false;
+            }
+            if (!m_writer->WriteBytes(std::string_view(buffer.data(), static_cast<size_t>(read))))
+            {
+                return false;
+            }
+            count -= static_cast<uint64_t>(read);
+        }
+        return file.Close();
+    }
+
+    FileRewrite& m_rewrite;
+    const ContentTexts& m_allTexts;
+    const TextEncoding m_encoding;
+    const TextsInEncoding<Unit>& m_texts;
+    const ByteOrder m_order;
+    std::basic_string<Unit>& m_replaced;
+    std::optional<BasicPieceWriter<Unit>> m_writer;
+    View m_run;               // the run being rewritten
+    uint64_t m_runStart = 0;  // where it starts, in units after the signature
+    uint64_t m_unwritten = 0; // units passed before the temporary file was made
+};
 
 FileRewrite::FileRewrite(const RunSettings& settings, const CString& fileName, const CString& path,
-                         bool listedAsRegular, RenameObserver& observer, std::string& replaced)
+                         bool listedAsRegular, RenameObserver& observer, ReplaceBuffers& replaced)
     : m_settings(settings), m_fileName(fileName), m_path(path), m_listedAsRegular(listedAsRegular),
       m_observer(observer), m_replaced(replaced)
 {
@@ -33,35 +244,38 @@ FileRewrite::~FileRewrite()
     }
 }
 
-FileRewrite::Outcome FileRewrite::Run(const CString& oldText, const CString& newText)
+FileRewrite::Outcome FileRewrite::Run(const ContentTexts& texts)
 {
-    if (!os::OpenForReading(m_fileName, m_source, m_listedAsRegular))
+    // A dry run names every file's encoding, so it decides it for files without a signature
+    // too; a real run only when a text needs it.
+    MessageKind failure = MessageKind::CantRead;
+    if (!m_source.Open(m_fileName, m_listedAsRegular,
+                       texts.TextsNeedEncoding() || m_settings.dryRun, failure))
     {
-        return Fail(MessageKind::CantOpenForReading);
+        return Fail(failure);
     }
+    const TextForm form = m_source.form;
+    if (m_source.decided)
+    {
+        m_observer.OnFileEncoding(m_path, form.encoding);
+    }
+    m_signature.assign(m_source.start.Bytes().substr(0, form.signatureLength));
     m_writable = os::CanWrite(m_fileName);
     m_writes = m_writable && !m_settings.dryRun;
     if (m_writes && m_settings.lineEnds != LineEnds::Keep && !CreateTemp())
     {
         return Outcome::Failed;
     }
-    m_oldInBytes = OldTextBytes(oldText, m_oldBytes);
-    m_newBytes = NewTextBytes(newText);
-    m_writer.emplace(m_temp.IsOpen() ? &m_temp : nullptr, m_settings.lineEnds);
-
-    PieceReader reader(m_source, m_settings.lineEnds);
-    for (; reader.NextRun(m_run); m_runStart += m_run.size())
+    switch (form.encoding)
     {
-        if (!RewriteRun())
-        {
-            return Outcome::Failed;
-        }
+    case TextEncoding::Utf16Le:
+    case TextEncoding::Utf16Be:
+        return Pass<char16_t>(*this, texts, form.encoding, m_replaced.units).Run();
+    case TextEncoding::Utf8:
+    case TextEncoding::SingleByte:
+        break;
     }
-    if (reader.Failed() || !m_source.Close())
-    {
-        return Fail(MessageKind::CantRead);
-    }
-    return Finish();
+    return Pass<char>(*this, texts, form.encoding, m_replaced.bytes).Run();
 }
 
 os::File FileRewrite::TakeTemp(CString& tempName)
@@ -88,129 +302,7 @@ bool FileRewrite::CreateTemp()
     return true;
 }
 
-bool FileRewrite::StartWriting()
-{
-    if (!m_writes || m_temp.IsOpen())
-    {
-        return true;
-    }
-    if (!CreateTemp())
-    {
-        return false;
-    }
-    m_writer.emplace(&m_temp, m_settings.lineEnds);
-    // The bytes so far are still in the buffer when the change is in the first run (Keep mode's
-    // runs are the file's bytes as they are); otherwise they are read anew.
-    const bool copied = m_runStart == 0 && m_unwritten <= m_run.size()
-                            ? m_writer->Write(m_run.substr(0, static_cast<size_t>(m_unwritten)))
-                            : CopyStart(m_unwritten);
-    if (!copied)
-    {
-        Fail(m_writer->Failed() ? MessageKind::CantWrite : MessageKind::CantRead);
-        return false;
-    }
-    return true;
-}
-
-bool FileRewrite::RewriteRun()
-{
-    const int ignoreCase = m_settings.options.m_bIgnoreCase;
-    size_t done = 0;
-    size_t begin = 0;
-    size_t end = 0;
-    while (m_oldInBytes && FindPieceHolding(m_run, m_oldBytes, ignoreCase, done, begin, end))
-    {
-        if (!CopyThrough(m_run.substr(done, begin - done)) ||
-            !ReplacePiece(m_run.substr(begin, end - begin)))
-        {
-            return false;
-        }
-        done = end;
-    }
-    return CopyThrough(m_run.substr(done));
-}
-
-bool FileRewrite::ReplacePiece(std::string_view piece)
-{
-    const RenameOptions& options = m_settings.options;
-    std::string_view out = piece;
-    if (MatchBytes(piece, m_oldBytes, options.m_bIgnoreCase, options.m_bWholeMatch) >= 0)
-    {
-        ReplaceBytes(piece, m_oldBytes, m_newBytes, options.m_bIgnoreCase, options.m_bWholeMatch,
-                     m_replaced);
-        if (m_replaced != piece)
-        {
-            if (!m_changed && !StartWriting())
-            {
-                return false;
-            }
-            m_changed = true;
-            out = m_replaced;
-            m_observer.OnPieceChanged(m_path, m_line, piece, out);
-        }
-    }
-    if (!Write(out))
-    {
-        Fail(MessageKind::CantWrite);
-        return false;
-    }
-    if (EndsLine(piece))
-    {
-        ++m_line;
-    }
-    return true;
-}
-
-bool FileRewrite::CopyThrough(std::string_view text)
-{
-    m_line += std::count(text.begin(), text.end(), '\n');
-    if (!Write(text))
-    {
-        Fail(MessageKind::CantWrite);
-        return false;
-    }
-    return true;
-}
-
-bool FileRewrite::Write(std::string_view text)
-{
-    if (!m_temp.IsOpen())
-    {
-        m_unwritten += text.size();
-    }
-    return m_writer->Write(text);
-}
-
-bool FileRewrite::CopyStart(uint64_t count)
-{
-    if (count == 0)
-    {
-        return true;
-    }
-    os::File file;
-    if (!os::OpenForReading(m_fileName, file, m_listedAsRegular))
-    {
-        return false;
-    }
-    std::vector<char> buffer(static_cast<size_t>(std::min<uint64_t>(count, 64 * 1024)));
-    while (count > 0)
-    {
-        const long long read =
-            file.Read(buffer.data(), static_cast<size_t>(std::min<uint64_t>(count, buffer.size())));
-        if (read <= 0)
-        {
-            return false;
-        }
-        if (!m_writer->Write(std::string_view(buffer.data(), static_cast<size_t>(read))))
-        {
-            return false;
-        }
-        count -= static_cast<uint64_t>(read);
-    }
-    return file.Close();
-}
-
-FileRewrite::Outcome FileRewrite::Finish()
+FileRewrite::Outcome FileRewrite::Finish(bool written)
 {
     // Text mode writes every line end anew, so there a checked file is always rewritten.
     if (!m_changed && m_settings.lineEnds == LineEnds::Keep)
@@ -221,7 +313,7 @@ FileRewrite::Outcome FileRewrite::Finish()
     {
         return Fail(MessageKind::CantWrite);
     }
-    if (!m_settings.dryRun && !m_writer->Flush())
+    if (!m_settings.dryRun && !written)
     {
         return Fail(MessageKind::CantWrite);
     }

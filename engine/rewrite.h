@@ -1,13 +1,19 @@
-// The rewrite of one file of the working folder: its pieces are read in turn, each that holds the
-// old text goes through ReplaceAll, and everything is written to a temporary file created beside
-// the file, which then takes the file's place (with the run's next group of changes).
+// The rewrite of one file of the working folder, in its own encoding: its pieces are read in
+// turn, each that holds the old text goes through ReplaceAll, and everything is written to a
+// temporary file created beside the file, which then takes the file's place (with the run's
+// next group of changes). The signature and every unit not replaced come back as they were.
 //
 // In LineEnds::Keep mode the temporary file is made at the first piece that changes, from the
 // bytes before it, so a file that does not change has none to remove (and none to leave behind
 // when the removal fails); in Crlf mode, which writes every line end anew, it is made first.
+//
+// A file whose encoding cannot hold the new text is left as it was when a piece of it would
+// change: the rewrite fails (CantWrite, with the reason), and nothing is written in a mix of
+// encodings.
 #pragma once
 
 #include "engine/content.h"
+#include "engine/content_texts.h"
 #include "engine/messages.h"
 #include "engine/rename_observer.h"
 #include "engine/rename_options.h"
@@ -15,9 +21,15 @@
 #include "strings/cstring.h"
 
 #include <cstdint>
-#include <optional>
 #include <string>
-#include <string_view>
+
+// What every replaced piece is built in, kept by the caller from file to file, so that the
+// piece loop allocates only when a result outgrows all earlier ones.
+struct ReplaceBuffers
+{
+    std::string bytes;
+    std::u16string units;
+};
 
 class FileRewrite
 {
@@ -29,62 +41,50 @@ public:
         Failed,    // nothing changed; Failure() tells why
     };
 
-    // `path`: the file's full path, for the observer's OnPieceChanged. `replaced` is reused for
-    // every replaced piece, so the piece loop allocates only when a result outgrows all earlier
-    // ones.
+    // `path`: the file's full path, for the observer's notifications.
     FileRewrite(const RunSettings& settings, const CString& fileName, const CString& path,
-                bool listedAsRegular, RenameObserver& observer, std::string& replaced);
+                bool listedAsRegular, RenameObserver& observer, ReplaceBuffers& replaced);
     // A temporary file not taken is removed.
     ~FileRewrite();
     FileRewrite(const FileRewrite&) = delete;
     FileRewrite& operator=(const FileRewrite&) = delete;
 
-    Outcome Run(const CString& oldText, const CString& newText);
+    Outcome Run(const ContentTexts& texts);
     MessageKind Failure() const { return m_failure; }
+    // More of why, where the kind alone does not tell it: "the new text cannot be written in
+    // code page 1252". Mostly empty.
+    const CString& FailureReason() const { return m_reason; }
     // After a real run's Rewritten: the temporary file, written and open, and its name. From
     // then on it is the caller's.
     os::File TakeTemp(CString& tempName);
 
 private:
+    // The pass over the file's pieces, in bytes or in UTF-16 code units.
+    template <class Unit> class Pass;
+
     Outcome Fail(MessageKind kind);
     // The temporary file; false (CantOpenForWriting) when none can be created.
     bool CreateTemp();
-    // At the first change in Keep mode: the temporary file, and in it the bytes so far.
-    bool StartWriting();
-    // The pieces of a run that hold the old text go through ReplaceAll; the text between them
-    // is copied through as it is.
-    bool RewriteRun();
-    bool ReplacePiece(std::string_view piece);
-    bool CopyThrough(std::string_view text);
-    bool Write(std::string_view text);
-    // Writes the first `count` bytes of the file, read anew, as they are.
-    bool CopyStart(uint64_t count);
-    Outcome Finish();
+    Outcome Finish(bool written);
 
     const RunSettings& m_settings;
     const CString m_fileName;
     const CString m_path;
     const bool m_listedAsRegular;
     RenameObserver& m_observer;
-    std::string& m_replaced;
+    ReplaceBuffers& m_replaced;
 
-    std::string m_oldBytes;
-    bool m_oldInBytes = false;
-    std::string m_newBytes;
-
-    os::File m_source;
+    ContentFile m_source;
+    std::string m_signature; // the file's first bytes that are its signature, if any
     // A file the user may not write is read all the same, so that it is reported exactly when a
     // rewrite would change it; then it is left as it is.
     bool m_writable = false;
     bool m_writes = false; // writable, and not a dry run
     CString m_tempName;    // the temporary file while it is this rewrite's to remove
     os::File m_temp;
-    std::optional<PieceWriter> m_writer;
 
-    std::string_view m_run;   // the run being rewritten
-    uint64_t m_runStart = 0;  // where it starts in the file
-    uint64_t m_unwritten = 0; // bytes passed before the temporary file was made
-    long long m_line = 1;     // the line the next piece is on
+    long long m_line = 1; // the line the next piece is on
     bool m_changed = false;
     MessageKind m_failure = MessageKind::CantWrite;
+    CString m_reason;
 };

@@ -1,6 +1,8 @@
 #include "engine/text_decoding.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace
 {
@@ -55,6 +57,48 @@ size_t SequenceLength(std::string_view bytes, size_t at)
     return length;
 }
 
+// The bytes a sequence with this lead byte has, or 0 when no sequence starts with it.
+size_t ExpectedLength(unsigned char lead)
+{
+    if (lead < 0x80)
+    {
+        return 1;
+    }
+    if (lead >= 0xC2 && lead <= 0xDF)
+    {
+        return 2;
+    }
+    if (lead >= 0xE0 && lead <= 0xEF)
+    {
+        return 3;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4)
+    {
+        return 4;
+    }
+    return 0;
+}
+
+// The bytes from `at` on that are all ASCII, looked at eight at a time.
+size_t AsciiRun(std::string_view bytes, size_t at)
+{
+    const size_t start = at;
+    for (; at + 8 <= bytes.size(); at += 8)
+    {
+        uint64_t word = 0;
+        std::memcpy(&word, bytes.data() + at, 8);
+        if ((word & 0x8080808080808080ull) != 0)
+        {
+            break;
+        }
+    }
+    while (at < bytes.size() && static_cast<unsigned char>(bytes[at]) < 0x80)
+    {
+        ++at;
+    }
+    return at - start;
+}
+
 bool HasSignature(std::string_view bytes, std::string_view signature)
 {
     return bytes.substr(0, signature.size()) == signature;
@@ -62,48 +106,88 @@ bool HasSignature(std::string_view bytes, std::string_view signature)
 
 } // namespace
 
-bool IsValidUtf8(std::string_view bytes)
+void Utf8Check::Add(std::string_view bytes)
 {
-    for (size_t at = 0; at < bytes.size();)
+    size_t at = 0;
+    if (m_valid && m_pendingLength > 0)
     {
-        const size_t length = SequenceLength(bytes, at);
+        while (m_pendingLength < std::min(m_sequenceLength, sizeof m_pending) && at < bytes.size())
+        {
+            m_pending[m_pendingLength++] = bytes[at++];
+        }
+        if (m_pendingLength < m_sequenceLength)
+        {
+            return;
+        }
+        m_valid =
+            SequenceLength(std::string_view(m_pending, m_pendingLength), 0) == m_sequenceLength;
+        m_pendingLength = 0;
+    }
+    while (m_valid && at < bytes.size())
+    {
+        at += AsciiRun(bytes, at);
+        if (at == bytes.size())
+        {
+            break;
+        }
+        m_beyondAscii = true;
+        const size_t length = ExpectedLength(static_cast<unsigned char>(bytes[at]));
         if (length == 0)
         {
-            return false;
+            m_valid = false;
+            break;
+        }
+        if (bytes.size() - at < length)
+        {
+            // Cut at the end of this part: the next part completes it.
+            m_sequenceLength = length;
+            m_pendingLength = bytes.size() - at;
+            std::memcpy(m_pending, bytes.data() + at, m_pendingLength);
+            break;
+        }
+        if (SequenceLength(bytes, at) != length)
+        {
+            m_valid = false;
+            break;
         }
         at += length;
     }
-    return true;
+}
+
+bool IsValidUtf8(std::string_view bytes)
+{
+    Utf8Check check;
+    check.Add(bytes);
+    return check.Valid();
+}
+
+TextForm SignatureForm(std::string_view firstBytes)
+{
+    if (HasSignature(firstBytes, "\xFF\xFE"))
+    {
+        return {TextEncoding::Utf16Le, 2};
+    }
+    if (HasSignature(firstBytes, "\xFE\xFF"))
+    {
+        return {TextEncoding::Utf16Be, 2};
+    }
+    if (HasSignature(firstBytes, "\xEF\xBB\xBF"))
+    {
+        return {TextEncoding::Utf8, 3};
+    }
+    return {TextEncoding::SingleByte, 0};
 }
 
 TextForm DetectTextForm(std::string_view bytes)
 {
-    if (HasSignature(bytes, "\xFF\xFE"))
+    const TextForm form = SignatureForm(bytes);
+    if (form.signatureLength > 0)
     {
-        return {TextEncoding::Utf16Le, 2};
+        return form;
     }
-    if (HasSignature(bytes, "\xFE\xFF"))
-    {
-        return {TextEncoding::Utf16Be, 2};
-    }
-    if (HasSignature(bytes, "\xEF\xBB\xBF"))
-    {
-        return {TextEncoding::Utf8, 3};
-    }
-    bool beyondAscii = false;
-    for (const char ch : bytes)
-    {
-        if (static_cast<unsigned char>(ch) >= 0x80)
-        {
-            beyondAscii = true;
-            break;
-        }
-    }
-    if (beyondAscii && IsValidUtf8(bytes))
-    {
-        return {TextEncoding::Utf8, 0};
-    }
-    return {TextEncoding::SingleByte, 0};
+    Utf8Check check;
+    check.Add(bytes);
+    return {check.IsUtf8Text() ? TextEncoding::Utf8 : TextEncoding::SingleByte, 0};
 }
 
 CString DecodeText(std::string_view bytes, TextForm form)

@@ -27,11 +27,36 @@ struct TextForm
     size_t signatureLength = 0; // bytes of the byte-order mark: 2, 3 or 0
 };
 
+// What a file's first bytes say: UTF-16 LE or BE or UTF-8 with the length of their signature,
+// or, without a signature, SingleByte with length 0 (the bytes themselves then decide between
+// UTF-8 and the ANSI code page).
+TextForm SignatureForm(std::string_view firstBytes);
+
+// Whether bytes given in order, in as many parts as they come, are valid UTF-8 throughout (no
+// stray or missing continuation byte, no overlong form, no surrogate, nothing above U+10FFFF),
+// and whether they hold a character beyond ASCII. A sequence may be cut between two parts.
+class Utf8Check
+{
+public:
+    void Add(std::string_view bytes);
+    // After the last part: no invalid sequence, and none cut off at the end.
+    bool Valid() const { return m_valid && m_pendingLength == 0; }
+    bool BeyondAscii() const { return m_beyondAscii; }
+    // Valid UTF-8 with a character beyond ASCII: a file without a signature that is UTF-8.
+    bool IsUtf8Text() const { return Valid() && m_beyondAscii; }
+
+private:
+    bool m_valid = true;
+    bool m_beyondAscii = false;
+    char m_pending[4] = {};      // the start of a sequence cut at the end of a part
+    size_t m_pendingLength = 0;  // its bytes so far
+    size_t m_sequenceLength = 0; // the bytes it needs
+};
+
 // How the bytes are encoded, and how long their signature is.
 TextForm DetectTextForm(std::string_view bytes);
 
-// True when the bytes are valid UTF-8 throughout: no stray or missing continuation byte, no
-// overlong form, no surrogate, nothing above U+10FFFF.
+// True when the bytes are valid UTF-8 throughout.
 bool IsValidUtf8(std::string_view bytes);
 
 // The text of the bytes, without the signature, in UTF-16 code units. A last odd byte of UTF-16

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace os
@@ -125,5 +126,15 @@ bool RemoveFile(const CString& name);
 
 // Gives an entry a new name. Never replaces an existing entry of the new name.
 bool RenameNoReplace(const CString& oldName, const CString& newName);
+
+// The ANSI code page of files in no other encoding: the system's on Windows (GetACP), Latin-1
+// (28591) elsewhere.
+unsigned AnsiCodePage();
+
+// The text in the bytes of a code page, through the system's converter (code_page_posix.cpp,
+// code_page_win32.cpp). False when the system has no converter for the code page, or the code
+// page cannot hold a character of the text (a lone surrogate included): nothing is ever replaced
+// by a look-alike or a default character.
+bool ToCodePage(const CString& text, unsigned codePage, std::string& bytes);
 
 } // namespace os

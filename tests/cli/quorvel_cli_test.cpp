@@ -399,7 +399,7 @@ public:
     {
         for (const auto& [path, content] : before)
         {
-            m_entries.push_back({path, content});
+            m_entries.push_back({path, content, false, false, ""});
         }
     }
 
@@ -413,10 +413,39 @@ public:
         {
             if (line.starts_with("rewrite "))
             {
-                file = Find(Relative(line.substr(8)));
+                // The path, then the encoding when it is not single-byte; the lines of a UTF-16
+                // file are shown as text.
+                std::string path = line.substr(8);
+                std::string encoding;
+                for (const char* name : {"UTF-16 LE", "UTF-16 BE", "UTF-8"})
+                {
+                    const std::string label = std::string(" (") + name + ")";
+                    if (path.ends_with(label))
+                    {
+                        path.resize(path.size() - label.size());
+                        encoding = name;
+                    }
+                }
+                file = Find(Relative(path));
                 if (!file)
                 {
                     return ::testing::AssertionFailure() << "no such file: " << line;
+                }
+                if (encoding != Encoding(file->content))
+                {
+                    return ::testing::AssertionFailure() << "not " << encoding << ": " << line;
+                }
+                // The signature belongs to no line.
+                if (encoding.starts_with("UTF-16") && !file->utf16)
+                {
+                    file->utf16 = true;
+                    file->bigEndian = encoding == "UTF-16 BE";
+                    file->content = FromUtf16(file->content, file->bigEndian);
+                }
+                else if (file->content.starts_with("\xEF\xBB\xBF"))
+                {
+                    file->signature = "\xEF\xBB\xBF";
+                    file->content.erase(0, 3);
                 }
                 ++rewrites;
             }
@@ -461,7 +490,8 @@ public:
         Tree tree;
         for (const Entry& entry : m_entries)
         {
-            tree[entry.path] = entry.content;
+            tree[entry.path] = entry.utf16 ? ToUtf16(entry.content, entry.bigEndian)
+                                           : entry.signature + entry.content;
         }
         return tree;
     }
@@ -473,8 +503,72 @@ private:
     struct Entry
     {
         std::string path;
-        std::string content;
+        std::string content; // a UTF-16 file's as UTF-8, without its signature
+        bool utf16 = false;
+        bool bigEndian = false;
+        std::string signature; // a UTF-8 file's, taken off while its lines are replaced
     };
+
+    // How the listing names the encoding of a file's bytes.
+    static std::string Encoding(const std::string& bytes)
+    {
+        if (bytes.starts_with("\xFF\xFE"))
+        {
+            return "UTF-16 LE";
+        }
+        if (bytes.starts_with("\xFE\xFF"))
+        {
+            return "UTF-16 BE";
+        }
+        if (bytes.starts_with("\xEF\xBB\xBF"))
+        {
+            return "UTF-8";
+        }
+        // Valid UTF-8 beyond ASCII: no byte of it read as an escape (a lone U+DC80 to U+DCFF).
+        const CString text = CString::FromUtf8(bytes);
+        const std::u16string_view units = text.View();
+        bool valid = true;
+        for (size_t i = 0; i < units.size(); ++i)
+        {
+            if (units[i] >= 0xD800 && units[i] <= 0xDBFF && i + 1 < units.size())
+            {
+                ++i;
+            }
+            else if (units[i] >= 0xDC80 && units[i] <= 0xDCFF)
+            {
+                valid = false;
+            }
+        }
+        const bool beyondAscii =
+            std::any_of(bytes.begin(), bytes.end(), [](char ch) { return (ch & 0x80) != 0; });
+        return valid && beyondAscii ? "UTF-8" : "";
+    }
+
+    static std::string FromUtf16(const std::string& bytes, bool big)
+    {
+        std::u16string units;
+        for (size_t at = 2; at + 1 < bytes.size(); at += 2)
+        {
+            const unsigned first = static_cast<unsigned char>(bytes[at]);
+            const unsigned second = static_cast<unsigned char>(bytes[at + 1]);
+            units += static_cast<char16_t>(big ? first << 8 | second : second << 8 | first);
+        }
+        return CString(units).ToUtf8();
+    }
+
+    static std::string ToUtf16(const std::string& text, bool big)
+    {
+        std::string bytes = big ? "\xFE\xFF" : "\xFF\xFE";
+        const CString units = CString::FromUtf8(text);
+        for (char16_t unit : units.View())
+        {
+            const char high = static_cast<char>(unit >> 8);
+            const char low = static_cast<char>(unit & 0xFF);
+            bytes += big ? high : low;
+            bytes += big ? low : high;
+        }
+        return bytes;
+    }
 
     std::string Relative(const std::string& path) const
     {

@@ -183,10 +183,24 @@ TEST_F(Content, ContainsTextTable)
         {"nothing here\n", u"Old", 0},
         {"", u"Old", 0},
         {std::string(510, 'x') + "Old\n", u"Old", 0}, // spans two pieces
-        {"A\0l\0p\0h\0a\0"s, u"Alpha", 0},            // UTF-16
-        {"caf\xE9\n", u"\u00E9", 1},
-        {"caf\xC3\xA9\n", u"\u00E9", 0},
-        {"\xCE\xA9mega\n", u"\u03A9", 0}, // above 255: no file holds it
+        {"A\0l\0p\0h\0a\0"s, u"Alpha", 0},            // UTF-16 without a signature
+        {"\xFF\xFE"
+         "A\0L\0p\0h\0a\0"s,
+         u"alpha", 1}, // UTF-16 LE, in its code units
+        {"\xFE\xFF"
+         "\0A\0l\0p\0h\0a"s,
+         u"Alpha", 1},
+        {"\xFF\xFE"
+         "A\0l\0"s,
+         u"\u6C00", 0},                          // the bytes l\0 do not make a unit of it
+        {"caf\xE9\n", u"\u00E9", 1},             // the ANSI code page
+        {"caf\xC3\xA9\n", u"\u00E9", 1},         // valid UTF-8
+        {"caf\xE9 caf\xC3\xA9\n", u"\u00E9", 1}, // not valid UTF-8: the byte E9
+        {"caf\xC3\xA9\n", u"\u00C3", 0},         // UTF-8: not the byte C3
+        {"\xCE\xA9mega\n", u"\u03A9", 1},
+        {"\xEF\xBB\xBF\xD0\x9F\xD1\x80\xD0\xBE\xD0\xB5\xD0\xBA\xD1\x82.h\n",
+         u"\u041F\u0440\u043E\u0435\u043A\u0442", 1},
+        {"\xA9\xCE mega\n", u"\u03A9", 0}, // no code page here holds it
         {"a\0b\x1a"s + "Old", u"old", 1},
     };
     for (const Case& c : cases)
@@ -258,10 +272,41 @@ struct RewriteCase
     int wholeMatch;
     std::optional<std::string> keep; // the file afterwards in each mode
     std::optional<std::string> crlf;
+    const char* message = nullptr; // what the run says, when anything
 };
 
 const std::optional<std::string> kUntouched;
 
+// UTF-16 file contents: the signature, then each character's code unit in the byte order.
+std::string Le(std::u16string_view text)
+{
+    std::string bytes = "\xFF\xFE";
+    for (char16_t unit : text)
+    {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    return bytes;
+}
+
+std::string Be(std::u16string_view text)
+{
+    std::string bytes = "\xFE\xFF";
+    for (char16_t unit : text)
+    {
+        bytes += static_cast<char>(unit >> 8);
+        bytes += static_cast<char>(unit & 0xFF);
+    }
+    return bytes;
+}
+
+#define PROJECT u"\u041F\u0440\u043E\u0435\u043A\u0442"            // Проект
+#define EDITOR u"\u0420\u0435\u0434\u0430\u043A\u0442\u043E\u0440" // Редактор
+#define PROJECT_UTF8 "\xD0\x9F\xD1\x80\xD0\xBE\xD0\xB5\xD0\xBA\xD1\x82"
+#define EDITOR_UTF8 "\xD0\xA0\xD0\xB5\xD0\xB4\xD0\xB0\xD0\xBA\xD1\x82\xD0\xBE\xD1\x80"
+
+// Under the system's ANSI code page: Latin-1 natively, the Windows one (1252 here) under Wine;
+// both hold é and neither holds Ω.
 const RewriteCase kRewriteCases[] = {
     {"replaced", "Old\nx OLD\n", u"Old", u"New", 1, 0, "New\nx New\n", "New\r\nx New\r\n"},
     {"case observed", "old only\n", u"Old", u"New", 0, 0, kUntouched, "old only\r\n"},
@@ -273,15 +318,52 @@ const RewriteCase kRewriteCases[] = {
     {"spans pieces", std::string(510, 'x') + "Old\n", u"Old", u"New", 0, 0, kUntouched, kUntouched},
     {"whole match", "Old\nOld", u"Old", u"New", 0, 1, "Old\nNew", "Old\r\nNew"},
     {"whole match none", "Old\n", u"Old", u"New", 1, 1, kUntouched, "Old\r\n"},
-    {"once only", "Alpha Alpha\n", u"Alpha", u"Alpha2", 1, 0, "Alpha2 Alpha\n", "Alpha2 Alpha\r\n"},
-    {"utf-16", "A\0l\0p\0h\0a\0"s, u"Alpha", u"Beta", 1, 0, kUntouched, kUntouched},
-    {"latin-1 letter", "caf\xE9 caf\xC3\xA9\n", u"\u00E9", u"e", 0, 0, "cafe caf\xC3\xA9\n",
-     "cafe caf\xC3\xA9\r\n"},
-    {"old above 255", "\xCE\xA9\n", u"\u03A9", u"O", 0, 0, kUntouched, kUntouched},
-    {"new above 255", "Old\n", u"Old", u"\u03A9mega", 0, 0, "\xCE\xA9mega\n", "\xCE\xA9mega\r\n"},
-    {"new latin-1", "Old\n", u"Old", u"\u00E9", 0, 0, "\xE9\n", "\xE9\r\n"},
+    // The new text holds the old one: every occurrence.
+    {"every occurrence", "Alpha Alpha\n", u"Alpha", u"Alpha2", 1, 0, "Alpha2 Alpha2\n",
+     "Alpha2 Alpha2\r\n"},
+    {"every occurrence, solution line", "Project(\"{8BC9}\") = \"Demo\", \"Demo\\Demo.vcxproj\"\n",
+     u"Demo", u"Demo2", 1, 0, "Project(\"{8BC9}\") = \"Demo2\", \"Demo2\\Demo2.vcxproj\"\n",
+     "Project(\"{8BC9}\") = \"Demo2\", \"Demo2\\Demo2.vcxproj\"\r\n"},
     {"nul and ctrl-z", "a\0Old\x1aOld\nOld\x1a"s, u"Old", u"New", 0, 0, "a\0New\x1aNew\nNew\x1a"s,
      "a\0New\x1aNew\r\nNew\x1a"s},
+    // UTF-16, in code units after the signature, which stays.
+    {"utf-16 without signature", "A\0l\0p\0h\0a\0"s, u"Alpha", u"Beta", 1, 0, kUntouched,
+     kUntouched},
+    {"utf-16 le", Le(u"IDR_AlphaTYPE \"res\\\\Alpha.ico\"\r\nALPHA\r\n"), u"alpha", u"Beta", 1, 0,
+     Le(u"IDR_BetaTYPE \"res\\\\Beta.ico\"\r\nBeta\r\n"),
+     Le(u"IDR_BetaTYPE \"res\\\\Beta.ico\"\r\nBeta\r\n")},
+    {"utf-16 be", Be(u"Alpha\nx\n"), u"Alpha", u"Beta", 0, 0, Be(u"Beta\nx\n"),
+     Be(u"Beta\r\nx\r\n")},
+    {"utf-16 lone cr and odd last byte", Le(u"Alpha\rA\r\n") + "Z", u"Alpha", u"B", 0, 0,
+     Le(u"B\rA\r\n") + "Z", Le(u"B\rA\r\n") + "Z"},
+    {"utf-16 every occurrence", Le(u"Demo_Demo"), u"Demo", u"Demo2", 1, 0, Le(u"Demo2_Demo2"),
+     Le(u"Demo2_Demo2")},
+    {"utf-16 non-latin", Le(u"#include \"" PROJECT u".h\"\r\n"), PROJECT, EDITOR, 1, 0,
+     Le(u"#include \"" EDITOR u".h\"\r\n"), Le(u"#include \"" EDITOR u".h\"\r\n")},
+    {"utf-16 only a to z fold", Le(u"\u0410lpha \u0430lpha"), u"\u0430lpha", u"X", 1, 0,
+     Le(u"\u0410lpha X"), Le(u"\u0410lpha X")},
+    {"utf-16 signature only", "\xFF\xFE", u"Alpha", u"Beta", 1, 0, kUntouched, kUntouched},
+    {"utf-16 pieces", Le(std::u16string(510, u'x') + u"Old\n"), u"Old", u"New", 0, 0, kUntouched,
+     kUntouched},
+    // UTF-8, with its signature or valid throughout.
+    {"utf-8 signature", "\xEF\xBB\xBF#include \"" PROJECT_UTF8 ".h\"\r\n", PROJECT, EDITOR, 1, 0,
+     "\xEF\xBB\xBF#include \"" EDITOR_UTF8 ".h\"\r\n",
+     "\xEF\xBB\xBF#include \"" EDITOR_UTF8 ".h\"\r\n"},
+    {"utf-8 valid throughout", PROJECT_UTF8 "\n", PROJECT, u"Alpha", 1, 0, "Alpha\n", "Alpha\r\n"},
+    {"utf-8, new text beyond ascii", "caf\xC3\xA9 Old\n", u"Old", u"\u03A9", 1, 0,
+     "caf\xC3\xA9 \xCE\xA9\n", "caf\xC3\xA9 \xCE\xA9\r\n"},
+    {"utf-8, a new text with a lone surrogate", "\xEF\xBB\xBFOld\n", u"Old", u"x\xD800", 1, 0,
+     kUntouched, kUntouched, "Can't write\ncase.txt"},
+    // The ANSI code page.
+    {"code page letter", "caf\xE9 caf\xC3\xA9\n", u"\u00E9", u"e", 0, 0, "cafe caf\xC3\xA9\n",
+     "cafe caf\xC3\xA9\r\n"},
+    {"code page, new text", "Old\n", u"Old", u"\u00E9", 0, 0, "\xE9\n", "\xE9\r\n"},
+    {"code page cannot hold the old text", "\xA9\xCE\n", u"\u03A9", u"O", 0, 0, kUntouched,
+     kUntouched},
+    {"code page cannot hold the new text", "Old\nOld\n", u"Old", u"\u03A9mega", 0, 0, kUntouched,
+     kUntouched, "Can't write\ncase.txt"},
+    {"code page cannot hold the new text, but nothing changes", "old\n", u"Old", u"\u03A9mega", 0,
+     0, kUntouched, "old\r\n"},
 };
 
 class Rewrite : public InTempFolder, public ::testing::WithParamInterface<LineEnds>
@@ -331,36 +413,145 @@ TEST_P(Rewrite, Table)
             EXPECT_EQ(Get("case.txt"), *expected);
             EXPECT_EQ(observer.rewritten, std::vector<std::string>{"/case.txt"});
         }
-        EXPECT_TRUE(observer.messages.empty());
+        EXPECT_EQ(observer.messages,
+                  c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
         EXPECT_EQ(Tree(), "case.txt\n"); // no temporary file is left behind
     }
 }
 
 TEST_P(Rewrite, ExtensionFilter)
 {
-    const char* const names[] = {"Main.cpp",  "Alpha.vcxproj.filters",
-                                 "Other.CPP", "Makefile",
-                                 "notes.",    "readme.md",
-                                 "x.h",       "page.html",
-                                 "plan.pln"};
-    for (const char* name : names)
+    // Listed: every type of the table, in any letter case. Not listed: no full stop, an empty
+    // extension, other types.
+    const char* const listed[] = {"Main.cpp",     "Alpha.vcxproj.filters",
+                                  "Other.CPP",    "x.h",
+                                  "page.html",    "plan.pln",
+                                  "util.c",       "Alpha.rc2",
+                                  "lib.DEF",      "Shared.vcxitems",
+                                  "app.Manifest", "Old.dsw",
+                                  "build.mak"};
+    const char* const unlisted[] = {"Makefile", "notes.", "readme.md", "x.obj", "Old.rc2x"};
+    for (const char* name : listed)
+    {
+        Put(name, "Old\n");
+    }
+    for (const char* name : unlisted)
     {
         Put(name, "Old\n");
     }
     RecordingObserver observer;
     RenameEngine engine(Settings(), observer);
-    for (const char* name : names)
+    for (const char* name : listed)
+    {
+        engine.ProcessContent(CString::FromUtf8(name), u"Old", u"New");
+    }
+    for (const char* name : unlisted)
     {
         engine.ProcessContent(CString::FromUtf8(name), u"Old", u"New");
     }
     const std::string changed = GetParam() == LineEnds::Keep ? "New\n" : "New\r\n";
-    for (const char* name : names)
+    for (const char* name : listed)
     {
-        const std::string n(name);
-        const bool listed = n == "Main.cpp" || n == "Alpha.vcxproj.filters" || n == "x.h" ||
-                            n == "page.html" || n == "plan.pln";
-        EXPECT_EQ(Get(name), listed ? changed : "Old\n") << name;
+        EXPECT_EQ(Get(name), changed) << name;
     }
+    for (const char* name : unlisted)
+    {
+        EXPECT_EQ(Get(name), "Old\n") << name;
+    }
+}
+
+// A code page named for the run: its bytes are matched and written, and the system's
+// converter says which characters it holds.
+TEST_P(Rewrite, NamedCodePage)
+{
+    const std::string project = "\xCF\xF0\xEE\xE5\xEA\xF2"; // Проект in code page 1251
+    const std::string editor = "\xD0\xE5\xE4\xE0\xEA\xF2\xEE\xF0";
+    const std::string end = GetParam() == LineEnds::Keep ? "\n" : "\r\n";
+    const struct
+    {
+        unsigned codePage;
+        const char16_t* newText;
+        std::string after;
+        const char* message;
+    } cases[] = {
+        {1251, EDITOR, "#include \"" + editor + ".h\"" + end, nullptr},
+        {1251, u"\u00E9", "#include \"" + project + ".h\"\n", "Can't write\ncase.h"},
+        {1252, EDITOR, "#include \"" + project + ".h\"\n", nullptr}, // these bytes are not Проект
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.codePage);
+        Put("case.h", "#include \"" + project + ".h\"\n");
+        RunSettings settings = Settings();
+        settings.codePage = c.codePage;
+        RecordingObserver observer;
+        RenameEngine engine(settings, observer);
+        engine.ProcessContent(u"case.h", PROJECT, c.newText);
+        EXPECT_EQ(Get("case.h"), c.after);
+        EXPECT_EQ(observer.messages,
+                  c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
+    }
+}
+
+// The reason a file is left goes with the message, for the hosts that show it.
+TEST_P(Rewrite, NewTextThatCannotBeWrittenIsReportedWithTheReason)
+{
+    class Messages : public RenameObserver
+    {
+    public:
+        void ShowMessage(const CString&) override {}
+        void OnMessage(const RunMessage& message) override { messages.push_back(message); }
+        std::vector<RunMessage> messages;
+    } observer;
+    Put("a.txt", "Old\n");
+    Put("b.rc", Le(u"Old\n"));
+    Put("c.h", "\xEF\xBB\xBFOld\n");
+    RunSettings settings = Settings();
+    settings.codePage = 1252;
+    RenameEngine engine(settings, observer);
+    for (const char16_t* name : {u"a.txt", u"b.rc", u"c.h"})
+    {
+        engine.ProcessContent(name, u"Old", u"\u0416"); // Ж: not in code page 1252
+    }
+    ASSERT_EQ(observer.messages.size(), 1u);
+    EXPECT_EQ(observer.messages[0].kind, MessageKind::CantWrite);
+    EXPECT_EQ(Utf8(observer.messages[0].text), "Can't write\na.txt");
+    EXPECT_EQ(Utf8(observer.messages[0].reason),
+              "the new text cannot be written in code page 1252");
+    EXPECT_EQ(engine.Stats().failures, 1);
+    EXPECT_EQ(Get("a.txt"), "Old\n");
+    EXPECT_EQ(Get("b.rc"), Le(GetParam() == LineEnds::Keep ? u"\u0416\n" : u"\u0416\r\n"));
+    EXPECT_EQ(Get("c.h"),
+              GetParam() == LineEnds::Keep ? "\xEF\xBB\xBF\xD0\x96\n" : "\xEF\xBB\xBF\xD0\x96\r\n");
+    EXPECT_EQ(Tree(), "a.txt\nb.rc\nc.h\n");
+}
+
+// A dry run names the encoding of each file it reads for a rewrite; files without a signature
+// are told apart by their bytes.
+TEST_P(Rewrite, DryRunTellsEachFilesEncoding)
+{
+    Put("le.rc", Le(u"Old\n"));
+    Put("be.rc", Be(u"Old\n"));
+    Put("bom.h", "\xEF\xBB\xBFOld\n");
+    Put("utf8.h", "Old caf\xC3\xA9\n");
+    Put("ansi.h", "Old caf\xE9\n");
+    Put("ascii.h", "Old\n");
+    RunSettings settings = Settings();
+    settings.dryRun = true;
+    RecordingObserver observer(Root());
+    RenameEngine engine(settings, observer);
+    for (const char16_t* name : {u"le.rc", u"be.rc", u"bom.h", u"utf8.h", u"ansi.h", u"ascii.h"})
+    {
+        engine.ProcessContent(name, u"Old", u"New");
+    }
+    EXPECT_EQ(observer.encodings,
+              (std::vector<std::string>{"/le.rc:0", "/be.rc:1", "/bom.h:2", "/utf8.h:2",
+                                        "/ansi.h:3", "/ascii.h:3"}));
+    EXPECT_EQ(observer.pieces,
+              (std::vector<std::string>{
+                  "/le.rc:1:utf-16:Old\n=>New\n", "/be.rc:1:utf-16:Old\n=>New\n",
+                  "/bom.h:1:Old\n=>New\n", "/utf8.h:1:Old caf\xC3\xA9\n=>New caf\xC3\xA9\n",
+                  "/ansi.h:1:Old caf\xE9\n=>New caf\xE9\n", "/ascii.h:1:Old\n=>New\n"}));
 }
 
 TEST_P(Rewrite, StandingTempNamesAreNeverTouched)

@@ -53,11 +53,19 @@ public:
 
     void ShowMessage(const CString& text) override { messages.push_back(Utf8(text)); }
     void OnFileSeen(const CString& path) override { seen.push_back(Relative(path)); }
-    void OnPieceChanged(const CString& path, long long line, std::string_view before,
-                        std::string_view after) override
+    // The pieces of UTF-16 files are recorded as UTF-8, after "utf-16:".
+    void OnPieceChanged(const CString& path, const ChangedPiece& piece) override
     {
-        pieces.push_back(Relative(path) + ":" + std::to_string(line) + ":" + std::string(before) +
-                         "=>" + std::string(after));
+        const std::string before =
+            piece.utf16 ? "utf-16:" + Utf8(CString(piece.beforeUnits)) : std::string(piece.before);
+        const std::string after =
+            piece.utf16 ? Utf8(CString(piece.afterUnits)) : std::string(piece.after);
+        pieces.push_back(Relative(path) + ":" + std::to_string(piece.line) + ":" + before + "=>" +
+                         after);
+    }
+    void OnFileEncoding(const CString& path, TextEncoding encoding) override
+    {
+        encodings.push_back(Relative(path) + ":" + std::to_string(static_cast<int>(encoding)));
     }
     void OnContentRewritten(const CString& path) override { rewritten.push_back(Relative(path)); }
     void OnRenamed(const CString& oldPath, const CString& newPath) override
@@ -70,7 +78,8 @@ public:
     }
     void OnFolderSkipped(const CString& path) override { skipped.push_back(Relative(path)); }
 
-    std::vector<std::string> messages, seen, pieces, rewritten, renamed, renameFailed, skipped;
+    std::vector<std::string> messages, seen, pieces, rewritten, renamed, renameFailed, skipped,
+        encodings;
 
 private:
     std::string Relative(const CString& path) const

@@ -43,6 +43,8 @@ TEST(MatchText, Table)
         EXPECT_EQ(MatchText(c.text, c.pattern, c.ignoreCase, c.wholeMatch), c.expected);
         EXPECT_EQ(MatchBytes(Bytes(c.text), Bytes(c.pattern), c.ignoreCase, c.wholeMatch),
                   c.expected);
+        EXPECT_EQ(MatchContent<char16_t>(c.text, c.pattern, c.ignoreCase, c.wholeMatch),
+                  c.expected);
     }
 }
 
@@ -67,11 +69,21 @@ struct ReplaceCase
 const ReplaceCase kReplaceCases[] = {
     {u"MyALPHA_Alpha", u"alpha", u"Demo", 1, 0, u"MyDemo_Demo"},
     {u"MyALPHA_Alpha", u"alpha", u"Demo", 0, 0, u"MyALPHA_Alpha"},
-    // Once-only rule: the new text matches the old one.
-    {u"alpha_alpha", u"alpha", u"Alpha", 1, 0, u"Alpha_alpha"},
+    // The new text matches the old one: every occurrence of the text as given, in one pass from
+    // left to right that does not search what it inserts.
+    {u"alpha_alpha", u"alpha", u"Alpha", 1, 0, u"Alpha_Alpha"},
     {u"alpha_alpha", u"alpha", u"Alpha", 0, 0, u"Alpha_Alpha"},
-    {u"Alpha_Alpha", u"Alpha", u"Alpha2", 0, 0, u"Alpha2_Alpha"},
-    {u"Alpha Alpha", u"Alpha", u"Alpha2", 1, 0, u"Alpha2 Alpha"},
+    {u"Alpha_Alpha", u"Alpha", u"Alpha2", 0, 0, u"Alpha2_Alpha2"},
+    {u"Alpha Alpha", u"Alpha", u"Alpha2", 1, 0, u"Alpha2 Alpha2"},
+    {u"Demo_Demo", u"Demo", u"Demo2", 0, 0, u"Demo2_Demo2"},
+    {u"class CToolApp : public CToolBase", u"Tool", u"Toolbox", 1, 0,
+     u"class CToolboxApp : public CToolboxBase"},
+    {u"\"Demo\", \"Demo\\Demo.vcxproj\"", u"Demo", u"Demo2", 1, 0,
+     u"\"Demo2\", \"Demo2\\Demo2.vcxproj\""},
+    {u"Demo demo DEMO", u"demo", u"DEMO2", 1, 0, u"DEMO2 DEMO2 DEMO2"},
+    {u"aXa", u"a", u"aa", 0, 0, u"aaXaa"},
+    {u"aaa", u"aa", u"aab", 0, 0, u"aaba"}, // occurrences do not overlap
+    {u"aab", u"ab", u"abab", 0, 0, u"aabab"},
     {u"Debug", u"Alpha", u"Alpha2", 0, 0, u"Debug"},
     // Whole match.
     {u"Alpha.cpp", u"Alpha", u"Beta", 0, 1, u"Alpha.cpp"},
@@ -104,6 +116,34 @@ TEST(ReplaceAll, Table)
         ReplaceBytes(Bytes(c.text), Bytes(c.oldText), Bytes(c.newText), c.ignoreCase, c.wholeMatch,
                      out);
         EXPECT_EQ(out, Bytes(c.expected));
+        std::u16string units;
+        ReplaceContent<char16_t>(c.text, c.oldText, c.newText, c.ignoreCase, c.wholeMatch, units);
+        EXPECT_TRUE(units == c.expected);
+    }
+}
+
+// In UTF-16 only the code units A to Z fold: not those that merely end in a letter's byte, nor
+// letters beyond ASCII.
+TEST(MatchContent, CodeUnitsFoldOnlyAToZ)
+{
+    const struct
+    {
+        std::u16string text;
+        std::u16string pattern;
+        int expected;
+    } cases[] = {
+        {u"xALPHA", u"alpha", 1},
+        {u"\u0141\u0161", u"a", -1},            // low bytes 0x41 and 0x61
+        {u"\u4161", u"\u4141", -1},             // both bytes letters
+        {u"\u0410\u0430", u"\u0430\u0430", -1}, // Cyrillic A and a
+        {u"\u00C9t\u00E9", u"\u00E9", 2},
+        {std::u16string(40, u'\u0161') + u"Zz", u"zZ", 40}, // past the 8-at-a-time loop
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(CString(c.text).ToUtf8());
+        EXPECT_EQ(MatchContent<char16_t>(c.text, c.pattern, 1, 0), c.expected);
+        EXPECT_EQ(MatchText(CString(c.text), CString(c.pattern), 1, 0), c.expected);
     }
 }
 

@@ -1,5 +1,8 @@
 // The content step on a whole file against the reference: the same bytes afterwards, a rewrite
-// exactly when the reference makes one, no message, and no temporary file left.
+// exactly when the reference makes one, a message exactly when the new text cannot be written in
+// the file's encoding, and no temporary file left. The flags put a signature before the bytes
+// now and then (UTF-16 LE or BE, UTF-8), so every encoding is fuzzed; Latin-1 is the ANSI code
+// page.
 #include "engine/extensions.h"
 #include "engine/rename_engine.h"
 #include "tests/fuzz/fuzz_folder.h"
@@ -42,8 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         oldText.push_back(u'a'); // the command refuses an empty old text
     }
     const std::u16string newText = input.Text(8);
-    const std::string bytes = input.Rest();
-    const std::string details = "flags " + std::to_string(flags & 7) + " old " + Shown(oldText) +
+    const char* const signatures[] = {"", "\xFF\xFE", "\xFE\xFF", "\xEF\xBB\xBF"};
+    const std::string bytes = signatures[(flags >> 3) & 3] + input.Rest();
+    const std::string details = "flags " + std::to_string(flags & 31) + " old " + Shown(oldText) +
                                 " new " + Shown(newText) + " content " + Shown(bytes);
 
     PutFile("f.cpp", bytes);
@@ -51,13 +55,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     settings.options.m_bIgnoreCase = options.ignoreCase;
     settings.options.m_bWholeMatch = options.wholeMatch;
     settings.lineEnds = mode == reference::LineEnds::Keep ? LineEnds::Keep : LineEnds::Crlf;
+    settings.codePage = 28591;
     Recorder recorder;
     RenameEngine engine(settings, recorder);
     engine.ProcessContent(u"f.cpp", CString(oldText), CString(newText));
 
     const reference::Rewrite expected =
         reference::RewriteContent(bytes, oldText, newText, options, mode);
-    if (!recorder.messages.empty())
+    if (recorder.messages != (expected.failed ? "Can't write\nf.cpp; " : ""))
     {
         Differs("content step (message)", recorder.messages + details);
     }

@@ -1,4 +1,4 @@
-// MatchText and ReplaceAll, and their byte forms, against the reference.
+// MatchText and ReplaceAll, and their byte and code-unit forms, against the reference.
 #include "engine/match.h"
 #include "tests/fuzz/fuzz_input.h"
 
@@ -26,6 +26,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             .Str() != reference::Replace(text, oldText, newText, options))
     {
         Differs("ReplaceAll", details);
+    }
+
+    if (MatchContent<char16_t>(text, oldText, options.ignoreCase, options.wholeMatch) !=
+        reference::Match(text, oldText, options))
+    {
+        Differs("MatchContent (code units)", details);
+    }
+    std::u16string units;
+    ReplaceContent<char16_t>(text, oldText, newText, options.ignoreCase, options.wholeMatch, units);
+    if (units != reference::Replace(text, oldText, newText, options))
+    {
+        Differs("ReplaceContent (code units)", details);
     }
 
     const std::string textBytes = reference::Narrow(text);

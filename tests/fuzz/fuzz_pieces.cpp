@@ -1,6 +1,8 @@
 // The piece reader and writer on real files, against the reference: the same pieces in both
 // line-end modes, the same bytes written, every byte back in Keep mode, and the same pieces
-// again when what Crlf mode wrote is read once more.
+// again when what Crlf mode wrote is read once more. The same bytes are also read as the code
+// units of a UTF-16 file in both byte orders (surrogate pairs never split; an odd last byte
+// kept), and written back.
 #include "engine/content.h"
 #include "tests/fuzz/fuzz_folder.h"
 #include "tests/fuzz/fuzz_input.h"
@@ -70,6 +72,90 @@ std::string ShownPieces(const std::vector<std::string>& pieces)
     return out;
 }
 
+std::string ShownUnits(const std::vector<std::u16string>& pieces)
+{
+    std::string out;
+    for (const std::u16string& piece : pieces)
+    {
+        out += Shown(piece) + " ";
+    }
+    return out;
+}
+
+void CheckUtf16(const std::string& body, bool big, reference::LineEnds mode)
+{
+    const LineEnds lineEnds = mode == reference::LineEnds::Keep ? LineEnds::Keep : LineEnds::Crlf;
+    const ByteOrder order = big ? ByteOrder::Big : ByteOrder::Little;
+    const std::string signature = big ? "\xFE\xFF" : "\xFF\xFE";
+    PutFile("in.rc", signature + body);
+    os::File file;
+    if (!os::OpenForReading(u"in.rc", file))
+    {
+        Differs("OpenForReading", "in.rc");
+    }
+    FileStart start;
+    start.Read(file);
+    BasicPieceReader<char16_t> reader(file, lineEnds, std::move(start), 2, order);
+    std::vector<std::u16string> pieces;
+    std::u16string_view piece;
+    while (reader.Next(piece))
+    {
+        pieces.emplace_back(piece);
+    }
+    std::u16string units;
+    for (size_t at = 0; at + 1 < body.size(); at += 2)
+    {
+        const unsigned first = static_cast<unsigned char>(body[at]);
+        const unsigned second = static_cast<unsigned char>(body[at + 1]);
+        units += static_cast<char16_t>(big ? first << 8 | second : second << 8 | first);
+    }
+    const std::vector<std::u16string> expected = reference::Pieces(units, mode);
+    if (reader.Failed() || pieces != expected)
+    {
+        Differs("UTF-16 PieceReader",
+                "got " + ShownUnits(pieces) + "wanted " + ShownUnits(expected));
+    }
+    const std::string oddByte = body.size() % 2 ? body.substr(body.size() - 1) : "";
+    if (std::string(reader.OddByte()) != oddByte)
+    {
+        Differs("UTF-16 PieceReader", "odd byte");
+    }
+    {
+        os::File out;
+        CString name;
+        if (!os::CreateTempFile(u"out.tmp", out, name))
+        {
+            Differs("CreateTempFile", "out.tmp");
+        }
+        BasicPieceWriter<char16_t> writer(&out, lineEnds, order);
+        writer.WriteBytes(signature);
+        for (const std::u16string& p : pieces)
+        {
+            writer.Write(p);
+        }
+        writer.WriteBytes(oddByte);
+        if (!writer.Flush() || !out.Close())
+        {
+            Differs("UTF-16 PieceWriter", "the flush or close failed");
+        }
+    }
+    const std::string written = GetFile("out.tmp");
+    os::RemoveFile(u"out.tmp");
+    std::string wanted = signature;
+    for (char16_t unit : reference::Written(expected, mode))
+    {
+        const char high = static_cast<char>(unit >> 8);
+        const char low = static_cast<char>(unit & 0xFF);
+        wanted += big ? high : low;
+        wanted += big ? low : high;
+    }
+    wanted += oddByte;
+    if (written != wanted || (mode == reference::LineEnds::Keep && written != signature + body))
+    {
+        Differs("UTF-16 PieceWriter", "wrote " + Shown(written));
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -105,6 +191,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 Differs("Crlf round trip", Shown(written));
             }
         }
+    }
+    for (reference::LineEnds mode : {reference::LineEnds::Keep, reference::LineEnds::Crlf})
+    {
+        CheckUtf16(bytes, false, mode);
+        CheckUtf16(bytes, true, mode);
     }
     return 0;
 }

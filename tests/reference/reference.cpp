@@ -71,7 +71,28 @@ std::u16string Replace(const std::u16string& text, const std::u16string& oldText
         {
             return text;
         }
-        return ReplacedAt(text, static_cast<size_t>(position), oldText.size(), newText);
+        if (options.wholeMatch || oldText.empty())
+        {
+            return ReplacedAt(text, static_cast<size_t>(position), oldText.size(), newText);
+        }
+        // Every occurrence in the text as given: look at each position in turn, and after an
+        // occurrence go on behind it.
+        std::u16string result;
+        size_t at = 0;
+        while (at < text.size())
+        {
+            if (Match(text.substr(at, oldText.size()), oldText, {options.ignoreCase, true}) == 0)
+            {
+                result += newText;
+                at += oldText.size();
+            }
+            else
+            {
+                result += text[at];
+                ++at;
+            }
+        }
+        return result;
     }
     const size_t n = text.size();
     const size_t m = newText.size();
@@ -123,24 +144,85 @@ std::string ReplaceBytes(const std::string& text, const std::string& oldText,
     return Narrow(Replace(Widen(text), Widen(oldText), Widen(newText), options));
 }
 
-std::vector<std::string> Pieces(const std::string& bytes, LineEnds lineEnds)
+namespace
 {
-    std::string text;
-    if (lineEnds == LineEnds::Crlf)
+
+bool IsHigh(char16_t unit)
+{
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+bool IsLow(char16_t unit)
+{
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+// CR LF read as LF, in any kind of units.
+template <class Text> Text ReadLineEnds(const Text& units, LineEnds lineEnds)
+{
+    if (lineEnds == LineEnds::Keep)
     {
-        for (size_t i = 0; i < bytes.size(); ++i)
+        return units;
+    }
+    Text text;
+    for (size_t i = 0; i < units.size(); ++i)
+    {
+        if (units[i] == '\r' && i + 1 < units.size() && units[i + 1] == '\n')
         {
-            if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+            continue; // the LF that follows stands for the pair
+        }
+        text += units[i];
+    }
+    return text;
+}
+
+template <class Text> Text WrittenUnits(const std::vector<Text>& pieces, LineEnds lineEnds)
+{
+    Text out;
+    for (const Text& piece : pieces)
+    {
+        for (auto unit : piece)
+        {
+            if (unit == '\n' && lineEnds == LineEnds::Crlf)
             {
-                continue; // the LF that follows stands for the pair
+                out += '\r';
             }
-            text += bytes[i];
+            out += unit;
         }
     }
-    else
+    return out;
+}
+
+std::u16string Utf16Units(const std::string& bytes, bool bigEndian)
+{
+    std::u16string units;
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2)
     {
-        text = bytes;
+        const unsigned first = static_cast<unsigned char>(bytes[i]);
+        const unsigned second = static_cast<unsigned char>(bytes[i + 1]);
+        units += static_cast<char16_t>(bigEndian ? first * 256 + second : second * 256 + first);
     }
+    return units;
+}
+
+std::string Utf16Bytes(const std::u16string& units, bool bigEndian)
+{
+    std::string bytes;
+    for (char16_t unit : units)
+    {
+        const char high = static_cast<char>(unit / 256);
+        const char low = static_cast<char>(unit % 256);
+        bytes += bigEndian ? high : low;
+        bytes += bigEndian ? low : high;
+    }
+    return bytes;
+}
+
+} // namespace
+
+std::vector<std::string> Pieces(const std::string& bytes, LineEnds lineEnds)
+{
+    const std::string text = ReadLineEnds(bytes, lineEnds);
     std::vector<std::string> pieces;
     std::string piece;
     for (char ch : text)
@@ -159,57 +241,144 @@ std::vector<std::string> Pieces(const std::string& bytes, LineEnds lineEnds)
     return pieces;
 }
 
-std::string Written(const std::vector<std::string>& pieces, LineEnds lineEnds)
+std::vector<std::u16string> Pieces(const std::u16string& units, LineEnds lineEnds)
 {
-    std::string out;
-    for (const std::string& piece : pieces)
+    const std::u16string text = ReadLineEnds(units, lineEnds);
+    std::vector<std::u16string> pieces;
+    std::u16string piece;
+    for (size_t i = 0; i < text.size(); ++i)
     {
-        for (char ch : piece)
+        piece += text[i];
+        if (text[i] == u'\n')
         {
-            if (ch == '\n' && lineEnds == LineEnds::Crlf)
+            pieces.push_back(piece);
+            piece.clear();
+        }
+        else if (piece.size() == kPieceLength)
+        {
+            // A surrogate pair is never split: its first half begins the next piece.
+            const bool splitsPair = IsHigh(text[i]) && i + 1 < text.size() && IsLow(text[i + 1]);
+            if (splitsPair)
             {
-                out += '\r';
+                piece.pop_back();
             }
-            out += ch;
+            pieces.push_back(piece);
+            piece.clear();
+            if (splitsPair)
+            {
+                piece += text[i];
+            }
         }
     }
-    return out;
+    if (!piece.empty())
+    {
+        pieces.push_back(piece);
+    }
+    return pieces;
 }
 
-bool OldBytes(const std::u16string& oldText, std::string& bytes)
+std::string Written(const std::vector<std::string>& pieces, LineEnds lineEnds)
 {
-    for (char16_t ch : oldText)
+    return WrittenUnits(pieces, lineEnds);
+}
+
+std::u16string Written(const std::vector<std::u16string>& pieces, LineEnds lineEnds)
+{
+    return WrittenUnits(pieces, lineEnds);
+}
+
+bool ValidUtf8(const std::string& bytes)
+{
+    size_t i = 0;
+    while (i < bytes.size())
     {
-        if (ch > 255)
+        const unsigned lead = static_cast<unsigned char>(bytes[i]);
+        size_t more = 0;
+        unsigned long cp = 0;
+        if (lead < 0x80)
+        {
+            ++i;
+            continue;
+        }
+        if (lead >= 0xC2 && lead <= 0xDF)
+        {
+            more = 1;
+            cp = lead & 0x1F;
+        }
+        else if (lead >= 0xE0 && lead <= 0xEF)
+        {
+            more = 2;
+            cp = lead & 0x0F;
+        }
+        else if (lead >= 0xF0 && lead <= 0xF4)
+        {
+            more = 3;
+            cp = lead & 0x07;
+        }
+        else
         {
             return false;
         }
+        if (i + more >= bytes.size())
+        {
+            return false; // cut off at the end
+        }
+        for (size_t k = 1; k <= more; ++k)
+        {
+            const unsigned next = static_cast<unsigned char>(bytes[i + k]);
+            if (next < 0x80 || next > 0xBF)
+            {
+                return false;
+            }
+            cp = cp * 64 + (next & 0x3F);
+        }
+        const unsigned long least = more == 1 ? 0x80 : more == 2 ? 0x800 : 0x10000;
+        if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        {
+            return false;
+        }
+        i += more + 1;
     }
-    bytes = Narrow(oldText);
     return true;
 }
 
-std::string Utf8(const std::u16string& text)
+Form DetectForm(const std::string& bytes)
 {
-    std::string out;
-    auto put = [&out](unsigned value) { out += static_cast<char>(value); };
+    if (bytes.rfind("\xFF\xFE", 0) == 0)
+    {
+        return {Encoding::Utf16Le, 2};
+    }
+    if (bytes.rfind("\xFE\xFF", 0) == 0)
+    {
+        return {Encoding::Utf16Be, 2};
+    }
+    if (bytes.rfind("\xEF\xBB\xBF", 0) == 0)
+    {
+        return {Encoding::Utf8, 3};
+    }
+    bool beyondAscii = false;
+    for (char byte : bytes)
+    {
+        beyondAscii = beyondAscii || static_cast<unsigned char>(byte) >= 0x80;
+    }
+    return {beyondAscii && ValidUtf8(bytes) ? Encoding::Utf8 : Encoding::Ansi, 0};
+}
+
+bool Utf8(const std::u16string& text, std::string& bytes)
+{
+    bytes.clear();
+    auto put = [&bytes](unsigned long value) { bytes += static_cast<char>(value); };
     for (size_t i = 0; i < text.size(); ++i)
     {
-        unsigned cp = text[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF)
+        unsigned long cp = text[i];
+        if (IsHigh(text[i]) && i + 1 < text.size() && IsLow(text[i + 1]))
         {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00u);
+            cp = 0x10000 + (cp - 0xD800) * 0x400 + (text[i + 1] - 0xDC00u);
             ++i;
         }
-        else if (cp >= 0xDC80 && cp <= 0xDCFF)
+        else if (IsHigh(text[i]) || IsLow(text[i]))
         {
-            put(cp - 0xDC00); // a byte of a name that was not UTF-8, carried through
-            continue;
-        }
-        else if (cp >= 0xD800 && cp <= 0xDFFF)
-        {
-            cp = 0xFFFD;
+            return false; // a lone surrogate has no UTF-8 form
         }
         if (cp < 0x80)
         {
@@ -234,43 +403,90 @@ std::string Utf8(const std::u16string& text)
             put(0x80 | (cp & 0x3F));
         }
     }
-    return out;
+    return true;
 }
 
-std::string NewBytes(const std::u16string& newText)
+bool Latin1(const std::u16string& text, std::string& bytes)
 {
-    std::string bytes;
-    if (OldBytes(newText, bytes))
+    for (char16_t ch : text)
     {
-        return bytes;
+        if (ch > 255)
+        {
+            return false;
+        }
     }
-    return Utf8(newText);
+    bytes = Narrow(text);
+    return true;
+}
+
+bool InCodePage(const std::u16string& text, CodePage codePage, std::string& bytes)
+{
+    return codePage == CodePage::Utf8 ? Utf8(text, bytes) : Latin1(text, bytes);
 }
 
 Rewrite RewriteContent(const std::string& bytes, const std::u16string& oldText,
-                       const std::u16string& newText, Options options, LineEnds lineEnds)
+                       const std::u16string& newText, Options options, LineEnds lineEnds,
+                       CodePage codePage)
 {
     Rewrite result;
     result.bytes = bytes;
-    std::string oldBytes;
-    if (!OldBytes(oldText, oldBytes))
+    result.form = DetectForm(bytes);
+    const std::string signature = bytes.substr(0, result.form.signature);
+    const std::string body = bytes.substr(result.form.signature);
+    const Options anyCase{true, false};
+
+    if (result.form.encoding == Encoding::Utf16Le || result.form.encoding == Encoding::Utf16Be)
     {
+        const bool big = result.form.encoding == Encoding::Utf16Be;
+        const std::string oddByte = body.size() % 2 != 0 ? body.substr(body.size() - 1) : "";
+        const std::vector<std::u16string> pieces = Pieces(Utf16Units(body, big), lineEnds);
+        for (const std::u16string& piece : pieces)
+        {
+            result.examined = result.examined || Match(piece, oldText, anyCase) >= 0;
+        }
+        if (!result.examined)
+        {
+            return result;
+        }
+        std::vector<std::u16string> written;
+        bool changed = false;
+        for (const std::u16string& piece : pieces)
+        {
+            std::u16string out = piece;
+            if (Match(piece, oldText, options) >= 0)
+            {
+                out = Replace(piece, oldText, newText, options);
+            }
+            changed = changed || out != piece;
+            written.push_back(out);
+        }
+        if (lineEnds == LineEnds::Keep && !changed)
+        {
+            return result;
+        }
+        result.rewritten = true;
+        result.bytes = signature + Utf16Bytes(Written(written, lineEnds), big) + oddByte;
         return result;
     }
-    const std::vector<std::string> pieces = Pieces(bytes, lineEnds);
+
+    const bool utf8 = result.form.encoding == Encoding::Utf8;
+    std::string oldBytes;
+    std::string newBytes;
+    if (!(utf8 ? Utf8(oldText, oldBytes) : InCodePage(oldText, codePage, oldBytes)))
+    {
+        return result; // the file's encoding cannot hold the old text
+    }
+    const bool newWritable =
+        utf8 ? Utf8(newText, newBytes) : InCodePage(newText, codePage, newBytes);
+    const std::vector<std::string> pieces = Pieces(body, lineEnds);
     for (const std::string& piece : pieces)
     {
-        if (MatchBytes(piece, oldBytes, Options{true, false}) >= 0)
-        {
-            result.examined = true;
-            break;
-        }
+        result.examined = result.examined || MatchBytes(piece, oldBytes, anyCase) >= 0;
     }
     if (!result.examined)
     {
         return result;
     }
-    const std::string newBytes = NewBytes(newText);
     std::vector<std::string> written;
     bool changed = false;
     for (const std::string& piece : pieces)
@@ -278,12 +494,14 @@ Rewrite RewriteContent(const std::string& bytes, const std::u16string& oldText,
         std::string out = piece;
         if (MatchBytes(piece, oldBytes, options) >= 0)
         {
+            if (!newWritable)
+            {
+                result.failed = true;
+                return result;
+            }
             out = ReplaceBytes(piece, oldBytes, newBytes, options);
         }
-        if (out != piece)
-        {
-            changed = true;
-        }
+        changed = changed || out != piece;
         written.push_back(out);
     }
     if (lineEnds == LineEnds::Keep && !changed)
@@ -291,7 +509,7 @@ Rewrite RewriteContent(const std::string& bytes, const std::u16string& oldText,
         return result;
     }
     result.rewritten = true;
-    result.bytes = Written(written, lineEnds);
+    result.bytes = signature + Written(written, lineEnds);
     return result;
 }
 
@@ -315,15 +533,18 @@ bool NewFolderName(const std::u16string& name, const std::u16string& oldText,
 
 bool ListedExtension(const std::u16string& fileName)
 {
-    static const char16_t* const kListed[] = {u"cpp",    u"h",       u"hpj",     u"rc",
-                                              u"vcproj", u"vcxproj", u"filters", u"sln",
-                                              u"txt",    u"htm",     u"html",    u"pln"};
+    static const char16_t* const kListed[] = {
+        u"cpp",      u"h",     u"hpj", u"rc",   u"vcproj", u"vcxproj", u"filters",
+        u"sln",      u"txt",   u"htm", u"html", u"pln",    u"c",       u"cc",
+        u"cxx",      u"hpp",   u"hxx", u"inl",  u"ixx",    u"idl",     u"odl",
+        u"def",      u"rc2",   u"rgs", u"reg",  u"props",  u"targets", u"vcxitems",
+        u"manifest", u"cmake", u"dsp", u"dsw",  u"mak"};
     const size_t dot = fileName.rfind(u'.');
     if (dot == std::u16string::npos)
     {
         return false;
     }
-    const std::u16string extension = fileName.substr(dot + 1);
+    const std::u16string extension = Lowered(fileName.substr(dot + 1));
     for (const char16_t* listed : kListed)
     {
         if (extension == listed)

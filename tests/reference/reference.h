@@ -1,10 +1,14 @@
-// A plain reference of the matching, replacing and piece rules, written straight from the rules
-// and shared with nothing in the engine. It is slow and obvious on purpose: the engine is checked
-// against it (reference_diff_test, the fuzz targets, the reliability suite), so a faster engine
-// can be trusted to do exactly the same.
+// A plain reference of the matching, replacing, encoding and piece rules, written straight from
+// the rules and shared with nothing in the engine. It is slow and obvious on purpose: the engine
+// is checked against it (reference_diff_test, the fuzz targets, the reliability suite), so a
+// faster engine can be trusted to do exactly the same.
 //
-// Texts are UTF-16 strings. File contents are byte strings in which every byte is one character
-// of its value; the byte functions widen each byte to one character and apply the text rules.
+// Texts are UTF-16 strings. File contents are byte strings. A file is in one encoding, told from
+// its first bytes and its bytes: UTF-16 (LE or BE) after its signature, whose code units are
+// matched like the characters of a text; UTF-8 after its signature or when it is valid UTF-8
+// with a character beyond ASCII; otherwise the ANSI code page, here Latin-1 (every byte one
+// character of its value) or UTF-8 (code page 65001). The texts are matched and written in the
+// file's encoding; the signature, and the odd last byte of UTF-16, stay as they are.
 #pragma once
 
 #include <cstddef>
@@ -22,11 +26,18 @@ struct Options
 
 enum class LineEnds
 {
-    Keep, // bytes as they are
+    Keep, // units as they are
     Crlf, // CR LF reads as LF (a lone CR stays CR), LF writes as CR LF
 };
 
-// At most this many characters make one piece.
+// The ANSI code pages the reference knows.
+enum class CodePage
+{
+    Latin1, // 28591
+    Utf8,   // 65001
+};
+
+// At most this many units make one piece.
 constexpr size_t kPieceLength = 511;
 
 // A copy in which only A to Z are lowered.
@@ -35,44 +46,69 @@ std::u16string Lowered(const std::u16string& text);
 // First position of `pattern` in `text`, or -1; with wholeMatch 0 when equal, otherwise -1.
 int Match(const std::u16string& text, const std::u16string& pattern, Options options);
 
-// The text after replacement: once-only rule when the new text matches the old one, otherwise
-// a fresh search from the start after every replacement until none is left. The loop is bounded
+// The text after replacement. When the new text matches the old one: every occurrence of the
+// text as given, from left to right (once for a whole match or an empty old text). Otherwise a
+// fresh search from the start after every replacement until none is left. The loop is bounded
 // as the engine documents it: when the result would grow past 2 * (n + 1) * (m + 1) + 4096
 // (n the text's length, m the new text's) or the passes outnumber that plus (n + 1) squared,
 // the text comes back unchanged.
 std::u16string Replace(const std::u16string& text, const std::u16string& oldText,
                        const std::u16string& newText, Options options);
 
-// The same rules over bytes.
+// The same rules over bytes, each byte one character.
 std::u16string Widen(const std::string& bytes);
 std::string Narrow(const std::u16string& chars); // each character must be 0 to 255
 int MatchBytes(const std::string& text, const std::string& pattern, Options options);
 std::string ReplaceBytes(const std::string& text, const std::string& oldText,
                          const std::string& newText, Options options);
 
-// The pieces of a file's bytes, in order. Keep: a piece ends after an LF or after 511
-// characters. Crlf: CR LF becomes LF first, then the same split.
+// A file's encoding, and the length of its signature.
+enum class Encoding
+{
+    Utf16Le,
+    Utf16Be,
+    Utf8,
+    Ansi,
+};
+struct Form
+{
+    Encoding encoding = Encoding::Ansi;
+    size_t signature = 0;
+};
+Form DetectForm(const std::string& bytes);
+bool ValidUtf8(const std::string& bytes);
+
+// The pieces of a file's bytes (or, in UTF-16, code units), in order. Keep: a piece ends after
+// an LF or after 511 units, in UTF-16 one unit earlier where it would end between the halves of
+// a surrogate pair. Crlf: CR LF becomes LF first, then the same split.
 std::vector<std::string> Pieces(const std::string& bytes, LineEnds lineEnds);
+std::vector<std::u16string> Pieces(const std::u16string& units, LineEnds lineEnds);
 
-// What writing the pieces gives: their bytes, with each LF written as CR LF in Crlf mode.
+// What writing the pieces gives: their units, with each LF written as CR LF in Crlf mode.
 std::string Written(const std::vector<std::string>& pieces, LineEnds lineEnds);
+std::u16string Written(const std::vector<std::u16string>& pieces, LineEnds lineEnds);
 
-// The old text in file bytes (false when it has a character above 255: it is in no file), and
-// the new text in file bytes (one byte each when every character is 0 to 255, else UTF-8).
-bool OldBytes(const std::u16string& oldText, std::string& bytes);
-std::string NewBytes(const std::u16string& newText);
-std::string Utf8(const std::u16string& text);
+// A text in UTF-8, in Latin-1, in the code page: false when it cannot be (a lone surrogate; a
+// character above 255).
+bool Utf8(const std::u16string& text, std::string& bytes);
+bool Latin1(const std::u16string& text, std::string& bytes);
+bool InCodePage(const std::u16string& text, CodePage codePage, std::string& bytes);
 
 // The content step on a whole file's bytes.
 struct Rewrite
 {
+    Form form;              // the file's encoding
     bool examined = false;  // some piece holds the old text, ignoring case
     bool rewritten = false; // the file is written anew (Crlf: whenever examined; Keep: when a
                             // piece changes)
-    std::string bytes;      // the file's bytes afterwards
+    // A piece would change but the new text cannot be written in the file's encoding: the file
+    // is left as it was (Can't write).
+    bool failed = false;
+    std::string bytes; // the file's bytes afterwards
 };
 Rewrite RewriteContent(const std::string& bytes, const std::u16string& oldText,
-                       const std::u16string& newText, Options options, LineEnds lineEnds);
+                       const std::u16string& newText, Options options, LineEnds lineEnds,
+                       CodePage codePage = CodePage::Latin1);
 
 // True when the file's name step changes it: the name holds the old text exactly (case
 // observed) and the replaced name differs. `newName` is then the name it should get.
@@ -83,7 +119,7 @@ bool NewFileName(const std::u16string& name, const std::u16string& oldText,
 bool NewFolderName(const std::u16string& name, const std::u16string& oldText,
                    const std::u16string& newText, Options options, std::u16string& newName);
 
-// The extensions whose files have their content rewritten, compared exactly.
+// The extensions whose files have their content rewritten, compared ignoring the case of A to Z.
 bool ListedExtension(const std::u16string& fileName);
 
 } // namespace reference

@@ -1,11 +1,13 @@
 // The engine against the plain reference on random inputs: MatchText, ReplaceAll, their byte
-// forms, the piece reader and writer on real files, and the content step on whole files.
+// and code-unit forms, the texts in each encoding, the piece reader and writer on real files
+// (bytes and UTF-16 in both byte orders), and the content step on whole files in every encoding.
 //
 // Run it alone with
 //     build/native/tests/reference/reference_diff_test
 // QUORVEL_REFERENCE_ROUNDS=N multiplies the number of cases (default 1), and
 // QUORVEL_REFERENCE_SEED=S picks another seed (default fixed; a failure names its seed).
 #include "engine/content.h"
+#include "engine/content_texts.h"
 #include "engine/extensions.h"
 #include "engine/match.h"
 #include "engine/rename_engine.h"
@@ -115,6 +117,109 @@ public:
         return bytes;
     }
 
+    // UTF-16 code units: lines as for Bytes, made of letters, surrogate pairs, lone halves of
+    // them, units whose bytes are CR or LF (0x0D0A, 0x0A0D) and a few texts sprinkled in; now
+    // and then a line puts a surrogate pair or a CR LF across a piece's limit.
+    std::u16string Units(size_t maxLines, const std::u16string& sprinkle)
+    {
+        static constexpr char16_t kUnits[] = {u'a',   u'A',   u'b',   0xE9,   0x41F,  0xD83D,
+                                              0xDE00, 0xDBFF, 0xDC00, 0x0D0A, 0x0A0D, 0x0D00,
+                                              0x000D, 0xFEFF, 0xFFFE, u'x'};
+        std::u16string units;
+        const size_t lines = Below(maxLines + 1);
+        for (size_t line = 0; line < lines; ++line)
+        {
+            const size_t length = OneIn(4)   ? Below(1600)
+                                  : OneIn(3) ? 508 + Below(6) + (OneIn(2) ? 511 : 0)
+                                             : Below(40);
+            for (size_t i = 0; i < length; ++i)
+            {
+                if (!sprinkle.empty() && OneIn(12))
+                {
+                    units += sprinkle;
+                }
+                else if (OneIn(6))
+                {
+                    units += u"\U0001F600"; // a pair
+                }
+                else
+                {
+                    units += kUnits[Below(std::size(kUnits))];
+                }
+            }
+            switch (Below(4))
+            {
+            case 0:
+                units += u"\r\n";
+                break;
+            case 1:
+                units += u'\r';
+                break;
+            default:
+                units += u'\n';
+                break;
+            }
+        }
+        if (OneIn(3) && !units.empty())
+        {
+            units.pop_back();
+        }
+        return units;
+    }
+
+    // A file's bytes in a random encoding: UTF-16 LE or BE with its signature (now and then an
+    // odd last byte), UTF-8 with or without one, or single bytes.
+    std::string File(size_t maxLines, const std::u16string& sprinkle)
+    {
+        switch (Below(6))
+        {
+        case 0:
+        case 1: {
+            const bool big = OneIn(2);
+            std::string bytes = big ? "\xFE\xFF" : "\xFF\xFE";
+            for (char16_t unit : Units(maxLines, sprinkle))
+            {
+                const char high = static_cast<char>(unit >> 8);
+                const char low = static_cast<char>(unit & 0xFF);
+                bytes += big ? high : low;
+                bytes += big ? low : high;
+            }
+            if (OneIn(5))
+            {
+                bytes += 'Z';
+            }
+            return bytes;
+        }
+        case 2:
+        case 3: {
+            // Valid UTF-8 from the units, with their lone halves left out.
+            std::u16string text;
+            const std::u16string units = Units(maxLines, sprinkle);
+            for (size_t i = 0; i < units.size(); ++i)
+            {
+                const bool high = units[i] >= 0xD800 && units[i] <= 0xDBFF;
+                const bool low = units[i] >= 0xDC00 && units[i] <= 0xDFFF;
+                if (high && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+                    units[i + 1] <= 0xDFFF)
+                {
+                    text += units.substr(i++, 2);
+                }
+                else if (!high && !low)
+                {
+                    text += units[i];
+                }
+            }
+            std::string bytes;
+            reference::Utf8(text, bytes);
+            return (OneIn(2) ? "\xEF\xBB\xBF" : "") + bytes;
+        }
+        default: {
+            std::string sprinkled;
+            return Bytes(maxLines, reference::Latin1(sprinkle, sprinkled) ? sprinkled : "xA");
+        }
+        }
+    }
+
 private:
     std::mt19937 m_engine;
 };
@@ -210,22 +315,64 @@ TEST(ReferenceDiff, ByteForms)
     }
 }
 
-TEST(ReferenceDiff, TextsInFileBytes)
+TEST(ReferenceDiff, CodeUnitForms)
+{
+    Random random(Seed() + 6);
+    const int cases = 4000 * Rounds();
+    std::u16string out;
+    for (int i = 0; i < cases; ++i)
+    {
+        const size_t letters = random.OneIn(2) ? 3 : std::size(kAlphabet);
+        const std::u16string text = random.Text(14, letters);
+        const std::u16string oldText = random.Text(3, letters);
+        const std::u16string newText = random.Text(5, letters);
+        for (reference::Options options : kAllOptions)
+        {
+            SCOPED_TRACE("seed " + std::to_string(Seed() + 6) + " case " + std::to_string(i) +
+                         ", " + OptionsName(options) + ": text " + Shown(text) + " old " +
+                         Shown(oldText) + " new " + Shown(newText));
+            ASSERT_EQ(MatchContent<char16_t>(text, oldText, options.ignoreCase, options.wholeMatch),
+                      reference::Match(text, oldText, options));
+            ReplaceContent<char16_t>(text, oldText, newText, options.ignoreCase, options.wholeMatch,
+                                     out);
+            ASSERT_EQ(Shown(out), Shown(reference::Replace(text, oldText, newText, options)));
+        }
+    }
+}
+
+// The texts as files of each encoding hold them, with Latin-1 as the ANSI code page.
+TEST(ReferenceDiff, TextsInEachEncoding)
 {
     Random random(Seed() + 2);
     for (int i = 0; i < 2000 * Rounds(); ++i)
     {
-        const std::u16string text = random.Text(6);
-        SCOPED_TRACE(Shown(text));
-        std::string engineBytes;
-        std::string referenceBytes;
-        const bool inBytes = reference::OldBytes(text, referenceBytes);
-        ASSERT_EQ(OldTextBytes(CString(text), engineBytes), inBytes);
-        if (inBytes)
+        const std::u16string oldText = random.Text(6);
+        const std::u16string newText = random.Text(6);
+        SCOPED_TRACE(Shown(oldText) + " " + Shown(newText));
+        const ContentTexts texts(CString(oldText), CString(newText), 28591);
+        std::string bytes;
+        const struct
         {
-            ASSERT_EQ(Shown(engineBytes), Shown(referenceBytes));
+            TextEncoding encoding;
+            bool (*form)(const std::u16string&, std::string&);
+        } forms[] = {{TextEncoding::Utf8, reference::Utf8},
+                     {TextEncoding::SingleByte, reference::Latin1}};
+        for (const auto& form : forms)
+        {
+            const TextsInEncoding<char>& inFile = texts.Bytes(form.encoding);
+            ASSERT_EQ(inFile.oldOccurs, form.form(oldText, bytes));
+            if (inFile.oldOccurs)
+            {
+                ASSERT_EQ(Shown(inFile.oldText), Shown(bytes));
+            }
+            ASSERT_EQ(inFile.newWritable, form.form(newText, bytes));
+            if (inFile.newWritable)
+            {
+                ASSERT_EQ(Shown(inFile.newText), Shown(bytes));
+            }
         }
-        ASSERT_EQ(Shown(NewTextBytes(CString(text))), Shown(reference::NewBytes(text)));
+        ASSERT_TRUE(texts.Units().oldOccurs && texts.Units().newWritable);
+        ASSERT_TRUE(texts.Units().oldText == oldText && texts.Units().newText == newText);
     }
 }
 
@@ -302,6 +449,91 @@ TEST_F(ReferenceDiffFiles, PieceWriter)
     }
 }
 
+std::string Utf16File(const std::u16string& units, bool big, const std::string& oddByte)
+{
+    std::string bytes = big ? "\xFE\xFF" : "\xFF\xFE";
+    for (char16_t unit : units)
+    {
+        const char high = static_cast<char>(unit >> 8);
+        const char low = static_cast<char>(unit & 0xFF);
+        bytes += big ? high : low;
+        bytes += big ? low : high;
+    }
+    return bytes + oddByte;
+}
+
+// UTF-16 files of both byte orders: the reader, going on from the first block after the
+// signature, gives the reference's pieces (surrogate pairs never split) and the odd last byte;
+// the writer gives back the reference's bytes, and in Keep mode every byte of the file.
+TEST_F(ReferenceDiffFiles, Utf16PieceReaderAndWriter)
+{
+    Random random(Seed() + 7);
+    for (int i = 0; i < 300 * Rounds(); ++i)
+    {
+        const std::u16string units = random.Units(random.OneIn(10) ? 200 : 12, u"");
+        const std::string oddByte = random.OneIn(4) ? "\x7F" : "";
+        for (bool big : {false, true})
+        {
+            const std::string bytes = Utf16File(units, big, oddByte);
+            WriteFileBytes(m_temp / "in.rc", bytes);
+            const ByteOrder order = big ? ByteOrder::Big : ByteOrder::Little;
+            for (reference::LineEnds mode : kModes)
+            {
+                SCOPED_TRACE("seed " + std::to_string(Seed() + 7) + " case " + std::to_string(i) +
+                             (big ? " be" : " le") +
+                             (mode == reference::LineEnds::Keep ? " keep" : " crlf"));
+                os::File file;
+                ASSERT_TRUE(os::OpenForReading(u"in.rc", file));
+                FileStart start;
+                start.Read(file);
+                BasicPieceReader<char16_t> reader(file, EngineMode(mode), std::move(start), 2,
+                                                  order);
+                std::vector<std::u16string> pieces;
+                std::u16string_view piece;
+                while (i % 2 ? reader.Next(piece) : reader.NextRun(piece))
+                {
+                    for (std::u16string_view rest = piece; !rest.empty();)
+                    {
+                        const size_t length = PieceLength<char16_t>(rest);
+                        pieces.emplace_back(rest.substr(0, length));
+                        rest.remove_prefix(length);
+                    }
+                }
+                ASSERT_FALSE(reader.Failed());
+                EXPECT_EQ(std::string(reader.OddByte()), oddByte);
+                const std::vector<std::u16string> expected = reference::Pieces(units, mode);
+                ASSERT_EQ(pieces.size(), expected.size());
+                for (size_t p = 0; p < pieces.size(); ++p)
+                {
+                    ASSERT_EQ(Shown(pieces[p]), Shown(expected[p])) << "piece " << p;
+                }
+
+                {
+                    os::File out;
+                    CString name;
+                    ASSERT_TRUE(os::CreateTempFile(u"out.tmp", out, name));
+                    BasicPieceWriter<char16_t> writer(&out, EngineMode(mode), order);
+                    ASSERT_TRUE(writer.WriteBytes(bytes.substr(0, 2)));
+                    for (const std::u16string& p : pieces)
+                    {
+                        ASSERT_TRUE(writer.Write(p));
+                    }
+                    ASSERT_TRUE(writer.WriteBytes(reader.OddByte()));
+                    ASSERT_TRUE(writer.Flush());
+                    ASSERT_TRUE(out.Close());
+                }
+                const std::string written = ReadFileBytes(m_temp / "out.tmp");
+                ASSERT_TRUE(os::RemoveFile(u"out.tmp"));
+                ASSERT_TRUE(written == Utf16File(reference::Written(expected, mode), big, oddByte));
+                if (mode == reference::LineEnds::Keep)
+                {
+                    ASSERT_TRUE(written == bytes);
+                }
+            }
+        }
+    }
+}
+
 class Recorder : public RenameObserver
 {
 public:
@@ -312,6 +544,8 @@ public:
     int rewritten = 0;
 };
 
+// Files in every encoding (UTF-16 LE and BE, UTF-8 with and without a signature, single
+// bytes), texts of every kind; Latin-1 is the ANSI code page on every system here.
 TEST_F(ReferenceDiffFiles, ContentStepOnWholeFiles)
 {
     Random random(Seed() + 5);
@@ -324,10 +558,8 @@ TEST_F(ReferenceDiffFiles, ContentStepOnWholeFiles)
             oldText.push_back(u'a'); // an old text is never empty
         }
         const std::u16string newText = random.Text(5, letters);
-        std::string oldBytes;
-        const std::string sprinkle =
-            reference::OldBytes(oldText, oldBytes) && random.OneIn(2) ? oldBytes : "xA";
-        const std::string bytes = random.Bytes(random.OneIn(10) ? 100 : 8, sprinkle);
+        const std::u16string sprinkle = random.OneIn(2) ? oldText : u"xA";
+        const std::string bytes = random.File(random.OneIn(10) ? 100 : 8, sprinkle);
         for (reference::LineEnds mode : kModes)
         {
             for (reference::Options options : kAllOptions)
@@ -341,12 +573,20 @@ TEST_F(ReferenceDiffFiles, ContentStepOnWholeFiles)
                 settings.options.m_bIgnoreCase = options.ignoreCase;
                 settings.options.m_bWholeMatch = options.wholeMatch;
                 settings.lineEnds = EngineMode(mode);
+                settings.codePage = 28591;
                 Recorder recorder;
                 RenameEngine engine(settings, recorder);
                 engine.ProcessContent(u"f.cpp", CString(oldText), CString(newText));
                 const reference::Rewrite expected =
                     reference::RewriteContent(bytes, oldText, newText, options, mode);
-                ASSERT_TRUE(recorder.messages.empty()) << recorder.messages[0];
+                if (expected.failed)
+                {
+                    ASSERT_EQ(recorder.messages, std::vector<std::string>{"Can't write\nf.cpp"});
+                }
+                else
+                {
+                    ASSERT_TRUE(recorder.messages.empty()) << recorder.messages[0];
+                }
                 ASSERT_EQ(recorder.rewritten, expected.rewritten ? 1 : 0);
                 const std::string after = ReadFileBytes(m_temp / "f.cpp");
                 ASSERT_EQ(after.size(), expected.bytes.size());

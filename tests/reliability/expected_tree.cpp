@@ -231,8 +231,23 @@ private:
         uint64_t hash = entry.hash;
         if (entry.hasBytes)
         {
-            reference::Rewrite result = reference::RewriteContent(
-                entry.bytes, m_plan.oldText, m_plan.newText, m_plan.options, m_plan.lineEnds);
+            const reference::CodePage codePage =
+                m_plan.codePage == 65001 ? reference::CodePage::Utf8 : reference::CodePage::Latin1;
+            reference::Rewrite result =
+                reference::RewriteContent(entry.bytes, m_plan.oldText, m_plan.newText,
+                                          m_plan.options, m_plan.lineEnds, codePage);
+            if (result.failed)
+            {
+                Message("Can't write\n" + PrintedPath(m_sandbox, key) +
+                            "\n(the new text cannot be written in " +
+                            (result.form.encoding == reference::Encoding::Utf8
+                                 ? std::string("UTF-8")
+                             : m_plan.codePage == 65001 ? "code page 65001"
+                                                        : "Latin-1 (code page 28591)") +
+                            ")",
+                        true);
+                return;
+            }
             rewritten = result.rewritten;
             bytes = std::move(result.bytes);
             size = bytes.size();

@@ -22,6 +22,9 @@ struct RunPlan
     reference::Options options;
     bool renameNames = true;
     reference::LineEnds lineEnds = reference::LineEnds::Keep;
+    // The ANSI code page given with --code-page: 28591 (Latin-1) or 65001 (UTF-8); 0 gives no
+    // option, and the texts are then plain ASCII, the same in every code page.
+    unsigned codePage = 0;
     bool privileged = false; // the run reads every file whatever its permissions (root)
     // A folder whose full path, with a terminator, is longer than this cannot be entered.
 #if defined(_WIN32)

@@ -168,6 +168,11 @@ void RunCase(const Case& test)
     }
     args.push_back("--line-ends");
     args.push_back(plan.lineEnds == reference::LineEnds::Keep ? "keep" : "crlf");
+    if (plan.codePage != 0)
+    {
+        args.push_back("--code-page");
+        args.push_back(std::to_string(plan.codePage));
+    }
     args.push_back("--");
     args.push_back(PrintedPath(sandbox.Path(), test.top));
     args.push_back(Utf8(plan.newText));
@@ -542,7 +547,10 @@ std::vector<Case> Cases()
         },
         Plan());
     {
+        // Names take any letter; contents in single bytes (here Latin-1, on every system) take
+        // only those of their code page, so these files are left as they were, and said so.
         RunPlan plan = Plan(u"Alpha", u"D\u00e9mo \u03a9");
+        plan.codePage = 28591;
         add(
             "names-with-spaces-dashes-and-other-letters",
             [](const Sandbox& s, const std::string& top) {
@@ -551,6 +559,10 @@ std::vector<Case> Cases()
                 PutFile(s / (top + "/--Alpha.h"), "--Alpha\n");
                 PutFile(s / (top + "/\u0410\u043b\u044c\u0444\u0430 Alpha.txt"), "Alpha\n");
                 PutFile(s / (top + "/-dash Alpha dir/\u30a2\u30eb\u30d5\u30a1_Alpha.h"), "Alpha\n");
+                // UTF-8 and UTF-16 hold them all.
+                PutFile(s / (top + "/utf8.txt"), "Alpha caf\xC3\xA9\n");
+                PutFile(s / (top + "/wide.rc"), "\xFF\xFE"
+                                                "A\0l\0p\0h\0a\0\n\0"s);
             },
             plan, "Alpha \u041f\u0440\u043e\u0435\u043a\u0442");
     }

@@ -117,24 +117,23 @@ TEST(SampleRename, TheChecksSeeABrokenRename)
     EXPECT_FALSE(testing_support::CompileResources(renamed).ok);
 }
 
-// Waits for UTF-16 files to be rewritten (Beta.rc and resource.h keep every Alpha, so the
-// script names res\Alpha.ico and the sources use IDD_Beta_DIALOG) and for .c and .rc2 files to
-// be listed types (BetaChecksum.c still includes AlphaVersion.h).
-TEST(SampleRename, DISABLED_AlphaToBeta)
+// The resource script and resource.h are UTF-16 (their Alpha names follow), and the .c and
+// .rc2 files are listed types (BetaChecksum.c includes BetaVersion.h).
+TEST(SampleRename, AlphaToBeta)
 {
     ExpectWholeAfterRename(kAlphaToBeta, RenameWithTheProgram);
 }
 
-// Waits for every occurrence to be replaced when the new text holds the old one (the solution
-// still names Alpha\Alpha.vcxproj), and for what DISABLED_AlphaToBeta waits for.
-TEST(SampleRename, DISABLED_AlphaToAlpha2)
+// Every occurrence is replaced when the new text holds the old one (the solution names
+// Alpha2\Alpha2.vcxproj).
+TEST(SampleRename, AlphaToAlpha2)
 {
     ExpectWholeAfterRename(kAlphaToAlpha2, RenameWithTheProgram);
 }
 
-// Waits for UTF-8 and UTF-16 contents to be matched in their own encodings: today no content
-// changes, so every #include "Проект.h" and the solution's project path name files that are gone.
-TEST(SampleRename, DISABLED_ProjectToEditor)
+// UTF-8 and UTF-16 contents are matched in their own encodings: every #include "Проект.h" and
+// the solution's project path name the files as they are now called.
+TEST(SampleRename, ProjectToEditor)
 {
     ExpectWholeAfterRename(kProjectToEditor, RenameWithTheProgram);
 }
