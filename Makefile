@@ -1,6 +1,7 @@
 # make test: set up this machine, build every preset and run every test.
-# make bench: quorvel against the tools people use instead, its memory and its scaling
-#             (figures into bench/RESULTS.md; trees and copies under build/bench/).
+# make bench: quorvel against the tools people use instead, on UTF-16 files against single bytes,
+#             its memory and its scaling (figures into bench/RESULTS.md; trees and copies under
+#             build/bench/).
 # make run:  build and start Quorvel (under Wine where the machine is not Windows).
 # make demo: rename a copy of the sample project samples/Alpha with the quorvel command line.
 # make dist: the packages, in build/dist: the Debian package of the command line, the source
@@ -109,6 +110,7 @@ bench: deps
 	@bash bench/ensure-tools.sh
 	cmake --preset native -B $(BENCH_BUILD) >/dev/null && cmake --build $(BENCH_BUILD) -j $(JOBS) --target quorvel
 	cd bench && python3 compare.py --quorvel $(BENCH_BUILD)/quorvel --size 20k --runs $(BENCH_RUNS)
+	cd bench && python3 utf16.py --quorvel $(BENCH_BUILD)/quorvel --size 20k --runs $(BENCH_RUNS)
 	cd bench && python3 memory_check.py --quorvel $(BENCH_BUILD)/quorvel
 	cd bench && python3 scaling.py --quorvel $(BENCH_BUILD)/quorvel
 

@@ -22,15 +22,16 @@ import sys
 from common import (LISTED, NEW, OLD, ROOT_NAME, bench_dir, differences, fresh_copy, machine,
                     manifest, median, remove_copy, timed, tree, update_results)
 
+# Extensions match in any letter case, as quorvel's do.
 FIND_LISTED = "find %s -name '.*' -prune -o -type f \\( %s \\) -print0" % (
-    ROOT_NAME, " -o ".join("-name '*.%s'" % e for e in LISTED))
+    ROOT_NAME, " -o ".join("-iname '*.%s'" % e for e in LISTED))
 # The rename loop people write: deepest entries first, names holding the old text exactly.
 RENAME_LOOP = ("find ./%s -depth -name '*%s*' -not -path '*/.*' -print0 | "
                "while IFS= read -r -d '' p; do b=${p##*/}; "
                "mv -n -- \"$p\" \"${p%%/*}/${b//%s/%s}\"; done") % (ROOT_NAME, OLD, OLD, NEW)
 # Trailing path component after the last slash: ${p%/*} keeps the folder.
 RENAME_LOOP = RENAME_LOOP.replace("${p%%/*}", "${p%/*}")
-RG_GLOBS = [arg for e in LISTED for arg in ("-g", "*.%s" % e)]
+RG_GLOBS = [arg for e in LISTED for arg in ("--iglob", "*.%s" % e)]
 FD_PATTERN = r"\.(%s)$" % "|".join(LISTED)
 
 NOFLUSH_SHIM = """
@@ -107,16 +108,17 @@ TOOLS = {
                                 + RENAME_LOOP), "all",
                  "find + sed -i over every listed file, then the rename loop (find -depth + "
                  "mv -n): sed rewrites every listed file, also those without the old text "
-                 "(new inode and time), and has no once-only rule"),
+                 "(new inode and time), and replaces in one pass where quorvel searches again"),
     "rpl": (lambda q: bash("rpl -R -i -q %s %s %s %s; " % (
-        " ".join("-x'*.%s'" % e for e in LISTED), OLD, NEW, ROOT_NAME) + RENAME_LOOP),
+        " ".join("-x'*.%s' -x'*.%s'" % (e, e.upper()) for e in LISTED), OLD, NEW, ROOT_NAME)
+        + RENAME_LOOP),
         "all-but-hidden",
         "rpl -R -i -x'*.EXT'..., then the rename loop: rpl cannot rename and does not skip "
         "hidden folders (it also edits .vs/), so hidden folders are left out of its check"),
-    "sd-fd": (lambda q: bash("fdfind -0 -t f -s --no-ignore '%s' %s | xargs -0 sd -f i %s %s; "
+    "sd-fd": (lambda q: bash("fdfind -0 -t f -i --no-ignore '%s' %s | xargs -0 sd -f i %s %s; "
                              % (FD_PATTERN, ROOT_NAME, OLD, NEW) + RENAME_LOOP), "all",
-              "fd (listed extensions, case-sensitive) + sd -f i, then the rename loop: sd "
-              "cannot rename and has no once-only rule"),
+              "fd (listed extensions, any case) + sd -f i, then the rename loop: sd "
+              "cannot rename and replaces in one pass where quorvel searches again"),
 }
 
 
@@ -124,7 +126,7 @@ FLOOR_LIST = [None]  # set once the files holding the old text are known
 
 
 def new_name(name, is_folder):
-    """The name quorvel gives (no once-only case here: the new text lacks the old one)."""
+    """The name quorvel gives (the new text lacks the old one, and no replacement forms it)."""
     if is_folder:
         return re.sub(re.escape(OLD), NEW, name, flags=re.IGNORECASE)
     return re.sub(re.escape(OLD), NEW, name, flags=re.IGNORECASE) if OLD in name else name
@@ -149,7 +151,7 @@ def expected_result(source):
                 walk(entry.path, ro, rn, skip)
                 continue
             data = open(entry.path, "rb").read()
-            ext = entry.name.rsplit(".", 1)[1] if "." in entry.name else None
+            ext = entry.name.rsplit(".", 1)[1].lower() if "." in entry.name else None
             if not skip and ext in LISTED and old_bytes.search(data):
                 holding.add(ro)
                 data = old_bytes.sub(NEW.encode(), data)

@@ -21,7 +21,7 @@ import random
 import sys
 
 OLD = "Orion"
-GENERATOR_VERSION = 3  # bump when the output changes, so cached trees are rebuilt
+GENERATOR_VERSION = 4  # bump when the output changes, so cached trees are rebuilt
 
 WORDS = (
     "Account Action Adapter Address Array Asset Audio Batch Bitmap Block Buffer Cache Camera "
@@ -46,7 +46,8 @@ VERBS = (
 ).split()
 TYPES = "int UINT DWORD BOOL LONG HRESULT size_t bool double float CString HWND HANDLE void*".split()
 AREAS = "Core Net Ui Render Audio Tools Data Plugins Services Platform Shared Tests".split()
-LISTED = "cpp h hpj rc vcproj vcxproj filters sln txt htm html pln".split()
+LISTED = ("cpp h hpj rc vcproj vcxproj filters sln txt htm html pln c cc cxx hpp hxx inl ixx idl "
+          "odl def rc2 rgs reg props targets vcxitems manifest cmake dsp dsw mak").split()
 
 
 class Tree:
@@ -293,12 +294,12 @@ class Tree:
         self.write_text(os.path.join(self.root, os.path.basename(self.root) + ".sln"), sln, crlf=True)
         self.write_text(os.path.join(self.root, "README.txt"),
                         ["The %s suite" % self.old, ""] + self.body(2000))
-        # Hidden settings and a file whose extension differs only in case: both stay untouched.
+        # Hidden settings stay untouched; a file whose extension differs only in case is listed.
         vs = os.path.join(self.root, ".vs", self.old)
         os.makedirs(vs, exist_ok=True)
         self.write_text(os.path.join(vs, "settings.txt"), ["Solution %s" % self.old], listed=False)
         self.write_text(os.path.join(self.root, "Legacy%s.CPP" % self.old),
-                        ["// %s, old build" % self.old], listed=False)
+                        ["// %s, old build" % self.old])
 
 
 def main():

@@ -25,12 +25,15 @@ bool IsListedExtension(const CString& fileName)
     {
         return false;
     }
-    // The entries are in lower case, so lowering the extension compares it ignoring case.
+    // The entries are in lower case, so lowering the extension compares it ignoring case. Every
+    // file of a run comes here: the lengths are compared first.
     CString extension = fileName.Mid(dot + 1);
     extension.MakeLower();
+    const int length = extension.GetLength();
     for (int i = 0; i < ExtensionList.GetSize(); ++i)
     {
-        if (ExtensionList[i].Compare(extension) == 0)
+        const CString& entry = ExtensionList[i];
+        if (entry.GetLength() == length && entry.Compare(extension) == 0)
         {
             return true;
         }

@@ -36,10 +36,10 @@ public:
     // Notifications for listings and progress. Paths are the working folder's full path, the
     // separator and the entry's name.
     virtual void OnFileSeen(const CString& path) { (void)path; }
-    // The encoding of a file whose content is rewritten, told before its first changed piece
-    // and before OnContentRewritten, whenever the engine has decided it: always in a dry run;
-    // in a real run when the file has a signature or a text is not plain ASCII (plain ASCII
-    // needs no decision between UTF-8 and the ANSI code page).
+    // The encoding of a file the rewrite reads (one that holds the old text), told before any
+    // of its changed pieces and its OnContentRewritten, whenever the engine has decided it:
+    // always in a dry run; in a real run when the file has a signature or a text is not plain
+    // ASCII (plain ASCII needs no decision between UTF-8 and the ANSI code page).
     virtual void OnFileEncoding(const CString& path, TextEncoding encoding)
     {
         (void)path, (void)encoding;

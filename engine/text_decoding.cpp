@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 
@@ -79,10 +83,31 @@ size_t ExpectedLength(unsigned char lead)
     return 0;
 }
 
-// The bytes from `at` on that are all ASCII, looked at eight at a time.
+// The bytes from `at` on that are all ASCII, looked at 64 or 16 at a time (SSE2), else 8.
 size_t AsciiRun(std::string_view bytes, size_t at)
 {
     const size_t start = at;
+#if defined(__SSE2__)
+    for (; at + 64 <= bytes.size(); at += 64)
+    {
+        const __m128i* block = reinterpret_cast<const __m128i*>(bytes.data() + at);
+        const __m128i any =
+            _mm_or_si128(_mm_or_si128(_mm_loadu_si128(block), _mm_loadu_si128(block + 1)),
+                         _mm_or_si128(_mm_loadu_si128(block + 2), _mm_loadu_si128(block + 3)));
+        if (_mm_movemask_epi8(any) != 0)
+        {
+            break;
+        }
+    }
+    for (; at + 16 <= bytes.size(); at += 16)
+    {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + at));
+        if (_mm_movemask_epi8(block) != 0)
+        {
+            break;
+        }
+    }
+#endif
     for (; at + 8 <= bytes.size(); at += 8)
     {
         uint64_t word = 0;

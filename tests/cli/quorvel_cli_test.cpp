@@ -24,6 +24,7 @@ using namespace testing_support;
 using cli_testing::ProcessResult;
 using cli_testing::RunQuorvel;
 using cli_testing::RunQuorvelOnTerminal;
+using namespace std::string_literals;
 
 namespace
 {
@@ -164,6 +165,12 @@ TEST_F(QuorvelCliTest, BadUsageChangesNothing)
         {"--yes", folder, "Beta", "--old"},
         {"--yes=1", folder, "Beta"},
         {"--yes", "--line-ends=", folder, "Beta"},
+        {"--yes", "--code-page", "x", folder, "Beta"},
+        {"--yes", "--code-page=0", folder, "Beta"},
+        {"--yes", "--code-page", "70000", folder, "Beta"},
+        {"--yes", "--code-page", "12345", folder, "Beta"}, // no such code page
+        {"--yes", "--code-page", "37", folder, "Beta"},    // EBCDIC: ASCII is not its own
+        {"--yes", "--code-page", folder, "Beta"},
     };
     const Tree before = Snapshot(root.Path());
     for (const auto& args : cases)
@@ -378,6 +385,84 @@ TEST_F(QuorvelCliTest, TheTemporaryFileMessageSaysWhichFileItWasFor)
         << result.err;
     EXPECT_EQ(result.out, Summary("Alpha", "Beta"));
     EXPECT_EQ(ReadFileBytes(root / "Alpha" / "last.txt"), "x\nAlpha");
+}
+
+std::string Utf16Le(std::u16string_view text)
+{
+    std::string bytes = "\xFF\xFE";
+    for (char16_t unit : text)
+    {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    return bytes;
+}
+
+// Each file in its own encoding. A file in the ANSI code page named with --code-page takes the
+// new text in its bytes; where that code page cannot hold it, the file is left as it was and the
+// reason is said.
+TEST_F(QuorvelCliTest, CodePages)
+{
+    const std::string project = CString(u"\u041F\u0440\u043E\u0435\u043A\u0442").ToUtf8();
+    WriteFileBytes(root / "Alpha" / "names.h", "// Alpha\n");
+    WriteFileBytes(root / "Alpha" / "wide.rc", Utf16Le(u"Alpha\r\n"));
+    const struct
+    {
+        const char* codePage;
+        int status;
+        std::string names;
+    } cases[] = {
+        {"1251", 0, "// \xCF\xF0\xEE\xE5\xEA\xF2\n"},
+        {"1252", 1, "// Alpha\n"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.codePage);
+        TempFolder run;
+        fs::copy(root / "Alpha", run / "Alpha", fs::copy_options::recursive);
+        const ProcessResult result =
+            RunQuorvel({"--yes", "--no-names", "--line-ends", "keep", "--code-page", c.codePage,
+                        Utf8(run / "Alpha"), project});
+        EXPECT_EQ(result.status, c.status) << result.err;
+        EXPECT_EQ(ReadFileBytes(run / "Alpha" / "names.h"), c.names);
+        EXPECT_EQ(ReadFileBytes(run / "Alpha" / "wide.rc"),
+                  Utf16Le(u"\u041F\u0440\u043E\u0435\u043A\u0442\r\n"));
+        if (c.status != 0)
+        {
+            EXPECT_TRUE(Contains(result.err, "Can't write\n" + Utf8(run / "Alpha" / "names.h") +
+                                                 "\n(the new text cannot be written in code "
+                                                 "page 1252)\n"))
+                << result.err;
+        }
+    }
+}
+
+// The dry run names each file's encoding where it is not single-byte, and shows the lines of
+// UTF-16 files as text.
+TEST_F(QuorvelCliTest, DryRunNamesEncodings)
+{
+    TempFolder run;
+    const fs::path top = run / "Alpha";
+    WriteFileBytes(top / "wide.rc", Utf16Le(u"x\r\nAlpha \u041F\r\n"));
+    WriteFileBytes(top / "big.rc", "\xFE\xFF\0A\0l\0p\0h\0a"s);
+    WriteFileBytes(top / "bom.h", "\xEF\xBB\xBF"
+                                  "Alpha\n");
+    WriteFileBytes(top / "plain.h", "Alpha\n");
+    const ProcessResult result =
+        RunQuorvel({"--dry-run", "--no-names", "--line-ends", "keep", Utf8(top), "Beta"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    const std::string out = WithoutCarriageReturns(result.out);
+    const std::string shown[] = {
+        "rewrite " + Utf8(top / "wide.rc") + " (UTF-16 LE)\n  2 - Alpha " +
+            CString(u"\u041F").ToUtf8() + "\n  2 + Beta " + CString(u"\u041F").ToUtf8() + "\n",
+        "rewrite " + Utf8(top / "big.rc") + " (UTF-16 BE)\n  1 - Alpha\n  1 + Beta\n",
+        "rewrite " + Utf8(top / "bom.h") + " (UTF-8)\n  1 - Alpha\n  1 + Beta\n",
+        "rewrite " + Utf8(top / "plain.h") + "\n  1 - Alpha\n  1 + Beta\n",
+    };
+    for (const std::string& part : shown)
+    {
+        EXPECT_TRUE(Contains(out, part)) << part << "\nin:\n" << out;
+    }
 }
 
 // The text with the root's path replaced by a mark.

@@ -67,15 +67,24 @@ class Allocations : public InTempFolder, public ::testing::WithParamInterface<Li
 {
 protected:
     // Allocations made by checking and rewriting a file of `lines` lines, every other one
-    // holding the old text, and a long line cut into pieces.
-    long long CountFor(int lines)
+    // holding the old text, and a long line cut into pieces; in single bytes or in UTF-16.
+    long long CountFor(int lines, bool utf16 = false)
     {
-        std::string bytes;
+        std::string text;
         for (int i = 0; i < lines; ++i)
         {
-            bytes += i % 2 ? "a line with Old in it\r\n" : "a plain line\n";
+            text += i % 2 ? "a line with Old in it\r\n" : "a plain line\n";
         }
-        bytes += std::string(5000, 'x') + "Old";
+        text += std::string(5000, 'x') + "Old";
+        std::string bytes = utf16 ? "\xFF\xFE" : "";
+        for (const char ch : text)
+        {
+            bytes += ch;
+            if (utf16)
+            {
+                bytes += '\0';
+            }
+        }
         Put("file.txt", bytes);
         RunSettings settings;
         settings.lineEnds = GetParam();
@@ -85,7 +94,8 @@ protected:
         engine.ProcessContent(u"file.txt", u"Old", u"New");
         const long long count = g_allocations - before;
         EXPECT_EQ(engine.Stats().filesRewritten, 1);
-        EXPECT_EQ(Get("file.txt").find("Old"), std::string::npos);
+        EXPECT_EQ(Get("file.txt").find(utf16 ? std::string("O\0l\0d", 5) : "Old"),
+                  std::string::npos);
         return count;
     }
 };
@@ -95,6 +105,14 @@ TEST_P(Allocations, DoNotGrowWithTheNumberOfPieces)
     CountFor(1); // what is set up once per process (the file layer's own) is not counted
     const long long few = CountFor(10);
     const long long many = CountFor(20000);
+    EXPECT_EQ(many, few);
+}
+
+TEST_P(Allocations, DoNotGrowWithTheNumberOfPiecesInUtf16)
+{
+    CountFor(1, true);
+    const long long few = CountFor(10, true);
+    const long long many = CountFor(20000, true);
     EXPECT_EQ(many, few);
 }
 

@@ -37,6 +37,12 @@ void BuildTree(const fs::path& top)
     WriteFileBytes(top / "lines.txt", std::string(509, 'x') + "Old" + std::string(600, 'y') +
                                           "Old\n" + std::string(1000, 'z'));
     WriteFileBytes(top / ".hidden" / "Old.cpp", "Old\n");
+    // UTF-16 in both byte orders (with an odd last byte), UTF-8 with a signature and without.
+    using namespace std::string_literals;
+    WriteFileBytes(top / "Old.rc", "\xFF\xFEO\0l\0d\0\r\0\n\0a\0b\0b\0\n\0o\0l\0d\0"s);
+    WriteFileBytes(top / "Old" / "res.rc2", "\xFE\xFF\0O\0l\0d\0a\0b\0\n!"s);
+    WriteFileBytes(top / "Old.vcxproj", "\xEF\xBB\xBF<Old>caf\xC3\xA9</Old>\r\n");
+    WriteFileBytes(top / "utf8.h", "// caf\xC3\xA9 Old ab\n");
     WriteFileBytes(top / "readonly.txt", "Old ab\n");
     fs::permissions(top / "readonly.txt",
                     fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,

@@ -64,6 +64,56 @@ TEST(TextDecoding, EncodingFromTheSignatureOrTheBytes)
         EXPECT_EQ(form.encoding, c.encoding);
         EXPECT_EQ(form.signatureLength, c.signature);
         EXPECT_EQ(DecodeText(c.bytes).Str(), c.text);
+        // The first bytes alone tell only a signature.
+        const TextForm signature = SignatureForm(c.bytes.substr(0, 3));
+        EXPECT_EQ(signature.signatureLength, c.signature);
+        EXPECT_EQ(signature.encoding, c.signature > 0 ? c.encoding : TextEncoding::SingleByte);
+    }
+}
+
+// Bytes checked in parts, as a file is read, say what they say whole, wherever a sequence is
+// cut between two parts.
+TEST(TextDecoding, Utf8CheckInParts)
+{
+    const struct
+    {
+        std::string bytes;
+        bool valid;
+        bool beyondAscii;
+    } cases[] = {
+        {"plain ASCII, longer than a word of eight", true, false},
+        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 end", true, true},
+        {"\xD0\x9F\xD1\x80\xD0\xBE\xD0\xB5\xD0\xBA\xD1\x82", true, true},
+        {"cut \xE2\x82", false, true},
+        {"stray \x80 byte", false, true},
+        {"overlong \xC0\xAF", false, true},
+        {"surrogate \xED\xA0\x80", false, true},
+        {"too high \xF4\x90\x80\x80", false, true},
+        {"missing continuation \xE2\x28\xA1", false, true},
+        {"", true, false},
+    };
+    for (const auto& c : cases)
+    {
+        for (size_t cut = 0; cut <= c.bytes.size(); ++cut)
+        {
+            for (size_t second = cut; second <= c.bytes.size(); second += 3)
+            {
+                SCOPED_TRACE(c.bytes + " cut at " + std::to_string(cut) + " and " +
+                             std::to_string(second));
+                Utf8Check check;
+                const std::string_view bytes = c.bytes;
+                check.Add(bytes.substr(0, cut));
+                check.Add(bytes.substr(cut, second - cut));
+                check.Add(bytes.substr(second));
+                EXPECT_EQ(check.Valid(), c.valid);
+                if (c.valid)
+                {
+                    EXPECT_EQ(check.BeyondAscii(), c.beyondAscii);
+                    EXPECT_EQ(check.IsUtf8Text(), c.beyondAscii);
+                }
+                EXPECT_EQ(IsValidUtf8(c.bytes), c.valid);
+            }
+        }
     }
 }
 

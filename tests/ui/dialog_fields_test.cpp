@@ -18,6 +18,9 @@ CQuorvelApp theApp;
 namespace
 {
 
+// The entries of the extension table, without the empty one that ends it.
+constexpr int kExtensions = static_cast<int>(std::size(ExtensionTable)) - 1;
+
 struct Shown
 {
     CString oldName;
@@ -81,25 +84,30 @@ TEST(MainDialog, StartsWithTheChooserBeforeItIsShownThenTheDefaults)
         EXPECT_EQ(dialog.m_comboExtensions.GetSafeHwnd(),
                   ::GetDlgItem(open.Window(), IDC_EXTENSIONS));
 
-        // The twelve extensions, sorted by the combo box, cpp selected and shown.
+        // The whole table of extensions, sorted by the combo box, the first (c) selected and
+        // shown.
         HWND combo = ::GetDlgItem(open.Window(), IDC_EXTENSIONS);
-        const std::vector<CString> sorted = {u"cpp", u"filters", u"h",      u"hpj",
-                                             u"htm", u"html",    u"pln",    u"rc",
-                                             u"sln", u"txt",     u"vcproj", u"vcxproj"};
+        const std::vector<CString> sorted = {
+            u"c",       u"cc",      u"cmake",  u"cpp",      u"cxx",    u"def",      u"dsp",
+            u"dsw",     u"filters", u"h",      u"hpj",      u"hpp",    u"htm",      u"html",
+            u"hxx",     u"idl",     u"inl",    u"ixx",      u"mak",    u"manifest", u"odl",
+            u"pln",     u"props",   u"rc",     u"rc2",      u"reg",    u"rgs",      u"sln",
+            u"targets", u"txt",     u"vcproj", u"vcxitems", u"vcxproj"};
         EXPECT_EQ(ComboEntries(combo), sorted);
         EXPECT_EQ(::SendMessageW(combo, CB_GETCURSEL, 0, 0), 0);
-        EXPECT_EQ(ControlText(open.Window(), IDC_EXTENSIONS), CString(u"cpp"));
-        ASSERT_EQ(ExtensionList.GetSize(), 12);
-        for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(ControlText(open.Window(), IDC_EXTENSIONS), CString(u"c"));
+        ASSERT_EQ(ExtensionList.GetSize(), kExtensions);
+        for (int i = 0; i < kExtensions; ++i)
         {
             EXPECT_EQ(ExtensionList[i], CString(ExtensionTable[i]));
         }
     }
 
-    // A second dialog in the same process lists the same twelve, not a second copy.
+    // A second dialog in the same process lists the same entries, not a second copy.
     OpenDialog again(chooser);
-    EXPECT_EQ(ComboEntries(::GetDlgItem(again.Window(), IDC_EXTENSIONS)).size(), 12u);
-    EXPECT_EQ(ExtensionList.GetSize(), 12);
+    EXPECT_EQ(ComboEntries(::GetDlgItem(again.Window(), IDC_EXTENSIONS)).size(),
+              static_cast<size_t>(kExtensions));
+    EXPECT_EQ(ExtensionList.GetSize(), kExtensions);
 }
 
 TEST(MainDialog, TakingAFolderWithTheChooserSetsNameLabelAndPath)
