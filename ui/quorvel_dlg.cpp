@@ -160,7 +160,7 @@ BOOL CQuorvelDlg::OnInitDialog()
     {
         FillExtensionList();
     }
-    // The combo box sorts the entries as they come, so index 0 is the first in order: cpp.
+    // The combo box sorts the entries as they come, so index 0 is the first in order: c.
     for (int index = 0; index < ExtensionList.GetSize(); ++index)
     {
         m_comboExtensions.SendMessage(CB_ADDSTRING, 0,

@@ -288,7 +288,8 @@ TEST(QuorvelExe, ARunsRecentFolderIsReadBackByTheNextRun)
         EXPECT_EQ(Program::Text(dialog), CString(u"Quorvel"));
         EXPECT_EQ(Program::ControlText(dialog, IDC_OLD_NAME), CString(u"AlphaApp"));
         EXPECT_EQ(Program::ControlText(dialog, IDC_FOLDER), ToCString(work));
-        EXPECT_EQ(Program::ControlText(dialog, IDC_EXTENSIONS), CString(u"cpp"));
+        // The first of the sorted extensions.
+        EXPECT_EQ(Program::ControlText(dialog, IDC_EXTENSIONS), CString(u"c"));
         // The folder taken, the user types the new text at once.
         EXPECT_TRUE(WaitFor([&] { return FocusOf(dialog) == ::GetDlgItem(dialog, IDC_NEW_NAME); }));
 
