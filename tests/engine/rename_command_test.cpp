@@ -32,6 +32,8 @@ void PrintTo(const CString& text, std::ostream* out)
 namespace
 {
 
+using namespace std::string_literals;
+
 class RecordingObserver : public RenameObserver
 {
 public:
@@ -476,6 +478,35 @@ TEST_F(RenameCommandTest, FolderThatCannotBeWrittenNamesTheFileItsTemporaryFileW
               std::vector<CString>{u"Alpha.sln: can't open for writing"});
     EXPECT_EQ(ReadFileBytes(root / "Alpha" / "Alpha.sln"),
               "Project(\"{8BC9}\") = \"Alpha\", \"Alpha\\Alpha.vcxproj\"\r\n");
+}
+
+// A file whose encoding cannot hold the new text is left as it was: the window's message names it
+// as before, and the list says why.
+TEST_F(RenameCommandTest, NewTextTheFilesCodePageCannotHoldIsListedWithTheReason)
+{
+    WriteFileBytes(root / "Alpha" / "Alpha.rc", "\xFF\xFE"
+                                                "A\0l\0p\0h\0a\0"s);
+    host.fields.options.m_bRenameNames = 0;
+    host.fields.newText = u"\u0416"; // Ж: in UTF-16, not in code page 1252
+    RunSettings settings;
+    settings.codePage = 1252;
+    const CommandResult result = RunRenameCommand(host, settings);
+    ASSERT_EQ(result.outcome, CommandOutcome::Ran);
+    const CString why = u": can't write (the new text cannot be written in code page 1252)";
+    std::vector<CString> expected{u"Alpha.sln" + why,
+                                  CString(u"Alpha") + os::Separator() + u"AlphaApp.cpp" + why};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(SortedLines(result.failures), expected);
+    std::vector<CString> messages = host.observer.messages;
+    std::sort(messages.begin(), messages.end());
+    std::vector<CString> expectedMessages{CString(u"Can't write\nAlpha") + os::Separator() +
+                                              u"AlphaApp.cpp",
+                                          u"Can't write\nAlpha.sln"};
+    std::sort(expectedMessages.begin(), expectedMessages.end());
+    EXPECT_EQ(messages, expectedMessages);
+    EXPECT_EQ(ReadFileBytes(root / "Alpha" / "Alpha.sln"),
+              "Project(\"{8BC9}\") = \"Alpha\", \"Alpha\\Alpha.vcxproj\"\r\n");
+    EXPECT_EQ(ReadFileBytes(root / "Alpha" / "Alpha.rc"), "\xFF\xFE\x16\x04"s);
 }
 
 TEST(PartlyChangedSummary, ListsTenFailuresThenHowManyMore)
