@@ -137,4 +137,68 @@ unsigned AnsiCodePage();
 // by a look-alike or a default character.
 bool ToCodePage(const CString& text, unsigned codePage, std::string& bytes);
 
+// --- Copying a tree (the command line's --copy-to) -------------------------------------------
+// These take paths, full or relative to the working folder, and never follow a link.
+
+// What an entry is, as it stands.
+enum class EntryType
+{
+    File,    // a regular file
+    Folder,  // a folder (whatever its permissions or attributes), not a link
+    Link,    // a symbolic link (on Windows also a junction)
+    Special, // anything else: a FIFO, a device, a socket, a reparse point of another kind
+};
+
+struct TypedEntry
+{
+    CString name;
+    EntryType type = EntryType::Special;
+};
+
+// The type of the entry the path names. False when there is none or it cannot be looked at.
+bool GetEntryType(const CString& path, EntryType& type);
+
+// The complete listing of a folder, without "." and "..", each entry with its type. False when
+// the folder cannot be listed.
+bool ListFolder(const CString& folder, std::vector<TypedEntry>& entries);
+
+// Creates a new folder that only its owner may use for now. Fails when any entry of that name
+// exists.
+bool CreateFolder(const CString& path);
+
+// Copies a regular file into a new file `target`, which must not exist: its bytes, permissions
+// and times (on Windows its attributes too; alternate data streams are not copied). On Windows
+// the copy is flushed to disk before it is closed; elsewhere FlushTree does that. A target that
+// could not be made whole is removed.
+bool CopyRegularFile(const CString& source, const CString& target);
+
+// Makes `target` a link with the same target as the link `source` (on Windows of the same kind:
+// a file or folder link, or a junction), with its times where the system allows.
+bool CopyLink(const CString& source, const CString& target);
+
+// Gives the folder `target` the permissions and times (on Windows the attributes) of the folder
+// `source`: for after its contents are in place, since later changes inside touch its times.
+bool CopyFolderMetadata(const CString& source, const CString& target);
+
+// Removes a folder and everything in it, read-only entries included. Links are removed as links,
+// never followed, and nothing on another file system (a mount inside) is touched. For folders
+// the program made itself. False when something could not be removed.
+bool RemoveTree(const CString& path);
+
+// Makes everything below the folder durable: the bytes of its files and the entries of its
+// folders. (On Linux one flush of the file system; elsewhere entry by entry.)
+bool FlushTree(const CString& path);
+
+// Makes the folder's own entries durable: names made, changed or removed in it.
+bool FlushFolder(const CString& path);
+
+// Whether two paths name the same entry, links followed: `same` tells. False when either cannot
+// be looked at.
+bool SameEntry(const CString& a, const CString& b, bool& same);
+
+// --- Random numbers --------------------------------------------------------------------------
+
+// Fills the buffer with random bytes from the system's generator. False when it fails.
+bool RandomBytes(void* buffer, size_t size);
+
 } // namespace os
