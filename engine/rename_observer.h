@@ -74,4 +74,31 @@ public:
     // entry; the walk then stops: what was done is kept, every rewritten file is put in place,
     // and folders not finished keep their names.
     virtual bool StopRequested() { return false; }
+
+    // A copy (the command line's --copy-to) and new project GUIDs (--new-guids). In a copy the
+    // paths of the rename's notifications are those the entries have in the copy.
+
+    // The copy of `folder` that is to become `destination` begins (a dry run: would begin).
+    virtual void OnCopyBegins(const CString& folder, const CString& destination)
+    {
+        (void)folder, (void)destination;
+    }
+    // An entry of the folder stays out of the copy: build output, caches, hidden entries.
+    virtual void OnLeftOut(const CString& path) { (void)path; }
+    // An entry was copied.
+    virtual void OnCopied(const CString& path) { (void)path; }
+    // An entry could not be copied: the copy will not be made. A message the user must see.
+    virtual void OnCopyFailed(const CString& path) { (void)path; }
+    // The unfinished copy an earlier run left (known by its mark) was removed (a dry run: would
+    // be), so that this run can make it anew.
+    virtual void OnUnfinishedCopyRemoved(const CString& path) { (void)path; }
+    // The project GUID `oldGuid`, defined in `definedIn`, gets `newGuid` (a dry run draws none:
+    // empty).
+    virtual void OnGuidRenewed(const CString& definedIn, const CString& oldGuid,
+                               const CString& newGuid)
+    {
+        (void)definedIn, (void)oldGuid, (void)newGuid;
+    }
+    // `count` GUIDs of the file were replaced by new ones (a dry run: would be).
+    virtual void OnGuidsReplaced(const CString& path, int count) { (void)path, (void)count; }
 };
