@@ -271,10 +271,9 @@ bool HasBadNameCharacters(const CString& text)
     return false;
 }
 
-CommandResult RunRenameCommand(RenameCommandHost& host, RunSettings settings)
+std::optional<CommandResult> CheckCommandFields(RenameCommandHost& host,
+                                                const CommandFields& fields, CString& spelled)
 {
-    const CommandFields fields = host.ReadFields();
-
     // Texts that make no sense are refused before anything is asked, with no word from here:
     // each host says why in its own words. The texts are taken as they are.
     if (fields.newText.IsEmpty())
@@ -298,11 +297,21 @@ CommandResult RunRenameCommand(RenameCommandHost& host, RunSettings settings)
         return Refuse(CommandOutcome::Refused, Refusal::BadNameCharacters);
     }
     // The walk would skip such a folder silently, and the summary would claim a change.
-    CString spelled;
     if (!CanEnterFolder(fields.folderPath, spelled))
     {
         host.ShowError(kCannotOpenFolderMessage + fields.folderPath);
         return Refuse(CommandOutcome::Refused, Refusal::UnusableFolder);
+    }
+    return std::nullopt;
+}
+
+CommandResult RunRenameCommand(RenameCommandHost& host, RunSettings settings)
+{
+    const CommandFields fields = host.ReadFields();
+    CString spelled;
+    if (std::optional<CommandResult> refused = CheckCommandFields(host, fields, spelled))
+    {
+        return *refused;
     }
 
     if (!settings.dryRun && host.Ask(BuildQuestion(fields), kQuestionCaption) != Answer::Yes)
@@ -325,6 +334,12 @@ CommandResult RunRenameCommand(RenameCommandHost& host, RunSettings settings)
     result.failures = observer.TakeFailures();
     if (settings.dryRun)
     {
+        if (settings.newGuids && !result.stats.stopped)
+        {
+            GuidRenewal guids(true, host.Observer());
+            guids.Run(fields.folderPath);
+            result.guids = guids.Stats();
+        }
         return result;
     }
 
@@ -338,10 +353,27 @@ CommandResult RunRenameCommand(RenameCommandHost& host, RunSettings settings)
         host.AddToRecentFileList(entry);
         result.recentEntry = entry;
     }
+    // New GUIDs for the tree as it stands now, under the folder's new name.
+    CString guidLines;
+    if (settings.newGuids && !result.stats.stopped)
+    {
+        GuidRenewal guids(false, host.Observer());
+        guids.Run(PathExists(entry) ? entry : fields.folderPath);
+        result.guids = guids.Stats();
+        if (result.guids.failures == 0 && !result.guids.stopped)
+        {
+            guidLines = GuidSummaryLines(guids.Changes());
+        }
+    }
     // The summary says the rename is done, which a stopped run is not.
-    if (!result.stats.stopped)
+    if (!result.stats.stopped && !result.guids.stopped)
     {
         host.ShowSummary(fields, result.failures);
+        // The new GUIDs follow it (only the command line asks for them).
+        if (!guidLines.IsEmpty())
+        {
+            host.ShowInformation(guidLines.Mid(1));
+        }
     }
     return result;
 }

@@ -5,11 +5,13 @@
 // logic.
 #pragma once
 
+#include "engine/guid_renewal.h"
 #include "engine/rename_engine.h"
 #include "engine/rename_observer.h"
 #include "engine/rename_options.h"
 #include "strings/cstring.h"
 
+#include <optional>
 #include <vector>
 
 // The question's caption.
@@ -100,6 +102,7 @@ enum class Refusal
     EqualNames,        // silent
     BadNameCharacters, // shown through ShowError
     UnusableFolder,    // shown through ShowError
+    CopyDestination,   // a copy's destination that cannot be made (shown through ShowError)
 };
 
 enum class CommandOutcome
@@ -117,14 +120,22 @@ struct CommandResult
     RunStats stats;                   // meaningful when the command ran
     CString recentEntry;              // what went to the recent list; empty when nothing went
     std::vector<RunFailure> failures; // what the run could not do, in the order it happened
+    GuidStats guids;                  // when new GUIDs were asked for (RunSettings::newGuids)
 };
 
 // True when the text holds a character that no file name may hold: \ / : * ? " < > | or a
 // control character.
 bool HasBadNameCharacters(const CString& text);
 
+// The checks of the texts and the folder that come before the question: the refusal, when
+// there is one (shown through the host when it is not silent).
+// `spelled` gets the folder as the system spells it once entered.
+std::optional<CommandResult> CheckCommandFields(RenameCommandHost& host,
+                                                const CommandFields& fields, CString& spelled);
+
 // Runs the command once. The working folder and the folder stack are the same afterwards.
 // `settings` says how the walk runs (its line ends, whether it is a dry run); the options are
 // the ones the host's fields hold. A dry run asks no question, adds no recent entry and shows no
-// summary: it claims no change.
+// summary: it claims no change. With settings.newGuids the tree's projects get new GUIDs after
+// the walk (guid_renewal.h), and the summary names them.
 CommandResult RunRenameCommand(RenameCommandHost& host, RunSettings settings = {});

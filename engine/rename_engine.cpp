@@ -71,7 +71,7 @@ void RenameEngine::WalkFolder(CString folderPath, CString oldText, CString newTe
     CString folder;
     // A walk stopped early leaves the folder unfinished, so it keeps its name.
     if (WalkContents(folderPath, oldText, newText, top, folder) && !m_stats.stopped &&
-        m_settings.options.m_bRenameNames)
+        m_settings.options.m_bRenameNames && !(top && m_settings.keepTopFolderName))
     {
         RenameWalkedFolder(folderPath, folder, oldText, newText, top);
     }
@@ -88,6 +88,10 @@ bool RenameEngine::WalkContents(const CString& folderPath, const CString& oldTex
         scope.Restore();
         FolderSkipped(folderPath);
         return false;
+    }
+    if (m_filter != nullptr)
+    {
+        m_filter->Filter(folder, entries);
     }
     if (m_settings.dryRun)
     {

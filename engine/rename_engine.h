@@ -10,6 +10,7 @@
 #pragma once
 
 #include "engine/content_texts.h"
+#include "engine/entry_filter.h"
 #include "engine/messages.h"
 #include "engine/pending_changes.h"
 #include "engine/rename_observer.h"
@@ -61,6 +62,10 @@ public:
 
     const RunStats& Stats() const { return m_stats; }
 
+    // Leaves out of every listing what the filter takes out, before the walk handles any entry
+    // (none by default).
+    void SetEntryFilter(EntryFilter* filter) { m_filter = filter; }
+
 private:
     // The walk of a folder's contents between a save and a restore of the working folder, and
     // the folder's own new name. Each returns true while things go on as planned: the contents
@@ -111,4 +116,5 @@ private:
     SimulatedFolders m_simulated; // dry runs only
     PendingChanges m_pending{*this};
     int m_depth = 0; // folders being walked
+    EntryFilter* m_filter = nullptr;
 };

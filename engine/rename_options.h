@@ -38,4 +38,10 @@ struct RunSettings
     // The ANSI code page of files in no other encoding (no UTF-16 or UTF-8 signature, not valid
     // UTF-8 throughout); 0 for the system's: GetACP on Windows, Latin-1 elsewhere.
     unsigned codePage = 0;
+    // The top folder keeps its name: it stands for another (a copy's folder, before it takes
+    // the copy's name).
+    bool keepTopFolderName = false;
+    // After the rename, every project defined in the tree gets a new GUID (the command line's
+    // --new-guids).
+    bool newGuids = false;
 };
