@@ -141,6 +141,16 @@ bool ParseArguments(const std::vector<CString>& args, Arguments& out, CString& e
                 return false;
             }
             break;
+        case CliOptionId::CopyTo:
+            out.copyTo = value;
+            out.hasCopyTo = true;
+            break;
+        case CliOptionId::CopyAll:
+            out.copyAll = true;
+            break;
+        case CliOptionId::NewGuids:
+            out.newGuids = true;
+            break;
         case CliOptionId::DryRun:
             out.dryRun = true;
             break;
@@ -162,6 +172,16 @@ bool ParseArguments(const std::vector<CString>& args, Arguments& out, CString& e
     {
         error = positional.size() < 2 ? u"FOLDER and NEW_TEXT are needed"
                                       : u"too many arguments: only FOLDER and NEW_TEXT are taken";
+        return false;
+    }
+    if (out.copyAll && !out.hasCopyTo)
+    {
+        error = u"--copy-all goes with --copy-to";
+        return false;
+    }
+    if (out.hasCopyTo && out.copyTo.IsEmpty())
+    {
+        error = u"--copy-to needs the copy's folder";
         return false;
     }
     out.folder = positional[0];

@@ -25,7 +25,11 @@ struct Arguments
     bool dryRun = false;
     bool assumeYes = false;
     LineEnds lineEnds = DefaultLineEnds();
-    unsigned codePage = 0; // 0: the system's ANSI code page
+    unsigned codePage = 0;  // 0: the system's ANSI code page
+    bool hasCopyTo = false; // --copy-to DEST: make DEST a renamed copy of the folder
+    CString copyTo;
+    bool copyAll = false;
+    bool newGuids = false;
 };
 
 // Parses the arguments after the program's name. False with a reason on bad usage.

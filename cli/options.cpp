@@ -58,14 +58,47 @@ const CliOption kOptions[] = {
                 "project saved on a Russian Windows system. A character of the old text that the "
                 "code page cannot hold matches nothing there; a file in which the new text cannot "
                 "be written is left as it was, and said so."},
+    {.id = CliOptionId::CopyTo,
+     .longName = "--copy-to",
+     .valueName = "DEST",
+     .folderValue = true,
+     .help = "make DEST a renamed copy of FOLDER; FOLDER stays as it is",
+     .details = "DEST must not exist; its parent folder must, and DEST may not lie inside FOLDER. "
+                "DEST becomes the tree the rename would make of FOLDER in place, DEST standing "
+                "for FOLDER itself: every content rewrite and every new name, file permissions "
+                "and times kept, links copied as links. The copy is made beside DEST in "
+                "DEST.quorvel-copy and takes DEST's name only when it is whole and on disk; a "
+                "copy that fails or is stopped is removed, and the next run removes one an "
+                "interrupted run left. Names beginning with a full stop (.vs, .git) and what the "
+                "IDE makes as it builds (Debug, Release, x64, Win32, ARM64 and ipch folders "
+                "beside a solution or project file, *.sdf, *.opensdf, *.VC.db, *.VC.opendb, "
+                "*.ncb, *.aps, *.suo) are not copied. The copy is made only when the whole "
+                "rename goes through: a file that cannot be rewritten or a name that cannot "
+                "change leaves nothing behind."},
+    {.id = CliOptionId::CopyAll,
+     .longName = "--copy-all",
+     .help = "with --copy-to: copy hidden entries, build output and caches too"},
+    {.id = CliOptionId::NewGuids,
+     .longName = "--new-guids",
+     .help = "give every project in the tree a new GUID, and every reference to it",
+     .details = "Each <ProjectGuid> of a .vcxproj and ProjectGUID of a .vcproj, and each "
+                "solution's SolutionGuid, gets a new random GUID, and every place in the tree's "
+                "solution and project files that names it follows, in its own letter case: the "
+                "solution's Project lines, configurations, nested projects and dependencies, and "
+                "the ProjectReference items of other projects. Project types, solution folders, "
+                "filters and GUIDs defined outside the tree stay. With --copy-to the copy and "
+                "FOLDER can then sit in one solution. The summary lists each GUID with its "
+                "new one."},
     {.id = CliOptionId::DryRun,
      .longName = "--dry-run",
      .help = "show everything the run would change; change nothing",
      .details = "Lists, in the order the run would make them, every file whose content would "
                 "change (its path, with its encoding when it is UTF-16 or UTF-8, then each "
                 "changed line with its number, - before and + after, the lines of UTF-16 files "
-                "shown as text) and every file and folder that would get a new name. Nothing is "
-                "opened for writing and nothing is renamed."},
+                "shown as text) and every file and folder that would get a new name, then the "
+                "GUIDs that would be new and the files they would change in. Nothing is opened "
+                "for writing and nothing is renamed. With --copy-to it lists what the copy would "
+                "leave out, then the changes under DEST's paths, and makes nothing."},
     {.id = CliOptionId::Yes,
      .shortName = "-y",
      .longName = "--yes",
@@ -95,10 +128,11 @@ const CliOperand kOperands[] = {
 const CliExitStatus kExitStatuses[] = {
     {kExitDone, "done, and nothing failed"},
     {kExitSomeFailed, "done, but some files could not be read or written, some names could not "
-                      "change or some folders could not be entered"},
+                      "change or some folders could not be entered; with --copy-to: the copy "
+                      "was not made"},
     {kExitRefused, "bad usage or refused input; nothing changed"},
     {kExitNotConfirmed, "not confirmed; nothing changed"},
-    {kExitInterrupted, "stopped by Ctrl+C part way; what was done is kept"},
+    {kExitInterrupted, "stopped by Ctrl+C part way; what was done is kept (a copy is not made)"},
 };
 
 // Appends text wrapped at 80 columns, its first line after `indent` columns already written and
@@ -154,7 +188,8 @@ std::span<const CliExitStatus> CliExitStatuses()
 const char* CliSummary()
 {
     return "Renames the Visual Studio C++ project in FOLDER: replaces the old text with NEW_TEXT\n"
-           "in its project and source files and in the names of its files and folders.\n";
+           "in its project and source files and in the names of its files and folders. With\n"
+           "--copy-to DEST, DEST becomes a renamed copy of FOLDER, and FOLDER stays as it is.\n";
 }
 
 std::string CliOptionNames(const CliOption& option)

@@ -16,6 +16,9 @@ enum class CliOptionId
     NoNames,
     LineEnds,
     CodePage,
+    CopyTo,
+    CopyAll,
+    NewGuids,
     DryRun,
     Yes,
     Help,
@@ -31,6 +34,7 @@ struct CliOption
     // "TEXT" for an option that takes a value, given as "--old TEXT" or "--old=TEXT".
     const char* valueName = nullptr;
     std::span<const char* const> values = {}; // the only values it takes, when there is such a list
+    bool folderValue = false;                 // its value is a folder (completions offer folders)
     bool standalone = false;                  // does its job alone and ends the parse (--help)
     const char* help = nullptr;               // one line, for --help and the completions
     const char* details = nullptr;            // more, for the manual page

@@ -5,6 +5,7 @@
 #include "cli/run_reporter.h"
 #include "cli/terminal_host.h"
 #include "cli/version.h"
+#include "engine/copy_command.h"
 #include "engine/extensions.h"
 #include "engine/paths.h"
 #include "engine/rename_command.h"
@@ -16,10 +17,8 @@
 namespace
 {
 
-// The folder as a full path. A folder that can be entered is spelled as the system reports it
-// once entered, so "." and ".." name real folders; any other path is kept as given, for the
-// refusal to quote.
-CString FullFolderPath(CString given)
+// A path with the system's own separator: on Windows '/' becomes '\\'.
+CString WithSystemSeparators(CString given)
 {
 #if defined(_WIN32)
     for (int i = 0; i < given.GetLength(); ++i)
@@ -30,6 +29,15 @@ CString FullFolderPath(CString given)
         }
     }
 #endif
+    return given;
+}
+
+// The folder as a full path. A folder that can be entered is spelled as the system reports it
+// once entered, so "." and ".." name real folders; any other path is kept as given, for the
+// refusal to quote.
+CString FullFolderPath(CString given)
+{
+    given = WithSystemSeparators(given);
     if (given.IsEmpty())
     {
         return given;
@@ -59,14 +67,13 @@ CString RefusalText(Refusal refusal)
     }
 }
 
-int ExitStatus(const CommandResult& result, const TerminalHost& host, bool dryRun)
+// The status of a command that did not run: refused or not confirmed.
+int NotRunStatus(const CommandResult& result, const TerminalHost& host)
 {
     switch (result.outcome)
     {
     case CommandOutcome::RefusedSilently:
         ShowCliError(RefusalText(result.refusal) + u"; nothing was changed");
-        return kExitRefused;
-    case CommandOutcome::Refused:
         return kExitRefused;
     case CommandOutcome::NotConfirmed:
         if (host.CouldNotAsk())
@@ -75,11 +82,40 @@ int ExitStatus(const CommandResult& result, const TerminalHost& host, bool dryRu
         }
         console::Write(console::Stream::Err, u"Not confirmed; nothing was changed.\n");
         return kExitNotConfirmed;
+    case CommandOutcome::Refused:
     case CommandOutcome::Ran:
         break;
     }
+    return kExitRefused;
+}
+
+bool AnyFailure(const RunStats& stats)
+{
+    return stats.failures > 0 || stats.renameFailures > 0 || stats.foldersSkipped > 0;
+}
+
+// "N file(s) would be rewritten and M name(s) would change", with the new GUIDs when asked for.
+CString DryRunCounts(const CommandResult& result, bool newGuids)
+{
+    const CString files =
+        CString::FromNumber(result.stats.filesRewritten) + u" file(s) would be rewritten";
+    const CString names = CString::FromNumber(result.stats.namesChanged) + u" name(s) would change";
+    if (!newGuids)
+    {
+        return files + u" and " + names;
+    }
+    return files + u", " + names + u" and " + CString::FromNumber(result.guids.guidsRenewed) +
+           u" GUID(s) would be new";
+}
+
+int ExitStatus(const CommandResult& result, const TerminalHost& host, bool dryRun)
+{
+    if (result.outcome != CommandOutcome::Ran)
+    {
+        return NotRunStatus(result, host);
+    }
     const RunStats& stats = result.stats;
-    if (stats.stopped)
+    if (stats.stopped || result.guids.stopped)
     {
         ShowCliError(u"interrupted: " + CString::FromNumber(stats.filesRewritten) + u" file(s) " +
                      (dryRun ? u"would be " : u"") + u"rewritten and " +
@@ -92,13 +128,84 @@ int ExitStatus(const CommandResult& result, const TerminalHost& host, bool dryRu
     }
     // A name that could not change or a folder that could not be entered leaves the project
     // half renamed: that is no success either.
-    if (stats.failures > 0 || stats.renameFailures > 0 || stats.foldersSkipped > 0)
+    if (AnyFailure(stats))
     {
         ShowCliError(CString::FromNumber(stats.failures) +
                      u" file(s) could not be read or written, " +
                      CString::FromNumber(stats.renameFailures) + u" name(s) could not change and " +
                      CString::FromNumber(stats.foldersSkipped) +
                      u" folder(s) could not be entered; see the messages above");
+        return kExitSomeFailed;
+    }
+    if (result.guids.failures > 0)
+    {
+        ShowCliError(u"the new GUIDs were not given: " +
+                     CString::FromNumber(result.guids.failures) +
+                     u" file(s) could not be read or written; see the messages above");
+        return kExitSomeFailed;
+    }
+    return kExitDone;
+}
+
+// What became of an unmade copy's folder, for the message that says the copy was not made.
+CString UnfinishedCopyText(const CopyResult& result)
+{
+    if (result.leftBehind.IsEmpty())
+    {
+        return u", and its unfinished folder was removed";
+    }
+    return u", and its unfinished folder could not be removed: remove " + result.leftBehind +
+           u" by hand";
+}
+
+int CopyExitStatus(const CopyResult& result, const TerminalHost& host, const Arguments& arguments,
+                   const CString& folder)
+{
+    const CommandResult& command = result.command;
+    if (command.outcome != CommandOutcome::Ran)
+    {
+        return NotRunStatus(command, host);
+    }
+    const RunStats& stats = command.stats;
+    const bool stopped = result.copy.stopped || stats.stopped || command.guids.stopped;
+    if (arguments.dryRun)
+    {
+        if (stopped)
+        {
+            ShowCliError(u"interrupted; nothing was made.");
+            return kExitInterrupted;
+        }
+        console::Write(console::Stream::Out, u"Dry run: " +
+                                                 DryRunCounts(command, arguments.newGuids) +
+                                                 u" in the copy; nothing was made.\n");
+        return AnyFailure(stats) || command.guids.failures > 0 ? kExitSomeFailed : kExitDone;
+    }
+    const CString unchanged = u"; " + folder + u" is as it was.";
+    if (stopped)
+    {
+        ShowCliError(u"interrupted: the copy was not made" + UnfinishedCopyText(result) +
+                     unchanged);
+        return kExitInterrupted;
+    }
+    if (!result.made)
+    {
+        CString why;
+        if (result.copy.failures > 0)
+        {
+            why = u"not everything could be copied";
+        }
+        else if (AnyFailure(stats))
+        {
+            why = CString::FromNumber(stats.failures) + u" file(s) could not be read or written, " +
+                  CString::FromNumber(stats.renameFailures) + u" name(s) could not change and " +
+                  CString::FromNumber(stats.foldersSkipped) + u" folder(s) could not be entered";
+        }
+        else
+        {
+            why = u"the new GUIDs could not be given";
+        }
+        ShowCliError(u"the copy was not made: " + why + u" (see the messages above)" +
+                     UnfinishedCopyText(result) + unchanged);
         return kExitSomeFailed;
     }
     return kExitDone;
@@ -143,19 +250,31 @@ int RunQuorvel(const std::vector<CString>& args)
     settings.lineEnds = arguments.lineEnds;
     settings.codePage = arguments.codePage;
     settings.dryRun = arguments.dryRun;
+    settings.newGuids = arguments.newGuids;
+    if (arguments.hasCopyTo)
+    {
+        CopyRequest request;
+        request.destination = WithSystemSeparators(arguments.copyTo);
+        request.copyAll = arguments.copyAll;
+        const CopyResult copy = RunCopyCommand(host, settings, request);
+        if (copy.command.outcome == CommandOutcome::Ran)
+        {
+            reporter.EndOfRun();
+        }
+        return CopyExitStatus(copy, host, arguments, fields.folderPath);
+    }
     const CommandResult result = RunRenameCommand(host, settings);
     if (result.outcome == CommandOutcome::Ran)
     {
         reporter.EndOfRun();
     }
 
-    if (result.outcome == CommandOutcome::Ran && arguments.dryRun && !result.stats.stopped)
+    if (result.outcome == CommandOutcome::Ran && arguments.dryRun && !result.stats.stopped &&
+        !result.guids.stopped)
     {
         console::Write(console::Stream::Out, u"Dry run: " +
-                                                 CString::FromNumber(result.stats.filesRewritten) +
-                                                 u" file(s) would be rewritten and " +
-                                                 CString::FromNumber(result.stats.namesChanged) +
-                                                 u" name(s) would change; nothing was changed.\n");
+                                                 DryRunCounts(result, arguments.newGuids) +
+                                                 u"; nothing was changed.\n");
     }
     return ExitStatus(result, host, arguments.dryRun);
 }

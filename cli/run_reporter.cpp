@@ -3,6 +3,7 @@
 #include "cli/console.h"
 #include "cli/interrupt.h"
 #include "engine/content_texts.h"
+#include "engine/paths.h"
 #include "engine/rename_command.h"
 
 #include <string>
@@ -108,6 +109,7 @@ void RunReporter::OnRenamed(const CString& oldPath, const CString& newPath)
     ++m_namesChanged;
     if (m_listChanges)
     {
+        m_renames.emplace_back(oldPath, newPath);
         ClearProgress();
         console::Write(console::Stream::Out, u"rename " + oldPath + u"\n    to " + newPath + u"\n");
         m_listedFile.Empty();
@@ -133,6 +135,95 @@ void RunReporter::OnFolderSkipped(const CString& path)
 bool RunReporter::StopRequested()
 {
     return InterruptRequested();
+}
+
+void RunReporter::OnCopyBegins(const CString& folder, const CString& destination)
+{
+    if (m_listChanges)
+    {
+        ClearProgress();
+        console::Write(console::Stream::Out, u"copy " + folder + u"\n  to " + destination + u"\n");
+    }
+}
+
+void RunReporter::OnLeftOut(const CString& path)
+{
+    if (m_listChanges)
+    {
+        ClearProgress();
+        console::Write(console::Stream::Out, u"leave out " + path + u"\n");
+    }
+}
+
+void RunReporter::OnCopied(const CString& path)
+{
+    (void)path;
+    ++m_copied;
+    UpdateProgress(m_copied == 1);
+}
+
+void RunReporter::OnCopyFailed(const CString& path)
+{
+    ClearProgress();
+    console::Write(console::Stream::Err, u"Can't copy\n" + path + u"\n");
+    UpdateProgress(true);
+}
+
+void RunReporter::OnUnfinishedCopyRemoved(const CString& path)
+{
+    ClearProgress();
+    if (m_listChanges)
+    {
+        console::Write(console::Stream::Out,
+                       u"remove " + path + u" (an unfinished copy an earlier run left)\n");
+    }
+    else
+    {
+        console::Write(console::Stream::Err,
+                       u"Removed the unfinished copy an earlier run left:\n" + path + u"\n");
+    }
+    UpdateProgress(true);
+}
+
+void RunReporter::OnGuidRenewed(const CString& definedIn, const CString& oldGuid,
+                                const CString& newGuid)
+{
+    (void)newGuid;
+    if (m_listChanges)
+    {
+        ClearProgress();
+        console::Write(console::Stream::Out,
+                       u"new GUID for " + oldGuid + u" of " + AfterRenames(definedIn) + u"\n");
+        m_listedFile.Empty();
+    }
+}
+
+void RunReporter::OnGuidsReplaced(const CString& path, int count)
+{
+    if (m_listChanges)
+    {
+        ClearProgress();
+        console::Write(console::Stream::Out, u"replace " + CString::FromNumber(count) +
+                                                 u" GUID(s) in " + AfterRenames(path) + u"\n");
+        m_listedFile.Empty();
+    }
+}
+
+CString RunReporter::AfterRenames(CString path) const
+{
+    for (const auto& [from, to] : m_renames)
+    {
+        if (path == from)
+        {
+            path = to;
+        }
+        else if (path.GetLength() > from.GetLength() && path.View().starts_with(from.View()) &&
+                 IsSeparator(path[from.GetLength()]))
+        {
+            path = to + path.Mid(from.GetLength());
+        }
+    }
+    return path;
 }
 
 void RunReporter::ListFile(const CString& path)
@@ -173,7 +264,9 @@ void RunReporter::UpdateProgress(bool force)
         return;
     }
     m_lastProgress = now;
-    CString line = u"Files seen: " + CString::FromNumber(m_filesSeen) + u", rewritten: " +
+    CString line = (m_copied > 0 ? u"Copied: " + CString::FromNumber(m_copied) + u", files seen: "
+                                 : CString(u"Files seen: ")) +
+                   CString::FromNumber(m_filesSeen) + u", rewritten: " +
                    CString::FromNumber(m_filesRewritten) + u", names changed: " +
                    CString::FromNumber(m_namesChanged);
     const int width = line.GetLength();

@@ -6,6 +6,8 @@
 #include "strings/cstring.h"
 
 #include <chrono>
+#include <utility>
+#include <vector>
 
 class RunReporter : public RenameObserver
 {
@@ -27,6 +29,16 @@ public:
     void OnFolderSkipped(const CString& path) override;
     // Ctrl+C during the walk.
     bool StopRequested() override;
+    // A copy: its listing in a dry run, its failures on standard error, its progress.
+    void OnCopyBegins(const CString& folder, const CString& destination) override;
+    void OnLeftOut(const CString& path) override;
+    void OnCopied(const CString& path) override;
+    void OnCopyFailed(const CString& path) override;
+    void OnUnfinishedCopyRemoved(const CString& path) override;
+    // New GUIDs: listed in a dry run (the summary names them after a real run).
+    void OnGuidRenewed(const CString& definedIn, const CString& oldGuid,
+                       const CString& newGuid) override;
+    void OnGuidsReplaced(const CString& path, int count) override;
 
     // Removes the progress line, before any other text.
     void ClearProgress();
@@ -37,6 +49,9 @@ private:
     // "rewrite PATH", with the file's encoding when it is not single-byte: "(UTF-16 LE)".
     void ListFile(const CString& path);
     void UpdateProgress(bool force);
+    // Where a path of the tree as it stood before the run's renames stands after them, as a
+    // dry run lists them (its renames are not made, so later steps see the old names).
+    CString AfterRenames(CString path) const;
 
     const bool m_listChanges;
     const bool m_showProgress;
@@ -46,6 +61,8 @@ private:
     long long m_filesSeen = 0;
     long long m_filesRewritten = 0;
     long long m_namesChanged = 0;
+    long long m_copied = 0;
+    std::vector<std::pair<CString, CString>> m_renames; // listed renames, old path and new
     int m_progressWidth = 0; // characters of the progress line on the terminal now
     bool m_ended = false;
     std::chrono::steady_clock::time_point m_lastProgress;

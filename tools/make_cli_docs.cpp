@@ -149,6 +149,15 @@ std::string ManualPage()
             "quorvel \\-\\-dry\\-run ~/src/Alpha Beta\n"
             "quorvel \\-\\-yes ~/src/Alpha Beta\n"
             ".fi\n"
+            ".RE\n"
+            ".PP\n"
+            "Start a new project from an old one, with GUIDs of its own, and leave the old one as "
+            "it is:\n"
+            ".PP\n"
+            ".RS\n"
+            ".nf\n"
+            "quorvel \\-\\-yes \\-\\-new\\-guids \\-\\-copy\\-to ~/src/Beta ~/src/Alpha Beta\n"
+            ".fi\n"
             ".RE\n";
     page += ".SH COPYRIGHT\n" + Roff(QUORVEL_COPYRIGHT) + ". MIT licence.\n";
     return page;
@@ -184,9 +193,17 @@ std::string BashCompletion()
                 values += value;
             }
             valueCases += std::string("        ") + option.longName + ")\n";
-            valueCases += values.empty() ? "            COMPREPLY=()\n"
-                                         : "            mapfile -t COMPREPLY < <(compgen -W '" +
-                                               values + "' -- \"$cur\")\n";
+            if (option.folderValue)
+            {
+                valueCases += "            compopt -o filenames 2>/dev/null\n"
+                              "            mapfile -t COMPREPLY < <(compgen -d -- \"$cur\")\n";
+            }
+            else
+            {
+                valueCases += values.empty() ? "            COMPREPLY=()\n"
+                                             : "            mapfile -t COMPREPLY < <(compgen -W '" +
+                                                   values + "' -- \"$cur\")\n";
+            }
             valueCases += "            return 0\n            ;;\n";
         }
     }
@@ -279,7 +296,7 @@ std::string ZshCompletion()
         std::string argument;
         if (option.valueName)
         {
-            std::string action = " ";
+            std::string action = option.folderValue ? "_files -/" : " ";
             if (!option.values.empty())
             {
                 action = "(";
@@ -356,6 +373,10 @@ std::string FishCompletion()
             if (!values.empty())
             {
                 line += " -a " + FishQuoted(values);
+            }
+            else if (option.folderValue)
+            {
+                line += " -a '(__fish_complete_directories)'";
             }
         }
         lines += line + " -d " + FishQuoted(option.help) + "\n";
