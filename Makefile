@@ -54,7 +54,7 @@ test: build
 soak: build
 	QUORVEL_SOAK=1 QUORVEL_CRASH_KILLS=200 ctest --preset native -R '^reliability_' -j 2
 	QUORVEL_REFERENCE_ROUNDS=25 QUORVEL_REFERENCE_SEED=$$RANDOM ctest --preset native -R '^reference_diff_test$$'
-	QUORVEL_SOAK=1 QUORVEL_CRASH_KILLS=40 xvfb-run -a ctest --preset windows -R '^reliability_(hostile|crash)'; \
+	QUORVEL_SOAK=1 QUORVEL_CRASH_KILLS=40 xvfb-run -a ctest --preset windows -R '^reliability_(hostile|crash|copy_crash)'; \
 	    status=$$?; WINEPREFIX=$(WINEPREFIX_DIR) wineserver -k 2>/dev/null || true; [ $$status = 0 ]
 	$(MAKE) --no-print-directory test-fuzz FUZZ_SECONDS=300
 

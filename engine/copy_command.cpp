@@ -140,33 +140,45 @@ CString MarkPath(const CString& unfinished)
 }
 
 // Whether the folder is an unfinished copy this program made: it holds the mark, a file that
-// begins with the signature.
+// begins with the signature. A run cut off before its mark was whole leaves the folder empty, or
+// holding nothing but the beginning of a mark: removing that loses nothing, so it counts too.
 bool IsMarkedCopy(const CString& path)
 {
     os::EntryType type;
+    std::vector<os::TypedEntry> entries;
     if (!os::GetEntryType(path, type) || type != os::EntryType::Folder ||
-        !os::GetEntryType(MarkPath(path), type) || type != os::EntryType::File)
+        !os::ListFolder(path, entries))
     {
         return false;
+    }
+    if (entries.empty())
+    {
+        return true;
     }
     os::File mark;
-    if (!os::OpenForReading(MarkPath(path), mark))
+    if (!os::GetEntryType(MarkPath(path), type) || type != os::EntryType::File ||
+        !os::OpenForReading(MarkPath(path), mark))
     {
         return false;
     }
-    const std::string signature(kUnfinishedCopySignature);
+    const std::string_view signature(kUnfinishedCopySignature);
     std::string read(signature.size(), '\0');
     size_t have = 0;
     while (have < read.size())
     {
         const long long count = mark.Read(read.data() + have, read.size() - have);
-        if (count <= 0)
+        if (count < 0)
         {
             return false;
         }
+        if (count == 0)
+        {
+            break;
+        }
         have += static_cast<size_t>(count);
     }
-    return read == signature;
+    read.resize(have);
+    return read == signature || (entries.size() == 1 && signature.starts_with(read));
 }
 
 // Writes the mark into the new folder and makes it and the folder's entry durable, so that an
@@ -407,11 +419,14 @@ void CopyRun::MakeCopy()
         guidLines = GuidSummaryLines(guids.Changes());
     }
 
-    // The mark goes, the folder takes the project folder's permissions and times (after the
-    // last change in it), everything reaches the disk, and only then does it take DEST's name.
-    const bool finished =
-        os::RemoveFile(MarkPath(m_unfinished)) && os::CopyFolderMetadata(m_folder, m_unfinished) &&
-        os::FlushTree(m_unfinished) && os::RenameNoReplace(m_unfinished, m_destination);
+    // Everything reaches the disk; then the mark goes and the folder takes the project folder's
+    // permissions and times (after the last change in it), and at once DEST's name. In that
+    // moment an interrupted run leaves a whole copy without its mark, which the next run names.
+    // (Journalling file systems keep the order of these changes to the folder's entries; they
+    // are flushed right after.)
+    const bool finished = os::FlushTree(m_unfinished) && os::RemoveFile(MarkPath(m_unfinished)) &&
+                          os::CopyFolderMetadata(m_folder, m_unfinished) &&
+                          os::RenameNoReplace(m_unfinished, m_destination);
     if (!finished)
     {
         ++m_result.copy.failures;
@@ -419,8 +434,9 @@ void CopyRun::MakeCopy()
         Abandon();
         return;
     }
-    // The new name itself is durable too; should this flush fail, the copy is whole all the
-    // same.
+    // The copy's own entries and its new name are durable too; should a flush fail, the copy
+    // is whole all the same.
+    os::FlushFolder(m_destination);
     os::FlushFolder(m_parent);
     m_result.made = true;
     m_host.ShowInformation(BuildCopySummary(m_fields, m_destination) + guidLines);

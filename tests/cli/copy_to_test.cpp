@@ -409,6 +409,26 @@ TEST(CopyTo, AnUnfinishedCopyIsRemovedByTheNextRunOnlyWhenItIsMarked)
     EXPECT_FALSE(fs::exists(unfinished));
     EXPECT_TRUE(fs::is_regular_file(destination / "Beta" / "Beta.vcxproj"));
     EXPECT_FALSE(fs::exists(destination / ".quorvel-unfinished-copy"));
+
+    // Cut off before its mark was whole: empty, or nothing but the mark's beginning. Removing
+    // it loses nothing.
+    for (const std::string& beginning : {std::string("-"), mark.substr(0, 10), std::string()})
+    {
+        fs::create_directories(unfinished);
+        if (beginning != "-")
+        {
+            WriteFileBytes(unfinished / ".quorvel-unfinished-copy", beginning);
+        }
+        const fs::path other = box / ("Gamma" + std::to_string(beginning.size()));
+        fs::path otherUnfinished = other;
+        otherUnfinished += ".quorvel-copy";
+        fs::rename(unfinished, otherUnfinished);
+        const ProcessResult again =
+            RunQuorvel({"--yes", "--copy-to", Utf8(other), Utf8(folder), "Beta"});
+        EXPECT_EQ(again.status, 0) << again.err;
+        EXPECT_TRUE(Contains(again.err, "Removed the unfinished copy")) << again.err;
+        EXPECT_FALSE(fs::exists(otherUnfinished));
+    }
 }
 
 TEST(CopyTo, ACopyThatFailsLeavesNothingBehind)
