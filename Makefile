@@ -40,8 +40,8 @@ test-fuzz: deps
 	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
 	    -DCMAKE_CXX_COMPILER=clang++ -DQUORVEL_FUZZ=ON -DQUORVEL_SANITIZE=ON \
 	    -DQUORVEL_FUZZ_SECONDS=$(FUZZ_SECONDS) >/dev/null
-	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_match fuzz_pieces fuzz_content
-	ctest --test-dir $(FUZZ_DIR) -L fuzz -j 3 --output-on-failure
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_match fuzz_pieces fuzz_content fuzz_guids
+	ctest --test-dir $(FUZZ_DIR) -L fuzz -j 4 --output-on-failure
 
 test: build
 	$(MAKE) --no-print-directory test-native

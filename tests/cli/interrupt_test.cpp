@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -60,12 +61,24 @@ struct Outcome
     std::chrono::steady_clock::duration elapsed{};
 };
 
-// Runs quorvel on `folder`, interrupting it after `interruptAfter` unless that is negative.
+// Runs quorvel on `folder` (with --copy-to `copyTo` unless that is empty), interrupting it after
+// `interruptAfter` unless that is negative.
 Outcome RunInterrupted(const fs::path& folder, std::chrono::microseconds interruptAfter,
-                       const fs::path& errFile)
+                       const fs::path& errFile, const fs::path& copyTo = {})
 {
     const std::string program = cli_testing::QuorvelPath().string();
-    const std::string path = folder.string();
+    std::vector<std::string> args = {program, "--yes", "--old", "Alpha"};
+    if (!copyTo.empty())
+    {
+        args.insert(args.end(), {"--copy-to", copyTo.string()});
+    }
+    args.insert(args.end(), {folder.string(), "Omega"});
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+    {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = ::fork();
     if (child == 0)
@@ -75,8 +88,7 @@ Outcome RunInterrupted(const fs::path& folder, std::chrono::microseconds interru
         ::dup2(null, 0);
         ::dup2(null, 1);
         ::dup2(err, 2);
-        ::execl(program.c_str(), program.c_str(), "--yes", "--old", "Alpha", path.c_str(), "Omega",
-                static_cast<char*>(nullptr));
+        ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }
     Outcome run;
@@ -161,6 +173,51 @@ TEST(Interrupt, StopsCleanlyAndASecondRunFinishes)
     if (interrupted == 0)
     {
         GTEST_SKIP() << "every run ended before its interrupt";
+    }
+}
+
+// Ctrl+C during a copy: no copy is made, the unfinished one is removed, the project is as it was.
+TEST(Interrupt, StopsACopyAndLeavesNothing)
+{
+    TempFolder temp;
+    MakeProject(temp / "src/Alpha");
+    const std::string project = ListTree(temp / "src");
+    fs::create_directories(temp / "whole");
+    const Outcome whole = RunInterrupted(temp / "src/Alpha", std::chrono::microseconds(-1),
+                                         temp / "whole.err", temp / "whole/Omega");
+    ASSERT_TRUE(whole.exited);
+    ASSERT_EQ(whole.status, 0) << ReadFileBytes(temp / "whole.err");
+
+    int interrupted = 0;
+    for (const double fraction : {0.1, 0.4, 0.7})
+    {
+        SCOPED_TRACE(fraction);
+        const fs::path parent = temp / ("copy" + std::to_string(static_cast<int>(fraction * 10)));
+        fs::create_directories(parent);
+        const auto after =
+            std::chrono::duration_cast<std::chrono::microseconds>(whole.elapsed * fraction);
+        const Outcome run =
+            RunInterrupted(temp / "src/Alpha", after, temp / "copy.err", parent / "Omega");
+        const std::string err = ReadFileBytes(temp / "copy.err");
+        ASSERT_TRUE(run.exited) << err;
+        if (run.status == 0)
+        {
+            continue; // it was done before the interrupt came
+        }
+        ++interrupted;
+        EXPECT_EQ(run.status, 130) << err;
+        EXPECT_NE(err.find("quorvel: interrupted: the copy was not made, and its unfinished "
+                           "folder was removed"),
+                  std::string::npos)
+            << err;
+        EXPECT_EQ(ListTree(parent), "");
+        EXPECT_EQ(ListTree(temp / "src"), project);
+        EXPECT_EQ(ReadFileBytes(temp / "src/Alpha/Alpha3/Alpha7.cpp"), Content("Alpha", 7));
+    }
+    std::printf("[ record   ] %d of 3 copies interrupted part way\n", interrupted);
+    if (interrupted == 0)
+    {
+        GTEST_SKIP() << "every copy ended before its interrupt";
     }
 }
 

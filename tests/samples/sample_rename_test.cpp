@@ -53,6 +53,22 @@ fs::path RenameWithTheProgram(const fs::path& folder, const std::u16string&,
     return folder.parent_path() / ToPath(CString(newText));
 }
 
+// Makes a renamed copy beside the folder with new GUIDs (quorvel --yes --new-guids --copy-to);
+// returns the copy's path. The folder itself must stay as it was.
+fs::path CopyWithTheProgram(const fs::path& folder, const std::u16string&,
+                            const std::u16string& newText)
+{
+    const std::string before = testing_support::ListTree(folder);
+    const fs::path copy = folder.parent_path() / ToPath(CString(newText) + u" copy");
+    const cli_testing::ProcessResult run =
+        cli_testing::RunQuorvel({"--yes", "--new-guids", "--copy-to", ToCString(copy).ToUtf8(),
+                                 ToCString(folder).ToUtf8(), CString(newText).ToUtf8()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(testing_support::ListTree(folder), before);
+    return copy;
+}
+
 void ExpectWholeAfterRename(const RenameCase& c, const Renamer& rename)
 {
     const std::u16string oldText = CString::FromUtf8(c.sample).Str();
@@ -136,6 +152,16 @@ TEST(SampleRename, AlphaToAlpha2)
 TEST(SampleRename, ProjectToEditor)
 {
     ExpectWholeAfterRename(kProjectToEditor, RenameWithTheProgram);
+}
+
+// A copy with new GUIDs is the same tree as the rename in place but for the GUIDs, which no
+// build step reads: it waits for what the three above wait for.
+TEST(SampleRename, DISABLED_CopiesWithNewGuids)
+{
+    for (const RenameCase& c : {kAlphaToBeta, kAlphaToAlpha2, kProjectToEditor})
+    {
+        ExpectWholeAfterRename(c, CopyWithTheProgram);
+    }
 }
 
 } // namespace
