@@ -77,10 +77,10 @@ const CliOption kOptions[] = {
                 "change leaves nothing behind."},
     {.id = CliOptionId::CopyAll,
      .longName = "--copy-all",
-     .help = "with --copy-to: copy hidden entries, build output and caches too"},
+     .help = "with --copy-to: copy hidden entries, build output, caches"},
     {.id = CliOptionId::NewGuids,
      .longName = "--new-guids",
-     .help = "give every project in the tree a new GUID, and every reference to it",
+     .help = "new GUIDs for the tree's projects; every reference follows",
      .details = "Each <ProjectGuid> of a .vcxproj and ProjectGUID of a .vcproj, and each "
                 "solution's SolutionGuid, gets a new random GUID, and every place in the tree's "
                 "solution and project files that names it follows, in its own letter case: the "

@@ -102,23 +102,29 @@ CString FolderOf(const CString& path)
     return parent;
 }
 
-// Whether `inner` lies inside `outer` or is it: some folder on its way up is the same entry.
+// Whether the folder `inner` lies inside `outer` or is it: some folder on the way up from it, as
+// the system goes up (".." until it stays where it is), is the same entry as `outer`.
 bool LiesInside(const CString& inner, const CString& outer)
 {
-    CString path = inner;
+    WorkingFolderScope scope;
+    CString here;
+    if (!scope.Enter(inner) || !os::GetWorkingFolder(here))
+    {
+        return false;
+    }
     for (;;)
     {
         bool same = false;
-        if (os::SameEntry(path, outer, same) && same)
+        if (os::SameEntry(here, outer, same) && same)
         {
             return true;
         }
-        const CString up = FolderOf(path);
-        if (up == path || up == u".")
+        CString up;
+        if (!scope.Enter(u"..") || !os::GetWorkingFolder(up) || up == here)
         {
             return false;
         }
-        path = up;
+        here = up;
     }
 }
 
@@ -257,6 +263,10 @@ bool CopyRun::Refuse(const CString& message)
 bool CopyRun::CheckDestination()
 {
     m_folder = EnteredPath(m_fields.folderPath);
+    if (m_folder.IsEmpty())
+    {
+        return Refuse(kCannotOpenFolderMessage + m_fields.folderPath);
+    }
     const CString destination = StripTrailingSeparators(m_request.destination);
     const CString name = LastComponent(destination);
     if (!IsPlainName(name))

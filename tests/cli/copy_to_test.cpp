@@ -126,7 +126,8 @@ std::vector<std::string> With(std::vector<std::string> args, const std::vector<s
 TEST(CopyTo, TheCopyIsTheTreeTheRunInPlaceMakesAndTheProjectStaysAsItWas)
 {
     const std::vector<std::vector<std::string>> optionSets = {
-        {}, {"--match-case"}, {"--no-names"}, {"--whole"}, {"--line-ends", "crlf"}};
+        {},          {"--match-case"},        {"--no-names"},
+        {"--whole"}, {"--line-ends", "crlf"}, {"--old", "Version"}};
     for (const Sample& sample : {kAlpha, kProject})
     {
         for (const auto& options : optionSets)
@@ -146,8 +147,10 @@ TEST(CopyTo, TheCopyIsTheTreeTheRunInPlaceMakesAndTheProjectStaysAsItWas)
             ASSERT_EQ(copy.status, 0) << copy.err;
             EXPECT_EQ(copy.err, "");
             EXPECT_EQ(copy.out, "Project Copied:\n" + Utf8(folder) + "\nto " + Utf8(destination) +
-                                    "\nNew Name = " + sample.newText +
-                                    "\nOld Name = " + sample.name + "\n");
+                                    "\nNew Name = " + sample.newText + "\nOld Name = " +
+                                    (options.size() == 2 && options[0] == "--old" ? options[1]
+                                                                                  : sample.name) +
+                                    "\n");
             // Not a byte, not a time of the project changed.
             const std::string touched = Differences(before, Snapshot(box / "src"), true);
             EXPECT_TRUE(touched.empty()) << touched;
