@@ -300,6 +300,31 @@ TEST(CopyTo, DryRunListsWhatTheCopyWouldBeAndMakesNothing)
     EXPECT_EQ(listing, expected);
 }
 
+TEST(CopyTo, TheQuestionOnTheTerminalSaysWhereTheCopyGoes)
+{
+    for (const auto& [typed, status] : {std::pair<const char*, int>{"n\n", 3}, {"y\n", 0}})
+    {
+        SCOPED_TRACE(typed);
+        Sandbox box;
+        const fs::path folder = box / "Alpha";
+        MakeProject(folder, kAlpha);
+        const ProcessResult result = cli_testing::RunQuorvelOnTerminal(
+            {"--copy-to", Utf8(box / "Beta"), Utf8(folder), "Beta"}, typed);
+        EXPECT_EQ(result.status, status) << result.err;
+        std::string shown = result.err;
+        std::erase(shown, '\r');
+        EXPECT_TRUE(Contains(shown, "Are you Sure ?\nDo you Confirm to Copy\nthe Project: "
+                                    "'Alpha'\nin Directory: " +
+                                        Utf8(folder) +
+                                        "\nto the New Directory: " + Utf8(box / "Beta") +
+                                        "\nwith the New Name: 'Beta' ?\n[Y]es, [n]o, [c]ancel:"))
+            << shown;
+        EXPECT_EQ(fs::exists(box / "Beta"), status == 0);
+        EXPECT_FALSE(fs::exists(box / "Beta.quorvel-copy"));
+        EXPECT_EQ(Contains(result.out, "Project Copied:\n"), status == 0);
+    }
+}
+
 TEST(CopyTo, BadInputIsRefusedAndNothingIsMade)
 {
     Sandbox box;
