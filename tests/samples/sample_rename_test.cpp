@@ -156,7 +156,7 @@ TEST(SampleRename, ProjectToEditor)
 
 // A copy with new GUIDs is the same tree as the rename in place but for the GUIDs, which no
 // build step reads: it waits for what the three above wait for.
-TEST(SampleRename, DISABLED_CopiesWithNewGuids)
+TEST(SampleRename, CopiesWithNewGuids)
 {
     for (const RenameCase& c : {kAlphaToBeta, kAlphaToAlpha2, kProjectToEditor})
     {
