@@ -125,9 +125,13 @@ std::vector<std::string> With(std::vector<std::string> args, const std::vector<s
 
 TEST(CopyTo, TheCopyIsTheTreeTheRunInPlaceMakesAndTheProjectStaysAsItWas)
 {
-    const std::vector<std::vector<std::string>> optionSets = {
-        {},          {"--match-case"},        {"--no-names"},
-        {"--whole"}, {"--line-ends", "crlf"}, {"--old", "Version"}};
+    const std::vector<std::vector<std::string>> optionSets = {{},
+                                                              {"--match-case"},
+                                                              {"--no-names"},
+                                                              {"--whole"},
+                                                              {"--line-ends", "crlf"},
+                                                              {"--old", "Version"},
+                                                              {"--code-page", "1251"}};
     for (const Sample& sample : {kAlpha, kProject})
     {
         for (const auto& options : optionSets)
@@ -756,4 +760,33 @@ TEST(NewGuids, InPlaceAndOnTheSampleProjects)
                       .count(renewed.at(old)),
                   1u);
     }
+}
+
+TEST(NewGuids, TheDryRunOfACopyListsThemUnderTheCopysPathsAndMakesNothing)
+{
+    Sandbox box;
+    const fs::path folder = box / "Suite";
+    MakeSuite(folder);
+    const fs::path destination = box / "Kit";
+    const Tree before = Snapshot(box.Path());
+
+    const ProcessResult dry = RunQuorvel(
+        {"--dry-run", "--new-guids", "--copy-to", Utf8(destination), Utf8(folder), "Kit"});
+    ASSERT_EQ(dry.status, 0) << dry.err;
+    EXPECT_EQ(dry.err, "");
+    const std::string touched = Differences(before, Snapshot(box.Path()), true);
+    EXPECT_TRUE(touched.empty()) << "the dry run changed something:\n" << touched;
+    for (const std::string& line :
+         {"new GUID for {" + kApp + "} of " + Utf8(destination / "KitApp" / "KitApp.vcxproj"),
+          "new GUID for {" + kLib + "} of " + Utf8(destination / "KitLib" / "KitLib.vcxproj"),
+          "new GUID for {" + kSolution + "} of " + Utf8(destination / "Kit.sln"),
+          "replace 9 GUID(s) in " + Utf8(destination / "Kit.sln"),
+          "replace 2 GUID(s) in " + Utf8(destination / "KitApp" / "KitApp.vcxproj"),
+          "replace 1 GUID(s) in " + Utf8(destination / "KitLib" / "KitLib.vcxproj")})
+    {
+        EXPECT_TRUE(Contains(dry.out, line + "\n")) << line << "\n" << dry.out;
+    }
+    EXPECT_FALSE(Contains(dry.out, Utf8(folder) + kSeparator)) << dry.out;
+    EXPECT_TRUE(Contains(dry.out, "and 3 GUID(s) would be new in the copy; nothing was made.\n"))
+        << dry.out;
 }
