@@ -790,3 +790,20 @@ TEST(NewGuids, TheDryRunOfACopyListsThemUnderTheCopysPathsAndMakesNothing)
     EXPECT_TRUE(Contains(dry.out, "and 3 GUID(s) would be new in the copy; nothing was made.\n"))
         << dry.out;
 }
+
+TEST(CopyTo, RelativePathsAndTrailingSeparatorsNameTheSameFolders)
+{
+    Sandbox box;
+    MakeProject(box / "src" / "Alpha", kAlpha);
+    fs::create_directories(box / "out");
+    const ProcessResult copy =
+        RunQuorvel({"--yes", "--copy-to",
+                    std::string("..") + kSeparator + "out" + kSeparator + "Beta" + kSeparator,
+                    std::string("Alpha") + kSeparator, "Beta"},
+                   {}, box / "src");
+    ASSERT_EQ(copy.status, 0) << copy.err;
+    EXPECT_TRUE(Contains(copy.out, "\nto " + Utf8(box / "out" / "Beta") + "\n")) << copy.out;
+    EXPECT_EQ(Names(box / "out"), std::set<std::string>{"Beta"});
+    EXPECT_TRUE(fs::is_regular_file(box / "out" / "Beta" / "Beta" / "Beta.vcxproj"));
+    EXPECT_EQ(Names(box / "src"), std::set<std::string>{"Alpha"});
+}
