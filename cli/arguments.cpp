@@ -129,6 +129,9 @@ bool ParseArguments(const std::vector<CString>& args, Arguments& out, CString& e
         case CliOptionId::Whole:
             out.wholeMatch = true;
             break;
+        case CliOptionId::KeepCase:
+            out.keepCase = true;
+            break;
         case CliOptionId::NoNames:
             out.noNames = true;
             break;
@@ -167,6 +170,12 @@ bool ParseArguments(const std::vector<CString>& args, Arguments& out, CString& e
             optionsEnded = true;
             break;
         }
+    }
+    if (out.keepCase && out.matchCase)
+    {
+        error = u"--keep-case and --match-case cannot be used together: --keep-case matches the "
+                u"old text in any case";
+        return false;
     }
     if (positional.size() != 2)
     {

@@ -21,6 +21,7 @@ struct Arguments
     CString oldText;
     bool matchCase = false;
     bool wholeMatch = false;
+    bool keepCase = false;
     bool noNames = false;
     bool dryRun = false;
     bool assumeYes = false;

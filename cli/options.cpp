@@ -34,7 +34,22 @@ const CliOption kOptions[] = {
      .details = "Without it the letters A to Z match in either case, as the window starts."},
     {.id = CliOptionId::Whole,
      .longName = "--whole",
-     .help = "a text matches only when it equals the old text as a whole"},
+     .help = "whole words only: no letter, digit or _ may touch an occurrence",
+     .details = "An occurrence counts only when the character before it and the character after "
+                "it, where there are any, are not letters, digits or the underscore, in contents "
+                "and names alike: with the old text Alpha, Alpha\\Alpha.vcxproj and Alpha.rc "
+                "change, CAlphaApp and AlphaApp.cpp do not. "
+                "Every character beyond ASCII counts as a letter, so a word in another script "
+                "is never cut."},
+    {.id = CliOptionId::KeepCase,
+     .longName = "--keep-case",
+     .help = "ignore case, and write each occurrence in its own case style",
+     .details = "The old text matches in any case, and each occurrence gets the new text in its "
+                "style: all capitals in capitals (ALPHA_H becomes BETAMAX_H for the new text "
+                "betaMax), all small letters in small letters (alpha.rc becomes betamax.rc), a "
+                "capital then small letters with the first letter a capital (Alpha becomes "
+                "BetaMax), anything else as typed. Only A to Z change case. File names are "
+                "matched in any case too. It cannot be used with --match-case."},
     {.id = CliOptionId::NoNames,
      .longName = "--no-names",
      .help = "rewrite contents only; give no file or folder a new name"},

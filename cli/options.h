@@ -13,6 +13,7 @@ enum class CliOptionId
     Old,
     MatchCase,
     Whole,
+    KeepCase,
     NoNames,
     LineEnds,
     CodePage,

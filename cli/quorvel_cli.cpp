@@ -243,6 +243,7 @@ int RunQuorvel(const std::vector<CString>& args)
     fields.options.m_bRenameNames = arguments.noNames ? 0 : 1;
     fields.options.m_bIgnoreCase = arguments.matchCase ? 0 : 1;
     fields.options.m_bWholeMatch = arguments.wholeMatch ? 1 : 0;
+    fields.options.m_bKeepCase = arguments.keepCase ? 1 : 0;
 
     RunReporter reporter(arguments.dryRun, console::IsTerminal(console::Stream::Err));
     TerminalHost host(fields, arguments.assumeYes, reporter);

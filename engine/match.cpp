@@ -28,16 +28,6 @@ template <class Unit> bool SameChar(Unit a, Unit b)
     return Fold(a) == Fold(b);
 }
 
-template <class Unit>
-bool Equal(std::basic_string_view<Unit> a, std::basic_string_view<Unit> b, bool ignoreCase)
-{
-    if (a.size() != b.size())
-    {
-        return false;
-    }
-    return ignoreCase ? std::equal(a.begin(), a.end(), b.begin(), SameChar<Unit>) : a == b;
-}
-
 // With case ignored, OR-ing 0x20 maps A to Z onto a to z and keeps a to z, so for a lower-case
 // letter `(ch | 0x20) == letter` holds exactly for its two cases (in bytes and in 16-bit code
 // units alike). Every other character only matches itself, so its mask is 0.
@@ -61,6 +51,100 @@ bool SameUnits(const Unit* text, std::basic_string_view<Unit> pattern, bool igno
         }
     }
     return true;
+}
+
+// A unit that can be part of a word (an identifier): an ASCII letter or digit, the underscore,
+// and every unit above 127. The last keeps the rule the same in every encoding (a character
+// beyond ASCII is one such code unit in UTF-16 and only such bytes in UTF-8 or a code page) and
+// never cuts an identifier in another script, such as Проект_1.
+template <class Unit> bool IsWordUnit(Unit ch)
+{
+    const auto value = static_cast<Unsigned<Unit>>(ch);
+    const auto letter = static_cast<Unsigned<Unit>>(value | 0x20);
+    return value > 127 || (value >= '0' && value <= '9') || (letter >= 'a' && letter <= 'z') ||
+           value == '_';
+}
+
+// With a whole match, an occurrence counts only when no word unit touches it on either side.
+template <class Unit> bool StandsAlone(std::basic_string_view<Unit> text, size_t pos, size_t length)
+{
+    return (pos == 0 || !IsWordUnit(text[pos - 1])) &&
+           (pos + length == text.size() || !IsWordUnit(text[pos + length]));
+}
+
+// How an occurrence is written, for keeping its case: by its letters A to Z and a to z alone.
+enum class CaseStyle
+{
+    AsTyped,     // no letters, or a mixture other than the three below
+    Capitals,    // every letter a capital
+    Small,       // every letter small
+    Capitalized, // a capital, then only small letters
+};
+
+template <class Unit> CaseStyle StyleOf(std::basic_string_view<Unit> occurrence)
+{
+    size_t letters = 0;
+    size_t capitals = 0;
+    bool firstIsCapital = false;
+    for (const Unit ch : occurrence)
+    {
+        const auto value = static_cast<Unsigned<Unit>>(ch);
+        if (value >= 'A' && value <= 'Z')
+        {
+            firstIsCapital = firstIsCapital || letters == 0;
+            ++letters;
+            ++capitals;
+        }
+        else if (value >= 'a' && value <= 'z')
+        {
+            ++letters;
+        }
+    }
+    if (letters == 0)
+    {
+        return CaseStyle::AsTyped;
+    }
+    if (capitals == letters)
+    {
+        return CaseStyle::Capitals;
+    }
+    if (capitals == 0)
+    {
+        return CaseStyle::Small;
+    }
+    return firstIsCapital && capitals == 1 ? CaseStyle::Capitalized : CaseStyle::AsTyped;
+}
+
+// The new text in the style of the occurrence it replaces. Only A to Z and a to z change; its
+// first letter may be one beyond ASCII (a unit above 127), which keeps its case.
+template <class Unit>
+void CasedNewText(std::basic_string_view<Unit> newText, CaseStyle style,
+                  std::basic_string<Unit>& out)
+{
+    out.assign(newText);
+    bool firstLetter = true;
+    for (Unit& ch : out)
+    {
+        const auto value = static_cast<Unsigned<Unit>>(ch);
+        const bool capital = value >= 'A' && value <= 'Z';
+        const bool small = value >= 'a' && value <= 'z';
+        if (!capital && !small)
+        {
+            firstLetter = firstLetter && value <= 127;
+            continue;
+        }
+        const bool toCapital =
+            style == CaseStyle::Capitals || (style == CaseStyle::Capitalized && firstLetter);
+        if (toCapital && small)
+        {
+            ch = static_cast<Unit>(value - 32);
+        }
+        else if (style == CaseStyle::Small && capital)
+        {
+            ch = static_cast<Unit>(value + 32);
+        }
+        firstLetter = false;
+    }
 }
 
 #if defined(__SSE2__)
@@ -154,42 +238,56 @@ size_t Search(std::basic_string_view<Unit> text, std::basic_string_view<Unit> pa
     return kNone;
 }
 
-// The first occurrence at or after `from`, or kNone. With `wholeMatch` the whole text must equal
-// the pattern, and `from` plays no part.
+// The first occurrence at or after `from`, or kNone. With `wholeMatch` only an occurrence that
+// stands alone counts.
 template <class Unit>
 size_t Find(std::basic_string_view<Unit> text, std::basic_string_view<Unit> pattern, size_t from,
             bool ignoreCase, bool wholeMatch)
 {
-    if (wholeMatch)
-    {
-        return Equal(text, pattern, ignoreCase) ? 0 : kNone;
-    }
     if (from > text.size())
     {
         return kNone;
     }
-    return Search(text, pattern, from, ignoreCase);
+    size_t pos = Search(text, pattern, from, ignoreCase);
+    while (wholeMatch && pos != kNone && !StandsAlone(text, pos, pattern.size()))
+    {
+        pos = pos < text.size() ? Search(text, pattern, pos + 1, ignoreCase) : kNone;
+    }
+    return pos;
 }
 
 template <class Unit>
 void Replace(std::basic_string_view<Unit> text, std::basic_string_view<Unit> oldText,
-             std::basic_string_view<Unit> newText, bool ignoreCase, bool wholeMatch,
+             std::basic_string_view<Unit> newText, bool ignoreCase, bool wholeMatch, bool keepCase,
              std::basic_string<Unit>& out)
 {
+    using View = std::basic_string_view<Unit>;
+    ignoreCase = ignoreCase || keepCase;
     out.assign(text);
     size_t pos = Find(text, oldText, 0, ignoreCase, wholeMatch);
     if (pos == kNone)
     {
         return;
     }
+    // The new text for the occurrence at `at` of `where`: as given, or in the occurrence's case.
+    std::basic_string<Unit> cased;
+    const auto replacement = [&](View where, size_t at) {
+        if (!keepCase)
+        {
+            return newText;
+        }
+        CasedNewText(newText, StyleOf(where.substr(at, oldText.size())), cased);
+        return View(cased);
+    };
+    // Case styles differ only in A to Z, which fold alike, so this holds for every one of them.
     if (Find(newText, oldText, 0, ignoreCase, wholeMatch) != kNone)
     {
         // The new text holds the old one: a fresh search would find it in what was inserted,
         // so every occurrence of the text as given is replaced in one pass from left to right.
-        // As a whole, the text is one occurrence; an empty old text is replaced once.
-        if (wholeMatch || oldText.empty())
+        // An empty old text is replaced once.
+        if (oldText.empty())
         {
-            out.replace(pos, oldText.size(), newText);
+            out.replace(pos, 0, replacement(text, pos));
             return;
         }
         out.clear();
@@ -197,9 +295,9 @@ void Replace(std::basic_string_view<Unit> text, std::basic_string_view<Unit> old
         while (pos != kNone)
         {
             out.append(text.substr(done, pos - done));
-            out.append(newText);
+            out.append(replacement(text, pos));
             done = pos + oldText.size();
-            pos = Find(text, oldText, done, ignoreCase, false);
+            pos = Find(text, oldText, done, ignoreCase, wholeMatch);
         }
         out.append(text.substr(done));
         return;
@@ -210,7 +308,7 @@ void Replace(std::basic_string_view<Unit> text, std::basic_string_view<Unit> old
     size_t passes = 0;
     while (pos != kNone)
     {
-        out.replace(pos, oldText.size(), newText);
+        out.replace(pos, oldText.size(), replacement(View(out), pos));
         if (++passes > passLimit || out.size() > growthLimit)
         {
             out.assign(text);
@@ -218,9 +316,11 @@ void Replace(std::basic_string_view<Unit> text, std::basic_string_view<Unit> old
         }
         // Nothing before pos changed, and no occurrence ended before it, so no occurrence can
         // start earlier than oldText.size() - 1 characters before it: the fresh search from the
-        // start finds the same first occurrence as a search from there.
-        const size_t from = pos + 1 > oldText.size() ? pos + 1 - oldText.size() : 0;
-        pos = Find(std::basic_string_view<Unit>(out), oldText, from, ignoreCase, wholeMatch);
+        // start finds the same first occurrence as a search from there. With a whole match an
+        // occurrence that ends at pos may stand alone now, so the search starts one earlier.
+        const size_t back = oldText.size() + (wholeMatch ? 1 : 0);
+        const size_t from = pos + 1 > back ? pos + 1 - back : 0;
+        pos = Find(View(out), oldText, from, ignoreCase, wholeMatch);
     }
 }
 
@@ -231,10 +331,12 @@ int MatchText(CString text, CString pattern, int ignoreCase, int wholeMatch)
     return MatchContent(text.View(), pattern.View(), ignoreCase, wholeMatch);
 }
 
-CString ReplaceAll(CString text, CString oldText, CString newText, int ignoreCase, int wholeMatch)
+CString ReplaceAll(CString text, CString oldText, CString newText, int ignoreCase, int wholeMatch,
+                   int keepCase)
 {
     std::u16string out;
-    Replace(text.View(), oldText.View(), newText.View(), ignoreCase != 0, wholeMatch != 0, out);
+    Replace(text.View(), oldText.View(), newText.View(), ignoreCase != 0, wholeMatch != 0,
+            keepCase != 0, out);
     return CString(std::move(out));
 }
 
@@ -256,9 +358,9 @@ int MatchContent(std::basic_string_view<Unit> text, std::basic_string_view<Unit>
 template <class Unit>
 void ReplaceContent(std::basic_string_view<Unit> text, std::basic_string_view<Unit> oldText,
                     std::basic_string_view<Unit> newText, int ignoreCase, int wholeMatch,
-                    std::basic_string<Unit>& out)
+                    std::basic_string<Unit>& out, int keepCase)
 {
-    Replace(text, oldText, newText, ignoreCase != 0, wholeMatch != 0, out);
+    Replace(text, oldText, newText, ignoreCase != 0, wholeMatch != 0, keepCase != 0, out);
 }
 
 template size_t FindContent<char>(std::string_view, std::string_view, size_t, int);
@@ -266,6 +368,6 @@ template size_t FindContent<char16_t>(std::u16string_view, std::u16string_view, 
 template int MatchContent<char>(std::string_view, std::string_view, int, int);
 template int MatchContent<char16_t>(std::u16string_view, std::u16string_view, int, int);
 template void ReplaceContent<char>(std::string_view, std::string_view, std::string_view, int, int,
-                                   std::string&);
+                                   std::string&, int);
 template void ReplaceContent<char16_t>(std::u16string_view, std::u16string_view,
-                                       std::u16string_view, int, int, std::u16string&);
+                                       std::u16string_view, int, int, std::u16string&, int);

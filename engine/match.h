@@ -3,7 +3,16 @@
 //
 // Matching options: with `ignoreCase` set, only the letters A to Z fold (to a to z), as lowering
 // in the default C locale does, so positions in the folded text are positions in the original.
-// With `wholeMatch` set, a text matches only when it equals the pattern as a whole (result 0).
+// With `wholeMatch` set, an occurrence counts only when the unit before it and the unit after it
+// (where there are any) are not word units: ASCII letters and digits, the underscore, and every
+// unit above 127 (so the rule is the same in every encoding, and identifiers in other scripts
+// stay whole). "Alpha\Alpha.vcxproj" holds two such occurrences of Alpha; CAlphaApp none.
+//
+// With `keepCase` set (ReplaceAll and its forms), case is ignored whatever `ignoreCase` says,
+// and each occurrence is replaced in its own case style, judged by its letters A to Z and a to z:
+// all capitals gives the new text in capitals, all small letters in small letters, a capital and
+// then small letters gives the new text with its first letter a capital, and anything else (no
+// letters, another mixture) the new text as given. Only A to Z and a to z change case.
 //
 // The content forms apply exactly the same rules to file contents: bytes, where each byte is
 // one character of its value, or the 16-bit code units of a UTF-16 file (Unit char or
@@ -15,8 +24,8 @@
 #include <string>
 #include <string_view>
 
-// The position of the first occurrence of `pattern` in `text`, or -1. With `wholeMatch`: 0 when
-// the two are equal, -1 otherwise. An empty pattern is found at position 0.
+// The position of the first occurrence of `pattern` in `text` (with `wholeMatch`, the first that
+// stands alone), or -1. An empty pattern is found at the first position it can be.
 int MatchText(CString text, CString pattern, int ignoreCase, int wholeMatch);
 
 // The text with the old text replaced by the new text.
@@ -24,7 +33,7 @@ int MatchText(CString text, CString pattern, int ignoreCase, int wholeMatch);
 // When the new text itself matches the old text under the same options, every occurrence is
 // replaced in one pass from left to right that does not search the text it has just inserted
 // (old Demo, new Demo2: Demo_Demo gives Demo2_Demo2), so the pass always ends. (An empty old
-// text, which the rename command never passes, is replaced once, at the start.)
+// text, which the rename command never passes, is replaced once, where it is first found.)
 //
 // Otherwise occurrences are replaced until none is left, with a fresh search after each,
 // including those that an inserted new text forms with its neighbours (old ab, new a: abb
@@ -33,7 +42,10 @@ int MatchText(CString text, CString pattern, int ignoreCase, int wholeMatch);
 // 2 * (text length + 1) * (new length + 1) + 4096 code units, and the loop may not run more
 // passes than that bound plus (text length + 1) squared. When a bound is reached the text is
 // returned unchanged.
-CString ReplaceAll(CString text, CString oldText, CString newText, int ignoreCase, int wholeMatch);
+// The once-only decision is made with the same options; under `keepCase` it holds alike for
+// every case style of the new text, since styles differ only in A to Z.
+CString ReplaceAll(CString text, CString oldText, CString newText, int ignoreCase, int wholeMatch,
+                   int keepCase = 0);
 
 // The first occurrence of `pattern` in file content at or after `from`
 // (std::basic_string_view<Unit>::npos when there is none), ignoring case as MatchText does. The
@@ -52,7 +64,7 @@ int MatchContent(std::basic_string_view<Unit> text, std::basic_string_view<Unit>
 template <class Unit>
 void ReplaceContent(std::basic_string_view<Unit> text, std::basic_string_view<Unit> oldText,
                     std::basic_string_view<Unit> newText, int ignoreCase, int wholeMatch,
-                    std::basic_string<Unit>& out);
+                    std::basic_string<Unit>& out, int keepCase = 0);
 
 // The byte forms.
 inline size_t FindBytes(std::string_view text, std::string_view pattern, size_t from,
@@ -66,7 +78,7 @@ inline int MatchBytes(std::string_view text, std::string_view pattern, int ignor
     return MatchContent<char>(text, pattern, ignoreCase, wholeMatch);
 }
 inline void ReplaceBytes(std::string_view text, std::string_view oldText, std::string_view newText,
-                         int ignoreCase, int wholeMatch, std::string& out)
+                         int ignoreCase, int wholeMatch, std::string& out, int keepCase = 0)
 {
-    ReplaceContent<char>(text, oldText, newText, ignoreCase, wholeMatch, out);
+    ReplaceContent<char>(text, oldText, newText, ignoreCase, wholeMatch, out, keepCase);
 }

@@ -182,8 +182,8 @@ void RenameEngine::RenameWalkedFolder(const CString& folderPath, const CString& 
         return;
     }
     const RenameOptions& options = m_settings.options;
-    const CString newComponent =
-        ReplaceAll(component, oldText, newText, options.m_bIgnoreCase, options.m_bWholeMatch);
+    const CString newComponent = ReplaceAll(component, oldText, newText, options.m_bIgnoreCase,
+                                            options.m_bWholeMatch, options.m_bKeepCase);
     // Only a folder that gets a new name is entered again (to reach its parent from it); one
     // that keeps its name is not visited once more.
     if (newComponent == component)
@@ -231,11 +231,14 @@ bool RenameEngine::ProcessEntry(const CString& folder, const os::FolderEntry& en
     const bool inFolder = entry.kind == os::EntryKind::Link ||
                           ContentStep(folder, entry.name, entry.regularFile, oldText, newText);
     const RenameOptions& options = m_settings.options;
-    // Files are renamed only when the name holds the old text exactly, letter case included.
-    if (options.m_bRenameNames && entry.name.Find(oldText) >= 0)
+    // Files are renamed only when the name holds the old text exactly, letter case included;
+    // when each occurrence keeps its case, in any case (alpha.rc is to become betamax.rc).
+    const bool holdsOldText = options.m_bKeepCase ? MatchText(entry.name, oldText, 1, 0) >= 0
+                                                  : entry.name.Find(oldText) >= 0;
+    if (options.m_bRenameNames && holdsOldText)
     {
-        const CString newName =
-            ReplaceAll(entry.name, oldText, newText, options.m_bIgnoreCase, options.m_bWholeMatch);
+        const CString newName = ReplaceAll(entry.name, oldText, newText, options.m_bIgnoreCase,
+                                           options.m_bWholeMatch, options.m_bKeepCase);
         if (newName != entry.name)
         {
             Rename(folder, entry.name, newName);

@@ -3,12 +3,16 @@
 
 #include <cstdint>
 
-// The three flags of a run, each a 32-bit integer used as a boolean (nonzero means set).
+// The flags of a run, each a 32-bit integer used as a boolean (nonzero means set).
 struct RenameOptions
 {
     int32_t m_bRenameNames = 1; // also give files and folders new names
     int32_t m_bIgnoreCase = 1;  // letter case is ignored when matching (A to Z only)
-    int32_t m_bWholeMatch = 0;  // a text matches only when it equals the old text as a whole
+    // An occurrence counts only when no letter, digit or underscore touches it (see match.h).
+    int32_t m_bWholeMatch = 0;
+    // Case is ignored and each occurrence gets the new text in its own case style (match.h);
+    // the command line's alone: the window never sets it.
+    int32_t m_bKeepCase = 0;
 };
 
 // How file contents are read and written.

@@ -96,7 +96,8 @@ private:
     // is copied through as it is.
     bool RewriteRun()
     {
-        const int ignoreCase = m_rewrite.m_settings.options.m_bIgnoreCase;
+        const RenameOptions& options = m_rewrite.m_settings.options;
+        const int ignoreCase = options.m_bIgnoreCase || options.m_bKeepCase;
         const View oldText(m_texts.oldText);
         size_t done = 0;
         size_t begin = 0;
@@ -119,7 +120,8 @@ private:
         const RenameOptions& options = r.m_settings.options;
         const View oldText(m_texts.oldText);
         View out = piece;
-        if (MatchContent(piece, oldText, options.m_bIgnoreCase, options.m_bWholeMatch) >= 0)
+        const int ignoreCase = options.m_bIgnoreCase || options.m_bKeepCase;
+        if (MatchContent(piece, oldText, ignoreCase, options.m_bWholeMatch) >= 0)
         {
             if (!m_texts.newWritable)
             {
@@ -127,8 +129,8 @@ private:
                 r.Fail(MessageKind::CantWrite);
                 return false;
             }
-            ReplaceContent(piece, oldText, View(m_texts.newText), options.m_bIgnoreCase,
-                           options.m_bWholeMatch, m_replaced);
+            ReplaceContent(piece, oldText, View(m_texts.newText), ignoreCase, options.m_bWholeMatch,
+                           m_replaced, options.m_bKeepCase);
             if (View(m_replaced) != piece)
             {
                 if (!r.m_changed && !StartWriting())

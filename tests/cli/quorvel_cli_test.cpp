@@ -171,6 +171,7 @@ TEST_F(QuorvelCliTest, BadUsageChangesNothing)
         {"--yes", "--code-page", "12345", folder, "Beta"}, // no such code page
         {"--yes", "--code-page", "37", folder, "Beta"},    // EBCDIC: ASCII is not its own
         {"--yes", "--code-page", folder, "Beta"},
+        {"--yes", "--keep-case", "--match-case", folder, "Beta"},
     };
     const Tree before = Snapshot(root.Path());
     for (const auto& args : cases)
@@ -280,9 +281,16 @@ TEST_F(QuorvelCliTest, OptionsShapeTheRun)
          {"--whole"},
          "Beta",
          {{"Beta", "<folder>"},
-          {"Beta/Alpha.sln", "Project = \"Alpha\", \"AlphaApp.vcxproj\"\n"},
-          {"Beta/AlphaApp.cpp", "// Alpha\n#include \"AlphaApp.h\"\nint alpha;\n"},
+          {"Beta/AlphaApp.cpp", "// Beta\n#include \"AlphaApp.h\"\nint Beta;\n"},
+          {"Beta/Beta.sln", "Project = \"Beta\", \"AlphaApp.vcxproj\"\n"},
           {"Beta/last.txt", "x\nBeta"}}},
+        {"--keep-case",
+         {"--keep-case"},
+         "betaMax",
+         {{"BetaMax", "<folder>"},
+          {"BetaMax/BetaMax.sln", "Project = \"BetaMax\", \"BetaMaxApp.vcxproj\"\n"},
+          {"BetaMax/BetaMaxApp.cpp", "// BetaMax\n#include \"BetaMaxApp.h\"\nint betamax;\n"},
+          {"BetaMax/last.txt", "x\nBetaMax"}}},
         {"--old",
          {"--old", "App"},
          "Main",
@@ -732,8 +740,13 @@ TEST_F(QuorvelCliTest, DryRunListsExactlyWhatTheRunThenDoes)
     WriteFileBytes(project / "Alpha" / "Alpha" / "Betanotes.txt", "taken\n");
     WriteFileBytes(project / "Alpha" / "Alpha" / "Alphanotes.txt", "alpha and ALPHA\n");
     WriteFileBytes(project / "Alpha" / "Alpha" / "Name.txt", "Alpha"); // matches as a whole
-    const std::vector<std::vector<std::string>> optionSets = {
-        {}, {"--match-case"}, {"--no-names"}, {"--whole"}, {"--old", "App"}};
+    const std::vector<std::vector<std::string>> optionSets = {{},
+                                                              {"--match-case"},
+                                                              {"--no-names"},
+                                                              {"--whole"},
+                                                              {"--old", "App"},
+                                                              {"--keep-case"},
+                                                              {"--keep-case", "--whole"}};
     for (const auto& options : optionSets)
     {
         SCOPED_TRACE(options.empty() ? "defaults" : options[0]);
@@ -770,6 +783,74 @@ TEST_F(QuorvelCliTest, DryRunListsExactlyWhatTheRunThenDoes)
             EXPECT_TRUE(Contains(dry.out, "Dry run: ")) << dry.out;
         }
     }
+}
+
+TEST_F(QuorvelCliTest, KeepCaseAndMatchCaseTogetherAreRefusedAndSaySo)
+{
+    const ProcessResult result = RunQuorvel({"--yes", "--keep-case", "--match-case", folder, "B"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_TRUE(Contains(result.err, "--keep-case and --match-case cannot be used together"))
+        << result.err;
+}
+
+// Each occurrence in its own case style, in names and in contents of every encoding, and the dry
+// run shows the same.
+TEST_F(QuorvelCliTest, KeepCaseOnATableOfOccurrences)
+{
+    const struct
+    {
+        const char* occurrence;
+        const char* expected; // for the new text betaMax
+    } cases[] = {
+        {"ALPHA_H", "BETAMAX_H"},
+        {"alpha", "betamax"},
+        {"Alpha", "BetaMax"},
+        {"CAlphaApp", "CBetaMaxApp"},
+        {"aLPHA", "betaMax"},
+        {"AlPhA", "betaMax"},
+        {"IDD_ALPHA_DIALOG", "IDD_BETAMAX_DIALOG"},
+        {"alpha_1", "betamax_1"},
+    };
+    TempFolder run;
+    const fs::path top = run / "Alpha";
+    std::string text;
+    std::string expected;
+    for (const auto& c : cases)
+    {
+        text += std::string(c.occurrence) + "\r\n";
+        expected += std::string(c.expected) + "\r\n";
+    }
+    const std::u16string wide = CString::FromUtf8(text).Str();
+    const std::u16string wideExpected = CString::FromUtf8(expected).Str();
+    WriteFileBytes(top / "alpha.rc", Utf16Le(wide));
+    WriteFileBytes(top / "ALPHA.H", "\xEF\xBB\xBF" + text);
+    WriteFileBytes(top / "AlphaApp.cpp", text);
+    WriteFileBytes(top / "aLPHA.txt", "");
+
+    const ProcessResult dry =
+        RunQuorvel({"--dry-run", "--keep-case", "--line-ends", "keep", Utf8(top), "betaMax"});
+    EXPECT_EQ(dry.status, 0) << dry.err;
+    const std::string out = WithoutCarriageReturns(dry.out);
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        const std::string line = std::to_string(i + 1);
+        EXPECT_TRUE(Contains(out, "  " + line + " - " + cases[i].occurrence + "\n  " + line +
+                                      " + " + cases[i].expected + "\n"))
+            << cases[i].occurrence << "\nin:\n"
+            << out;
+    }
+    EXPECT_TRUE(Contains(out, Utf8(top / "alpha.rc"))) << out;
+
+    const ProcessResult result =
+        RunQuorvel({"--yes", "--keep-case", "--line-ends", "keep", Utf8(top), "betaMax"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    const Tree after = Snapshot(run.Path());
+    const Tree wanted = {{"BetaMax", "<folder>"},
+                         {"BetaMax/betamax.rc", Utf16Le(wideExpected)},
+                         {"BetaMax/BETAMAX.H", "\xEF\xBB\xBF" + expected},
+                         {"BetaMax/BetaMaxApp.cpp", expected},
+                         {"BetaMax/betaMax.txt", ""}};
+    EXPECT_EQ(after, wanted);
 }
 
 TEST_F(QuorvelCliTest, AnswersOnTheTerminal)

@@ -273,6 +273,7 @@ struct RewriteCase
     std::optional<std::string> keep; // the file afterwards in each mode
     std::optional<std::string> crlf;
     const char* message = nullptr; // what the run says, when anything
+    int keepCase = 0;
 };
 
 const std::optional<std::string> kUntouched;
@@ -316,8 +317,45 @@ const RewriteCase kRewriteCases[] = {
     {"last line", "a\nOld", u"Old", u"New", 0, 0, "a\nNew", "a\r\nNew"},
     {"lone cr", "Old\r\r\nx\r", u"Old", u"New", 0, 0, "New\r\r\nx\r", "New\r\r\nx\r"},
     {"spans pieces", std::string(510, 'x') + "Old\n", u"Old", u"New", 0, 0, kUntouched, kUntouched},
-    {"whole match", "Old\nOld", u"Old", u"New", 0, 1, "Old\nNew", "Old\r\nNew"},
-    {"whole match none", "Old\n", u"Old", u"New", 1, 1, kUntouched, "Old\r\n"},
+    // Whole words: no letter, digit, underscore or character beyond ASCII beside an occurrence,
+    // in every encoding alike.
+    {"whole word, alone on its lines", "Old\nOld", u"Old", u"New", 0, 1, "New\nNew", "New\r\nNew"},
+    {"whole word, none", "OldX xOld Old_ 1Old Old2\n", u"Old", u"New", 1, 1, kUntouched,
+     "OldX xOld Old_ 1Old Old2\r\n"},
+    {"whole word, project line",
+     "Project(\"{8BC9}\") = \"Alpha\", \"Alpha\\Alpha.vcxproj\"\n#include \"AlphaApp.h\" // "
+     "CAlphaApp\n",
+     u"Alpha", u"Beta", 1, 1,
+     "Project(\"{8BC9}\") = \"Beta\", \"Beta\\Beta.vcxproj\"\n#include \"AlphaApp.h\" // "
+     "CAlphaApp\n",
+     "Project(\"{8BC9}\") = \"Beta\", \"Beta\\Beta.vcxproj\"\r\n#include \"AlphaApp.h\" // "
+     "CAlphaApp\r\n"},
+    {"whole word, code page letter beside it", "\xE9Old Old\xE9 (Old)\n", u"Old", u"New", 0, 1,
+     "\xE9Old Old\xE9 (New)\n", "\xE9Old Old\xE9 (New)\r\n"},
+    {"whole word, utf-8 letters beside it",
+     PROJECT_UTF8 "Old " PROJECT_UTF8 "_1 " PROJECT_UTF8 "\n", PROJECT, EDITOR, 0, 1,
+     PROJECT_UTF8 "Old " PROJECT_UTF8 "_1 " EDITOR_UTF8 "\n",
+     PROJECT_UTF8 "Old " PROJECT_UTF8 "_1 " EDITOR_UTF8 "\r\n"},
+    {"whole word, utf-16 le", Le(u"IDI_ALPHA ICON \"res\\\\Alpha.ico\"\r\nCAlphaDlg\r\n"), u"alpha",
+     u"Beta", 1, 1, Le(u"IDI_ALPHA ICON \"res\\\\Beta.ico\"\r\nCAlphaDlg\r\n"),
+     Le(u"IDI_ALPHA ICON \"res\\\\Beta.ico\"\r\nCAlphaDlg\r\n")},
+    {"whole word, utf-16 be, letters beyond ascii", Be(PROJECT u"_1 \u00E9" PROJECT u" " PROJECT),
+     PROJECT, EDITOR, 1, 1, Be(PROJECT u"_1 \u00E9" PROJECT u" " EDITOR),
+     Be(PROJECT u"_1 \u00E9" PROJECT u" " EDITOR)},
+    // Keep-case: each occurrence gets the new text in its own case style.
+    {"keep case", "#ifndef ALPHA_H\nclass CAlphaApp; // alpha.rc aLPHa\n", u"Alpha", u"betaMax", 1,
+     0, "#ifndef BETAMAX_H\nclass CBetaMaxApp; // betamax.rc betaMax\n",
+     "#ifndef BETAMAX_H\r\nclass CBetaMaxApp; // betamax.rc betaMax\r\n", nullptr, 1},
+    {"keep case, whole words", "ALPHA_H ALPHA Alpha alpha\n", u"alpha", u"betaMax", 1, 1,
+     "ALPHA_H BETAMAX BetaMax betamax\n", "ALPHA_H BETAMAX BetaMax betamax\r\n", nullptr, 1},
+    {"keep case, utf-16", Le(u"IDD_ALPHA_DIALOG \"alpha.ico\" Alpha\r\n"), u"Alpha", u"betaMax", 1,
+     0, Le(u"IDD_BETAMAX_DIALOG \"betamax.ico\" BetaMax\r\n"),
+     Le(u"IDD_BETAMAX_DIALOG \"betamax.ico\" BetaMax\r\n"), nullptr, 1},
+    {"keep case, utf-8", "\xEF\xBB\xBF" PROJECT_UTF8 " ALPHA\n", u"alpha", u"\u00E9t\u00E9", 1, 0,
+     "\xEF\xBB\xBF" PROJECT_UTF8 " \xC3\xA9T\xC3\xA9\n",
+     "\xEF\xBB\xBF" PROJECT_UTF8 " \xC3\xA9T\xC3\xA9\r\n", nullptr, 1},
+    {"keep case, the new text holds the old one", "ALPHA alpha\n", u"alpha", u"alpha2", 1, 0,
+     "ALPHA2 alpha2\n", "ALPHA2 alpha2\r\n", nullptr, 1},
     // The new text holds the old one: every occurrence.
     {"every occurrence", "Alpha Alpha\n", u"Alpha", u"Alpha2", 1, 0, "Alpha2 Alpha2\n",
      "Alpha2 Alpha2\r\n"},
@@ -369,12 +407,13 @@ const RewriteCase kRewriteCases[] = {
 class Rewrite : public InTempFolder, public ::testing::WithParamInterface<LineEnds>
 {
 protected:
-    RunSettings Settings(int ignoreCase = 1, int wholeMatch = 0) const
+    RunSettings Settings(int ignoreCase = 1, int wholeMatch = 0, int keepCase = 0) const
     {
         RunSettings settings;
         settings.lineEnds = GetParam();
         settings.options.m_bIgnoreCase = ignoreCase;
         settings.options.m_bWholeMatch = wholeMatch;
+        settings.options.m_bKeepCase = keepCase;
         return settings;
     }
     void Age(const std::string& name) const
@@ -397,7 +436,7 @@ TEST_P(Rewrite, Table)
         Age("case.txt");
         const auto before = Time("case.txt");
         RecordingObserver observer(Root());
-        RenameEngine engine(Settings(c.ignoreCase, c.wholeMatch), observer);
+        RenameEngine engine(Settings(c.ignoreCase, c.wholeMatch, c.keepCase), observer);
         engine.ProcessContent(u"case.txt", c.oldText, c.newText);
 
         const bool keep = GetParam() == LineEnds::Keep;

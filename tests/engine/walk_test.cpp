@@ -29,12 +29,13 @@ protected:
     RecordingObserver m_observer{Root()};
 };
 
-RenameOptions Options(int renameNames, int ignoreCase, int wholeMatch)
+RenameOptions Options(int renameNames, int ignoreCase, int wholeMatch, int keepCase = 0)
 {
     RenameOptions options;
     options.m_bRenameNames = renameNames;
     options.m_bIgnoreCase = ignoreCase;
     options.m_bWholeMatch = wholeMatch;
+    options.m_bKeepCase = keepCase;
     return options;
 }
 
@@ -83,14 +84,37 @@ TEST_F(Walk, FileNamesNeedTheOldTextInItsOwnCaseFoldersDoNot)
     EXPECT_EQ(Get("Top/Beta/x.txt"), "Beta\n");
 }
 
-TEST_F(Walk, WholeMatchTakesTheExtensionAsPartOfTheName)
+// Names follow the same whole-word rule as contents, so every reference still names its file.
+TEST_F(Walk, WholeWordsInNamesAndContentsAlike)
 {
-    Put("Old/Old.cpp", "Old\nOld");
-    Put("Old/Old", "plain");
+    Put("Old/Old.cpp", "#include \"Old.h\"\n#include \"OldApp.h\"\nclass COldApp;\n");
+    Put("Old/Old.h", "");
+    Put("Old/OldApp.h", "");
+    Put("Old/Old_1.txt", "");
+    Put("Old/Old-1.txt", "");
+    Put("Old/x.Old", "");
     MakeFolder("Old/sub/Old");
+    MakeFolder("Old/OldSub");
     Run(u"Old", u"Old", u"New", Options(1, 1, 1));
-    EXPECT_EQ(Tree(), "New/\nNew/New\nNew/Old.cpp\nNew/sub/\nNew/sub/New/\n");
-    EXPECT_EQ(Get("New/Old.cpp"), "Old\nNew"); // only the last line is the whole old text
+    EXPECT_EQ(Tree(), "New/\nNew/New-1.txt\nNew/New.cpp\nNew/New.h\nNew/OldApp.h\nNew/OldSub/\n"
+                      "New/Old_1.txt\nNew/sub/\nNew/sub/New/\nNew/x.New\n");
+    EXPECT_EQ(Get("New/New.cpp"), "#include \"New.h\"\n#include \"OldApp.h\"\nclass COldApp;\n");
+}
+
+// Under keep-case a name holding the old text in any case is renamed, in its own case style.
+TEST_F(Walk, KeepCaseRenamesNamesInAnyCase)
+{
+    Put("Alpha/alpha.rc", "#include \"ALPHA.H\"\n");
+    Put("Alpha/ALPHA.H", "#ifndef ALPHA_H\n");
+    Put("Alpha/AlphaDlg.cpp", "CAlphaDlg\n");
+    Put("Alpha/aLPHA.txt", "");
+    MakeFolder("Alpha/alpha");
+    Run(u"Alpha", u"Alpha", u"betaMax", Options(1, 1, 0, 1));
+    EXPECT_EQ(Tree(), "BetaMax/\nBetaMax/BETAMAX.H\nBetaMax/BetaMaxDlg.cpp\nBetaMax/betaMax.txt\n"
+                      "BetaMax/betamax.rc\nBetaMax/betamax/\n");
+    EXPECT_EQ(Get("BetaMax/betamax.rc"), "#include \"BETAMAX.H\"\n");
+    EXPECT_EQ(Get("BetaMax/BETAMAX.H"), "#ifndef BETAMAX_H\n");
+    EXPECT_EQ(Get("BetaMax/BetaMaxDlg.cpp"), "CBetaMaxDlg\n");
 }
 
 TEST_F(Walk, WithoutRenamingOnlyContentsChange)

@@ -1,8 +1,8 @@
 // The content step on a whole file against the reference: the same bytes afterwards, a rewrite
 // exactly when the reference makes one, a message exactly when the new text cannot be written in
 // the file's encoding, and no temporary file left. The flags put a signature before the bytes
-// now and then (UTF-16 LE or BE, UTF-8), so every encoding is fuzzed; Latin-1 is the ANSI code
-// page.
+// now and then (UTF-16 LE or BE, UTF-8), so every encoding is fuzzed, and choose case, whole
+// words and keep-case; Latin-1 is the ANSI code page.
 #include "engine/extensions.h"
 #include "engine/rename_engine.h"
 #include "tests/fuzz/fuzz_folder.h"
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     FuzzInput input(data, size);
     const uint8_t flags = input.Byte();
-    const reference::Options options{(flags & 1) != 0, (flags & 2) != 0};
+    const reference::Options options{(flags & 1) != 0, (flags & 2) != 0, (flags & 32) != 0};
     const reference::LineEnds mode =
         (flags & 4) != 0 ? reference::LineEnds::Crlf : reference::LineEnds::Keep;
     std::u16string oldText = input.Text(4);
@@ -47,13 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::u16string newText = input.Text(8);
     const char* const signatures[] = {"", "\xFF\xFE", "\xFE\xFF", "\xEF\xBB\xBF"};
     const std::string bytes = signatures[(flags >> 3) & 3] + input.Rest();
-    const std::string details = "flags " + std::to_string(flags & 31) + " old " + Shown(oldText) +
+    const std::string details = "flags " + std::to_string(flags & 63) + " old " + Shown(oldText) +
                                 " new " + Shown(newText) + " content " + Shown(bytes);
 
     PutFile("f.cpp", bytes);
     RunSettings settings;
     settings.options.m_bIgnoreCase = options.ignoreCase;
     settings.options.m_bWholeMatch = options.wholeMatch;
+    settings.options.m_bKeepCase = options.keepCase;
     settings.lineEnds = mode == reference::LineEnds::Keep ? LineEnds::Keep : LineEnds::Crlf;
     settings.codePage = 28591;
     Recorder recorder;

@@ -418,7 +418,8 @@ public:
 TEST_F(FastPathsDiffFiles, ContentStepOnLargeFiles)
 {
     Random random(Seed() + 2);
-    const reference::Options options[] = {{true, false}, {false, false}, {true, true}};
+    const reference::Options options[] = {
+        {true, false}, {false, false}, {true, true}, {true, true, true}};
     for (int i = 0; i < 10 * Rounds(); ++i)
     {
         std::string oldText = random.Text(4, random.OneIn(2) ? 4 : 11);
@@ -437,12 +438,14 @@ TEST_F(FastPathsDiffFiles, ContentStepOnLargeFiles)
                 SCOPED_TRACE("seed " + std::to_string(Seed() + 2) + " case " + std::to_string(i) +
                              (mode == reference::LineEnds::Keep ? " keep" : " crlf") +
                              (option.ignoreCase ? " ignore-case" : " match-case") +
-                             (option.wholeMatch ? " whole" : "") + ": old " + Shown(oldText) +
+                             (option.wholeMatch ? " whole" : "") +
+                             (option.keepCase ? " keep-case" : "") + ": old " + Shown(oldText) +
                              " new " + Shown(newText));
                 WriteFileBytes(m_temp / "f.cpp", bytes);
                 RunSettings settings;
                 settings.options.m_bIgnoreCase = option.ignoreCase;
                 settings.options.m_bWholeMatch = option.wholeMatch;
+                settings.options.m_bKeepCase = option.keepCase;
                 settings.lineEnds = EngineMode(mode);
                 Recorder recorder;
                 RenameEngine engine(settings, recorder);
@@ -486,7 +489,8 @@ TEST_F(FastPathsDiffFiles, ContentStepOnLargeFiles)
 TEST_F(FastPathsDiffFiles, ContentStepOnLargeUtf16Files)
 {
     Random random(Seed() + 5);
-    const reference::Options options[] = {{true, false}, {false, false}, {true, true}};
+    const reference::Options options[] = {
+        {true, false}, {false, false}, {true, true}, {true, true, true}};
     for (int i = 0; i < 6 * Rounds(); ++i)
     {
         std::u16string oldText = random.Units(4, random.OneIn(2) ? 4 : kUnitsInLines);
@@ -505,12 +509,14 @@ TEST_F(FastPathsDiffFiles, ContentStepOnLargeUtf16Files)
                              (big ? " be" : " le") +
                              (mode == reference::LineEnds::Keep ? " keep" : " crlf") +
                              (option.ignoreCase ? " ignore-case" : " match-case") +
-                             (option.wholeMatch ? " whole" : "") + ": old " + Shown(oldText) +
+                             (option.wholeMatch ? " whole" : "") +
+                             (option.keepCase ? " keep-case" : "") + ": old " + Shown(oldText) +
                              " new " + Shown(newText));
                 WriteFileBytes(m_temp / "f.rc", bytes);
                 RunSettings settings;
                 settings.options.m_bIgnoreCase = option.ignoreCase;
                 settings.options.m_bWholeMatch = option.wholeMatch;
+                settings.options.m_bKeepCase = option.keepCase;
                 settings.lineEnds = EngineMode(mode);
                 Recorder recorder;
                 RenameEngine engine(settings, recorder);

@@ -16,18 +16,20 @@ std::u16string Lowered(const std::u16string& text)
     return out;
 }
 
+bool WordUnit(char16_t unit)
+{
+    return (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z') ||
+           (unit >= u'0' && unit <= u'9') || unit == u'_' || unit > 127;
+}
+
 int Match(const std::u16string& text, const std::u16string& pattern, Options options)
 {
     std::u16string t = text;
     std::u16string p = pattern;
-    if (options.ignoreCase)
+    if (options.ignoreCase || options.keepCase)
     {
         t = Lowered(t);
         p = Lowered(p);
-    }
-    if (options.wholeMatch)
-    {
-        return t == p ? 0 : -1;
     }
     if (p.size() > t.size())
     {
@@ -44,6 +46,13 @@ int Match(const std::u16string& text, const std::u16string& pattern, Options opt
                 break;
             }
         }
+        if (same && options.wholeMatch)
+        {
+            const size_t end = start + p.size();
+            const bool touchedBefore = start > 0 && WordUnit(t[start - 1]);
+            const bool touchedAfter = end < t.size() && WordUnit(t[end]);
+            same = !touchedBefore && !touchedAfter;
+        }
         if (same)
         {
             return static_cast<int>(start);
@@ -52,12 +61,97 @@ int Match(const std::u16string& text, const std::u16string& pattern, Options opt
     return -1;
 }
 
+std::u16string InStyleOf(const std::u16string& occurrence, const std::u16string& newText)
+{
+    std::u16string letters;
+    for (char16_t ch : occurrence)
+    {
+        if ((ch >= u'a' && ch <= u'z') || (ch >= u'A' && ch <= u'Z'))
+        {
+            letters += ch;
+        }
+    }
+    auto isCapital = [](char16_t ch) { return ch >= u'A' && ch <= u'Z'; };
+    if (letters.empty())
+    {
+        return newText;
+    }
+    bool allCapitals = true;
+    bool noCapitals = true;
+    for (char16_t ch : letters)
+    {
+        allCapitals = allCapitals && isCapital(ch);
+        noCapitals = noCapitals && !isCapital(ch);
+    }
+    if (allCapitals)
+    {
+        std::u16string out = newText;
+        for (char16_t& ch : out)
+        {
+            if (ch >= u'a' && ch <= u'z')
+            {
+                ch = static_cast<char16_t>(ch - u'a' + u'A');
+            }
+        }
+        return out;
+    }
+    if (noCapitals)
+    {
+        return Lowered(newText);
+    }
+    bool restSmall = isCapital(letters[0]);
+    for (size_t i = 1; i < letters.size(); ++i)
+    {
+        restSmall = restSmall && !isCapital(letters[i]);
+    }
+    if (!restSmall)
+    {
+        return newText;
+    }
+    std::u16string out = newText;
+    for (char16_t& ch : out)
+    {
+        if (ch >= u'a' && ch <= u'z')
+        {
+            ch = static_cast<char16_t>(ch - u'a' + u'A');
+            break;
+        }
+        if ((ch >= u'A' && ch <= u'Z') || ch > 127)
+        {
+            break; // the first letter is a capital already, or beyond ASCII: it stays
+        }
+    }
+    return out;
+}
+
 namespace
 {
+// The new text in place of the occurrence at `position`.
 std::u16string ReplacedAt(const std::u16string& text, size_t position, size_t oldLength,
-                          const std::u16string& newText)
+                          const std::u16string& newText, Options options)
 {
-    return text.substr(0, position) + newText + text.substr(position + oldLength);
+    const std::u16string occurrence = text.substr(position, oldLength);
+    const std::u16string inserted = options.keepCase ? InStyleOf(occurrence, newText) : newText;
+    return text.substr(0, position) + inserted + text.substr(position + oldLength);
+}
+
+// Whether an occurrence of `oldText` starts at `at`: the units there match it, and with a whole
+// match its neighbours in `text` are not word units.
+bool Occurs(const std::u16string& text, size_t at, const std::u16string& oldText, Options options)
+{
+    if (at + oldText.size() > text.size())
+    {
+        return false;
+    }
+    Options here = options;
+    here.wholeMatch = false;
+    if (Match(text.substr(at, oldText.size()), oldText, here) != 0)
+    {
+        return false;
+    }
+    const size_t end = at + oldText.size();
+    return !options.wholeMatch ||
+           ((at == 0 || !WordUnit(text[at - 1])) && (end == text.size() || !WordUnit(text[end])));
 }
 } // namespace
 
@@ -71,19 +165,20 @@ std::u16string Replace(const std::u16string& text, const std::u16string& oldText
         {
             return text;
         }
-        if (options.wholeMatch || oldText.empty())
+        if (oldText.empty())
         {
-            return ReplacedAt(text, static_cast<size_t>(position), oldText.size(), newText);
+            return ReplacedAt(text, static_cast<size_t>(position), 0, newText, options);
         }
         // Every occurrence in the text as given: look at each position in turn, and after an
-        // occurrence go on behind it.
+        // occurrence go on behind it. Whether one stands alone is judged in the text as given.
         std::u16string result;
         size_t at = 0;
         while (at < text.size())
         {
-            if (Match(text.substr(at, oldText.size()), oldText, {options.ignoreCase, true}) == 0)
+            if (Occurs(text, at, oldText, options))
             {
-                result += newText;
+                result += options.keepCase ? InStyleOf(text.substr(at, oldText.size()), newText)
+                                           : newText;
                 at += oldText.size();
             }
             else
@@ -102,7 +197,8 @@ std::u16string Replace(const std::u16string& text, const std::u16string& oldText
     size_t passes = 0;
     while (position >= 0)
     {
-        result = ReplacedAt(result, static_cast<size_t>(position), oldText.size(), newText);
+        result =
+            ReplacedAt(result, static_cast<size_t>(position), oldText.size(), newText, options);
         ++passes;
         if (passes > passLimit || result.size() > growthLimit)
         {
@@ -516,7 +612,9 @@ Rewrite RewriteContent(const std::string& bytes, const std::u16string& oldText,
 bool NewFileName(const std::u16string& name, const std::u16string& oldText,
                  const std::u16string& newText, Options options, std::u16string& newName)
 {
-    if (name.find(oldText) == std::u16string::npos)
+    const bool holds = options.keepCase ? Match(name, oldText, {true, false, false}) >= 0
+                                        : name.find(oldText) != std::u16string::npos;
+    if (!holds)
     {
         return false;
     }

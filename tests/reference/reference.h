@@ -21,7 +21,8 @@ namespace reference
 struct Options
 {
     bool ignoreCase = true;  // A to Z fold to a to z before comparing
-    bool wholeMatch = false; // the whole text must equal the pattern
+    bool wholeMatch = false; // no letter, digit, underscore or unit above 127 beside an occurrence
+    bool keepCase = false;   // case ignored; each occurrence gets the new text in its own style
 };
 
 enum class LineEnds
@@ -43,11 +44,21 @@ constexpr size_t kPieceLength = 511;
 // A copy in which only A to Z are lowered.
 std::u16string Lowered(const std::u16string& text);
 
-// First position of `pattern` in `text`, or -1; with wholeMatch 0 when equal, otherwise -1.
+// Whether a unit belongs to a word: a to z, A to Z, 0 to 9, _ and everything above 127.
+bool WordUnit(char16_t unit);
+
+// First position of `pattern` in `text`, or -1; with wholeMatch the first whose neighbours (where
+// there are any) are not word units. keepCase matches as ignoreCase does.
 int Match(const std::u16string& text, const std::u16string& pattern, Options options);
 
+// The new text as it replaces `occurrence` under keepCase: in capitals when every letter (A to
+// Z, a to z) of the occurrence is a capital, in small letters when none is, with its first
+// letter a capital when only the occurrence's first letter is one, and otherwise as it is. Only
+// A to Z and a to z change; a first letter beyond ASCII (above 127) stays as it is.
+std::u16string InStyleOf(const std::u16string& occurrence, const std::u16string& newText);
+
 // The text after replacement. When the new text matches the old one: every occurrence of the
-// text as given, from left to right (once for a whole match or an empty old text). Otherwise a
+// text as given, from left to right (once for an empty old text). Otherwise a
 // fresh search from the start after every replacement until none is left. The loop is bounded
 // as the engine documents it: when the result would grow past 2 * (n + 1) * (m + 1) + 4096
 // (n the text's length, m the new text's) or the passes outnumber that plus (n + 1) squared,
@@ -111,7 +122,8 @@ Rewrite RewriteContent(const std::string& bytes, const std::u16string& oldText,
                        CodePage codePage = CodePage::Latin1);
 
 // True when the file's name step changes it: the name holds the old text exactly (case
-// observed) and the replaced name differs. `newName` is then the name it should get.
+// observed; in any case with keepCase) and the replaced name differs. `newName` is then the name it
+// should get.
 bool NewFileName(const std::u16string& name, const std::u16string& oldText,
                  const std::u16string& newText, Options options, std::u16string& newName);
 

@@ -51,6 +51,10 @@ unsigned Seed()
 constexpr char16_t kAlphabet[] = {u'a',  u'b', u'A', u'B',  u'x',   0xC9,   0xE9,   u'\n',
                                   u'\r', 0,    0x1A, 0x100, 0x20AC, 0xD800, 0xDC80, u'.'};
 
+// Few characters, word units and others, so whole words start and end in every way: letters in
+// both cases, the underscore, a digit, a letter beyond ASCII, a full stop and a backslash.
+constexpr char16_t kWordEdges[] = {u'a', u'A', u'_', u'1', 0xE9, u'.', u'\\'};
+
 class Random
 {
 public:
@@ -69,6 +73,17 @@ public:
         for (char16_t& ch : text)
         {
             ch = kAlphabet[Below(letters)];
+        }
+        return text;
+    }
+
+    // A text over the characters of kWordEdges.
+    std::u16string WordEdgesText(size_t maxLength)
+    {
+        std::u16string text(Below(maxLength + 1), u'a');
+        for (char16_t& ch : text)
+        {
+            ch = kWordEdges[Below(std::size(kWordEdges))];
         }
         return text;
     }
@@ -93,7 +108,8 @@ public:
                 }
                 else
                 {
-                    const char16_t ch = kAlphabet[Below(7)]; // no line end inside a line
+                    // No line end inside a line; now and then a character that ends a word.
+                    const char16_t ch = OneIn(8) ? u" ._\\"[Below(4)] : kAlphabet[Below(7)];
                     bytes += OneIn(20) ? static_cast<char>(Below(256)) : static_cast<char>(ch);
                 }
             }
@@ -248,13 +264,14 @@ std::string Shown(const std::string& bytes)
     return Shown(reference::Widen(bytes));
 }
 
-const reference::Options kAllOptions[] = {
-    {false, false}, {true, false}, {false, true}, {true, true}};
+// Keep-case ignores case whatever the flag says; the engine must agree on both.
+const reference::Options kAllOptions[] = {{false, false}, {true, false},       {false, true},
+                                          {true, true},   {true, false, true}, {false, true, true}};
 
 std::string OptionsName(reference::Options options)
 {
     return std::string(options.ignoreCase ? "ignore-case" : "match-case") +
-           (options.wholeMatch ? " whole" : "");
+           (options.wholeMatch ? " whole" : "") + (options.keepCase ? " keep-case" : "");
 }
 
 LineEnds EngineMode(reference::LineEnds mode)
@@ -270,21 +287,26 @@ TEST(ReferenceDiff, MatchTextAndReplaceAll)
     const int cases = 4000 * Rounds();
     for (int i = 0; i < cases; ++i)
     {
-        // Few letters make occurrences and endless loops frequent; the whole alphabet the rest.
-        const size_t letters = random.OneIn(2) ? 3 : std::size(kAlphabet);
-        const std::u16string text = random.Text(14, letters);
-        const std::u16string oldText = random.Text(3, letters);
-        const std::u16string newText = random.Text(5, letters);
+        // Few letters make occurrences and endless loops frequent, word edges whole words; the
+        // whole alphabet the rest.
+        const size_t kind = random.Below(3);
+        const size_t letters = kind == 0 ? 3 : std::size(kAlphabet);
+        const auto make = [&](size_t length) {
+            return kind == 2 ? random.WordEdgesText(length) : random.Text(length, letters);
+        };
+        const std::u16string text = make(14);
+        const std::u16string oldText = make(3);
+        const std::u16string newText = make(5);
         for (reference::Options options : kAllOptions)
         {
             SCOPED_TRACE("seed " + std::to_string(Seed()) + " case " + std::to_string(i) + ", " +
                          OptionsName(options) + ": text " + Shown(text) + " old " + Shown(oldText) +
                          " new " + Shown(newText));
-            ASSERT_EQ(
-                MatchText(CString(text), CString(oldText), options.ignoreCase, options.wholeMatch),
-                reference::Match(text, oldText, options));
+            ASSERT_EQ(MatchText(CString(text), CString(oldText),
+                                options.ignoreCase || options.keepCase, options.wholeMatch),
+                      reference::Match(text, oldText, options));
             ASSERT_EQ(ReplaceAll(CString(text), CString(oldText), CString(newText),
-                                 options.ignoreCase, options.wholeMatch)
+                                 options.ignoreCase, options.wholeMatch, options.keepCase)
                           .Str(),
                       reference::Replace(text, oldText, newText, options));
         }
@@ -298,18 +320,25 @@ TEST(ReferenceDiff, ByteForms)
     std::string out;
     for (int i = 0; i < cases; ++i)
     {
-        const size_t letters = random.OneIn(2) ? 3 : 12;
-        const std::string text = reference::Narrow(random.Text(14, letters));
-        const std::string oldText = reference::Narrow(random.Text(3, letters));
-        const std::string newText = reference::Narrow(random.Text(5, letters));
+        const size_t kind = random.Below(3);
+        const size_t letters = kind == 0 ? 3 : 12;
+        const auto make = [&](size_t length) {
+            return reference::Narrow(kind == 2 ? random.WordEdgesText(length)
+                                               : random.Text(length, letters));
+        };
+        const std::string text = make(14);
+        const std::string oldText = make(3);
+        const std::string newText = make(5);
         for (reference::Options options : kAllOptions)
         {
             SCOPED_TRACE("seed " + std::to_string(Seed() + 1) + " case " + std::to_string(i) +
                          ", " + OptionsName(options) + ": text " + Shown(text) + " old " +
                          Shown(oldText) + " new " + Shown(newText));
-            ASSERT_EQ(MatchBytes(text, oldText, options.ignoreCase, options.wholeMatch),
+            ASSERT_EQ(MatchBytes(text, oldText, options.ignoreCase || options.keepCase,
+                                 options.wholeMatch),
                       reference::MatchBytes(text, oldText, options));
-            ReplaceBytes(text, oldText, newText, options.ignoreCase, options.wholeMatch, out);
+            ReplaceBytes(text, oldText, newText, options.ignoreCase, options.wholeMatch, out,
+                         options.keepCase);
             ASSERT_EQ(Shown(out), Shown(reference::ReplaceBytes(text, oldText, newText, options)));
         }
     }
@@ -322,19 +351,24 @@ TEST(ReferenceDiff, CodeUnitForms)
     std::u16string out;
     for (int i = 0; i < cases; ++i)
     {
-        const size_t letters = random.OneIn(2) ? 3 : std::size(kAlphabet);
-        const std::u16string text = random.Text(14, letters);
-        const std::u16string oldText = random.Text(3, letters);
-        const std::u16string newText = random.Text(5, letters);
+        const size_t kind = random.Below(3);
+        const size_t letters = kind == 0 ? 3 : std::size(kAlphabet);
+        const auto make = [&](size_t length) {
+            return kind == 2 ? random.WordEdgesText(length) : random.Text(length, letters);
+        };
+        const std::u16string text = make(14);
+        const std::u16string oldText = make(3);
+        const std::u16string newText = make(5);
         for (reference::Options options : kAllOptions)
         {
             SCOPED_TRACE("seed " + std::to_string(Seed() + 6) + " case " + std::to_string(i) +
                          ", " + OptionsName(options) + ": text " + Shown(text) + " old " +
                          Shown(oldText) + " new " + Shown(newText));
-            ASSERT_EQ(MatchContent<char16_t>(text, oldText, options.ignoreCase, options.wholeMatch),
+            ASSERT_EQ(MatchContent<char16_t>(text, oldText, options.ignoreCase || options.keepCase,
+                                             options.wholeMatch),
                       reference::Match(text, oldText, options));
             ReplaceContent<char16_t>(text, oldText, newText, options.ignoreCase, options.wholeMatch,
-                                     out);
+                                     out, options.keepCase);
             ASSERT_EQ(Shown(out), Shown(reference::Replace(text, oldText, newText, options)));
         }
     }
@@ -572,6 +606,7 @@ TEST_F(ReferenceDiffFiles, ContentStepOnWholeFiles)
                 RunSettings settings;
                 settings.options.m_bIgnoreCase = options.ignoreCase;
                 settings.options.m_bWholeMatch = options.wholeMatch;
+                settings.options.m_bKeepCase = options.keepCase;
                 settings.lineEnds = EngineMode(mode);
                 settings.codePage = 28591;
                 Recorder recorder;
