@@ -46,8 +46,23 @@ std::string Relative(const fs::path& path, const fs::path& root)
     return ToCString(fs::relative(path, root)).ToUtf8();
 }
 
-// Where `pattern` occurs in `text` ignoring the case of A to Z, from `from`; npos when nowhere.
-size_t FindIgnoringCase(std::u16string_view text, std::u16string_view pattern, size_t from = 0)
+bool WordUnit(char16_t unit)
+{
+    return (unit >= u'0' && unit <= u'9') || (unit >= u'a' && unit <= u'z') ||
+           (unit >= u'A' && unit <= u'Z') || unit == u'_' || unit > 127;
+}
+
+// Whether the occurrence at `at` counts under `words`.
+bool Counts(std::u16string_view text, size_t at, size_t length, Words words)
+{
+    return words == Words::Any || ((at == 0 || !WordUnit(text[at - 1])) &&
+                                   (at + length == text.size() || !WordUnit(text[at + length])));
+}
+
+// Where `pattern` occurs in `text` ignoring the case of A to Z (or exactly), from `from`; npos
+// when nowhere.
+size_t FindIgnoringCase(std::u16string_view text, std::u16string_view pattern, size_t from = 0,
+                        Words words = Words::Any, bool exactCase = false)
 {
     if (pattern.empty() || text.size() < pattern.size())
     {
@@ -58,9 +73,10 @@ size_t FindIgnoringCase(std::u16string_view text, std::u16string_view pattern, s
         bool same = true;
         for (size_t i = 0; i < pattern.size() && same; ++i)
         {
-            same = LowerAscii(text[at + i]) == LowerAscii(pattern[i]);
+            same = exactCase ? text[at + i] == pattern[i]
+                             : LowerAscii(text[at + i]) == LowerAscii(pattern[i]);
         }
-        if (same)
+        if (same && Counts(text, at, pattern.size(), words))
         {
             return at;
         }
@@ -82,18 +98,20 @@ std::u16string WithoutNewText(std::u16string text, const std::u16string& newText
 }
 
 bool HoldsOldText(const std::u16string& text, const std::u16string& oldText,
-                  const std::u16string& newText)
+                  const std::u16string& newText, Words words)
 {
-    return FindIgnoringCase(WithoutNewText(text, newText), oldText) != std::u16string::npos;
+    return FindIgnoringCase(WithoutNewText(text, newText), oldText, 0, words) !=
+           std::u16string::npos;
 }
 
 std::u16string ReplaceIgnoringCase(std::u16string_view text, std::u16string_view oldText,
-                                   std::u16string_view newText)
+                                   std::u16string_view newText, Words words, bool exactCase = false)
 {
     std::u16string out;
     size_t at = 0;
-    for (size_t found = FindIgnoringCase(text, oldText); found != std::u16string_view::npos;
-         found = FindIgnoringCase(text, oldText, at))
+    for (size_t found = FindIgnoringCase(text, oldText, 0, words, exactCase);
+         found != std::u16string_view::npos;
+         found = FindIgnoringCase(text, oldText, at, words, exactCase))
     {
         out.append(text.substr(at, found - at));
         out.append(newText);
@@ -182,13 +200,13 @@ std::vector<std::string> UnresolvedReferences(const fs::path& folder)
 }
 
 std::vector<std::string> OldTextLeft(const fs::path& folder, const std::u16string& oldText,
-                                     const std::u16string& newText)
+                                     const std::u16string& newText, Words words)
 {
     std::vector<std::string> out;
     for (const auto& entry : fs::recursive_directory_iterator(folder))
     {
         const std::string name = Relative(entry.path(), folder);
-        if (HoldsOldText(ToCString(entry.path().filename()).Str(), oldText, newText))
+        if (HoldsOldText(ToCString(entry.path().filename()).Str(), oldText, newText, words))
         {
             out.push_back(name + ": the name");
         }
@@ -199,8 +217,8 @@ std::vector<std::string> OldTextLeft(const fs::path& folder, const std::u16strin
         const std::u16string original = DecodeText(ReadFileBytes(entry.path())).Str();
         const std::u16string text = WithoutNewText(original, newText);
         long long shownLine = 0;
-        for (size_t at = FindIgnoringCase(text, oldText); at != std::u16string::npos;
-             at = FindIgnoringCase(text, oldText, at + 1))
+        for (size_t at = FindIgnoringCase(text, oldText, 0, words); at != std::u16string::npos;
+             at = FindIgnoringCase(text, oldText, at + 1, words))
         {
             const long long line =
                 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), u'\n');
@@ -225,7 +243,7 @@ std::vector<std::string> OldTextLeft(const fs::path& folder, const std::u16strin
 std::vector<std::string> ResourceChanges(
     const std::vector<testing_support::CompiledResource>& before,
     const std::vector<testing_support::CompiledResource>& after, const std::u16string& oldText,
-    const std::u16string& newText)
+    const std::u16string& newText, Words words)
 {
     std::vector<std::string> out;
     if (before.size() != after.size())
@@ -245,7 +263,7 @@ std::vector<std::string> ResourceChanges(
         bool heldOld = false;
         for (const std::u16string& text : DataTexts(before[i].data))
         {
-            heldOld = heldOld || HoldsOldText(text, oldText, u"");
+            heldOld = heldOld || HoldsOldText(text, oldText, u"", words);
         }
         if (!heldOld)
         {
@@ -260,7 +278,7 @@ std::vector<std::string> ResourceChanges(
         for (const std::u16string& text : DataTexts(after[i].data))
         {
             holdsNew = holdsNew || text.find(newText) != std::u16string::npos;
-            holdsOld = holdsOld || HoldsOldText(text, oldText, newText);
+            holdsOld = holdsOld || HoldsOldText(text, oldText, newText, words);
         }
         if (!holdsNew || holdsOld)
         {
@@ -271,7 +289,7 @@ std::vector<std::string> ResourceChanges(
 }
 
 fs::path RenameByHand(const fs::path& folder, const std::u16string& oldText,
-                      const std::u16string& newText)
+                      const std::u16string& newText, Words words)
 {
     std::vector<fs::path> entries;
     for (const auto& entry : fs::recursive_directory_iterator(folder))
@@ -290,28 +308,17 @@ fs::path RenameByHand(const fs::path& folder, const std::u16string& oldText,
             const std::string bytes = ReadFileBytes(path);
             const TextForm form = DetectTextForm(bytes);
             std::string rewritten;
-            if (Encode(ReplaceIgnoringCase(DecodeText(bytes, form).Str(), oldText, newText), form,
-                       bytes, rewritten) &&
+            if (Encode(ReplaceIgnoringCase(DecodeText(bytes, form).Str(), oldText, newText, words),
+                       form, bytes, rewritten) &&
                 rewritten != bytes)
             {
                 WriteFileBytes(path, rewritten);
             }
         }
         const std::u16string name = ToCString(path.filename()).Str();
-        if (name.find(oldText) == std::u16string::npos)
+        const std::u16string renamed = ReplaceIgnoringCase(name, oldText, newText, words, true);
+        if (renamed != name)
         {
-            continue;
-        }
-        {
-            std::u16string renamed;
-            size_t at = 0;
-            for (size_t found = name.find(oldText); found != std::u16string::npos;
-                 found = name.find(oldText, at))
-            {
-                renamed += name.substr(at, found - at) + newText;
-                at = found + oldText.size();
-            }
-            renamed += name.substr(at);
             fs::rename(path, path.parent_path() / ToPath(CString(renamed)));
             if (path == folder)
             {

@@ -30,6 +30,7 @@ struct RenameCase
 {
     const char* sample; // its folder's name is the old text
     const char16_t* newText;
+    Words words = Words::Any; // Whole: renamed with --whole
 };
 
 const RenameCase kAlphaToBeta{"Alpha", u"Beta"};
@@ -39,15 +40,28 @@ const RenameCase kAlphaToAlpha2{"Alpha", u"Alpha2"};
 const RenameCase kProjectToEditor{"\xD0\x9F\xD1\x80\xD0\xBE\xD0\xB5\xD0\xBA\xD1\x82",
                                   u"\u0420\u0435\u0434\u0430\u043A\u0442\u043E\u0440"};
 
+// Whole words only: CAlphaApp, AlphaVersion.h, IDD_ALPHA_DIALOG and the #include that names
+// AlphaVersion.h all stay, while Alpha\Alpha.vcxproj, Alpha.rc and res\Alpha.ico change.
+const RenameCase kAlphaToBetaWhole{"Alpha", u"Beta", Words::Whole};
+const RenameCase kProjectToEditorWhole{"\xD0\x9F\xD1\x80\xD0\xBE\xD0\xB5\xD0\xBA\xD1\x82",
+                                       u"\u0420\u0435\u0434\u0430\u043A\u0442\u043E\u0440",
+                                       Words::Whole};
+
 // Renames the folder; returns its path afterwards.
 using Renamer = std::function<fs::path(const fs::path& folder, const std::u16string& oldText,
-                                       const std::u16string& newText)>;
+                                       const std::u16string& newText, Words words)>;
 
 fs::path RenameWithTheProgram(const fs::path& folder, const std::u16string&,
-                              const std::u16string& newText)
+                              const std::u16string& newText, Words words)
 {
-    const cli_testing::ProcessResult run =
-        cli_testing::RunQuorvel({"--yes", ToCString(folder).ToUtf8(), CString(newText).ToUtf8()});
+    std::vector<std::string> args = {"--yes"};
+    if (words == Words::Whole)
+    {
+        args.push_back("--whole");
+    }
+    args.push_back(ToCString(folder).ToUtf8());
+    args.push_back(CString(newText).ToUtf8());
+    const cli_testing::ProcessResult run = cli_testing::RunQuorvel(args);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     return folder.parent_path() / ToPath(CString(newText));
@@ -83,12 +97,12 @@ void ExpectWholeAfterRename(const RenameCase& c, const Renamer& rename)
         testing_support::CompileResources(copy, &before);
     ASSERT_TRUE(beforeBuild.ok) << beforeBuild.log;
 
-    const fs::path renamed = rename(copy, oldText, newText);
+    const fs::path renamed = rename(copy, oldText, newText, c.words);
     ASSERT_TRUE(fs::is_directory(renamed)) << renamed;
 
     const std::vector<std::string> unresolved = UnresolvedReferences(renamed);
     EXPECT_TRUE(unresolved.empty()) << "references that do not resolve:\n" << Lines(unresolved);
-    const std::vector<std::string> left = OldTextLeft(renamed, oldText, newText);
+    const std::vector<std::string> left = OldTextLeft(renamed, oldText, newText, c.words);
     EXPECT_TRUE(left.empty()) << "the old text is still there:\n" << Lines(left);
     const testing_support::BuildResult sources = testing_support::CompileSources(renamed);
     EXPECT_TRUE(sources.ok) << "the sources do not compile:\n" << sources.log;
@@ -98,14 +112,16 @@ void ExpectWholeAfterRename(const RenameCase& c, const Renamer& rename)
     EXPECT_TRUE(resources.ok) << "the resource script does not compile:\n" << resources.log;
     if (resources.ok)
     {
-        const std::vector<std::string> changes = ResourceChanges(before, after, oldText, newText);
+        const std::vector<std::string> changes =
+            ResourceChanges(before, after, oldText, newText, c.words);
         EXPECT_TRUE(changes.empty()) << "the resources differ:\n" << Lines(changes);
     }
 }
 
 TEST(SampleRename, TheRenameAsItShouldComeOutPassesEveryCheck)
 {
-    for (const RenameCase& c : {kAlphaToBeta, kAlphaToAlpha2, kProjectToEditor})
+    for (const RenameCase& c :
+         {kAlphaToBeta, kAlphaToAlpha2, kProjectToEditor, kAlphaToBetaWhole, kProjectToEditorWhole})
     {
         ExpectWholeAfterRename(c, RenameByHand);
     }
@@ -162,6 +178,30 @@ TEST(SampleRename, CopiesWithNewGuids)
     {
         ExpectWholeAfterRename(c, CopyWithTheProgram);
     }
+}
+
+} // namespace
+
+namespace
+{
+
+// Whole words: the project still builds and every reference resolves, though names that merely
+// hold the old text keep it, in their files' names and in every line that names them.
+TEST(SampleRename, AlphaToBetaWholeWords)
+{
+    ExpectWholeAfterRename(kAlphaToBetaWhole, RenameWithTheProgram);
+    TempFolder work;
+    fs::copy(Sample("Alpha"), work / "Alpha", fs::copy_options::recursive);
+    const fs::path renamed = RenameWithTheProgram(work / "Alpha", u"Alpha", u"Beta", Words::Whole);
+    EXPECT_TRUE(fs::exists(renamed / "Beta" / "Beta.vcxproj"));
+    EXPECT_TRUE(fs::exists(renamed / "Beta" / "AlphaVersion.h"));
+    EXPECT_FALSE(OldTextLeft(renamed, u"Alpha", u"Beta").empty()); // AlphaVersion and the like
+}
+
+// Identifiers beyond ASCII are whole words in UTF-8 and UTF-16 files alike.
+TEST(SampleRename, ProjectToEditorWholeWords)
+{
+    ExpectWholeAfterRename(kProjectToEditorWhole, RenameWithTheProgram);
 }
 
 } // namespace

@@ -191,8 +191,9 @@ TEST(RenameFromDialog, YesRenamesWithTheDialogsOptionsAndShowsTheSummary)
          "AlphaApp/\nAlphaApp/AlphaApp.cpp\nAlphaApp/AlphaAppCore/\nAlphaApp/AlphaAppCore/core.h\n"
          "AlphaApp/notes.md\n",
          "class DemoApp {};\r\nDemoapp\r\n", "AlphaApp"},
-        // Whole texts only: no piece and no name equals "Alpha", so no text changes; the file
-        // that holds it is still written through again, in the platform's line ends.
+        // Whole words only: AlphaApp holds Alpha only inside a word, so no text and no name
+        // changes; the file that holds it is still written through again, in the platform's
+        // line ends.
         {"whole match", true, true, true,
          "AlphaApp/\nAlphaApp/AlphaApp.cpp\nAlphaApp/AlphaAppCore/\nAlphaApp/AlphaAppCore/core.h\n"
          "AlphaApp/notes.md\n",
@@ -244,6 +245,62 @@ TEST(RenameFromDialog, YesRenamesWithTheDialogsOptionsAndShowsTheSummary)
         EXPECT_EQ(WorkingFolder(), workingFolder);
         EXPECT_EQ(FolderStack.GetSize(), 0);
     }
+}
+
+// "Whole word only" keeps the project consistent: an occurrence counts only when no letter,
+// digit or underscore touches it, in contents and in names alike, so every line that names a
+// file names it as it is called afterwards.
+TEST(RenameFromDialog, WholeWordOnlyRenamesWholeWordsInContentsAndNames)
+{
+    TempFolder temp;
+    const std::filesystem::path top = temp / "Alpha";
+    WriteFileBytes(top / "Alpha.sln",
+                   "\xEF\xBB\xBFProject(\"{8BC9}\") = \"Alpha\", \"Alpha\\Alpha.vcxproj\"\r\n");
+    WriteFileBytes(
+        top / "Alpha" / "Alpha.vcxproj",
+        "\xEF\xBB\xBF<ResourceCompile Include=\"Alpha.rc\" />\r\n"
+        "<ClCompile Include=\"AlphaApp.cpp\" />\r\n<Alpha_Tag>alpha-1 Alpha2</Alpha_Tag>\r\n");
+    const std::u16string script =
+        u"IDI_ALPHA ICON \"res\\\\Alpha.ico\"\r\nCAPTION \"About Alpha\"\r\n";
+    std::string scriptBytes = "\xFF\xFE";
+    std::string renamedScriptBytes = "\xFF\xFE";
+    const std::u16string renamedScript =
+        u"IDI_ALPHA ICON \"res\\\\Beta.ico\"\r\nCAPTION \"About Beta\"\r\n";
+    for (const char16_t unit : script)
+    {
+        scriptBytes += {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
+    }
+    for (const char16_t unit : renamedScript)
+    {
+        renamedScriptBytes += {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
+    }
+    WriteFileBytes(top / "Alpha" / "Alpha.rc", scriptBytes);
+    WriteFileBytes(top / "Alpha" / "res" / "Alpha.ico", "icon");
+    WriteFileBytes(top / "Alpha" / "AlphaApp.cpp", "class CAlphaApp {};\r\n");
+    WriteFileBytes(top / "Alpha" / "Alpha_1.txt", "");
+
+    RecentList recent;
+    DialogAt dialog(ToCString(top), u"Alpha", u"Beta");
+    SetChecked(dialog.Window(), IDC_WHOLE, true);
+    MessageBoxHook boxes(IDOK);
+    boxes.Then(IDYES);
+    dialog.PressOk();
+    ASSERT_EQ(boxes.Count(), 2);
+    EXPECT_EQ(boxes[1].text,
+              u"Project Name Changed:\n" + ToCString(top) + u"\nNew Name = Beta\nOld Name = Alpha");
+
+    EXPECT_EQ(ListTree(temp.Path()),
+              "Beta/\nBeta/Beta.sln\nBeta/Beta/\nBeta/Beta/AlphaApp.cpp\n"
+              "Beta/Beta/Alpha_1.txt\nBeta/Beta/Beta.rc\nBeta/Beta/Beta.vcxproj\n"
+              "Beta/Beta/res/\nBeta/Beta/res/Beta.ico\n");
+    const std::filesystem::path renamed = temp / "Beta";
+    EXPECT_EQ(ReadFileBytes(renamed / "Beta.sln"),
+              "\xEF\xBB\xBFProject(\"{8BC9}\") = \"Beta\", \"Beta\\Beta.vcxproj\"\r\n");
+    EXPECT_EQ(ReadFileBytes(renamed / "Beta" / "Beta.vcxproj"),
+              "\xEF\xBB\xBF<ResourceCompile Include=\"Beta.rc\" />\r\n"
+              "<ClCompile Include=\"AlphaApp.cpp\" />\r\n<Alpha_Tag>Beta-1 Alpha2</Alpha_Tag>\r\n");
+    EXPECT_EQ(ReadFileBytes(renamed / "Beta" / "Beta.rc"), renamedScriptBytes);
+    EXPECT_EQ(ReadFileBytes(renamed / "Beta" / "AlphaApp.cpp"), "class CAlphaApp {};\r\n");
 }
 
 TEST(RenameFromDialog, EngineMessagesAndRefusalsAppearInMessageBoxes)
