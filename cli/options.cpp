@@ -34,7 +34,7 @@ const CliOption kOptions[] = {
      .details = "Without it the letters A to Z match in either case, as the window starts."},
     {.id = CliOptionId::Whole,
      .longName = "--whole",
-     .help = "whole words only: no letter, digit or _ may touch an occurrence",
+     .help = "whole words only: no letter, digit or _ beside the old text",
      .details = "An occurrence counts only when the character before it and the character after "
                 "it, where there are any, are not letters, digits or the underscore, in contents "
                 "and names alike: with the old text Alpha, Alpha\\Alpha.vcxproj and Alpha.rc "

@@ -7,6 +7,7 @@
 #include "cli/version.h"
 #include "engine/copy_command.h"
 #include "engine/extensions.h"
+#include "engine/match.h"
 #include "engine/paths.h"
 #include "engine/rename_command.h"
 #include "engine/working_folder.h"
@@ -244,6 +245,16 @@ int RunQuorvel(const std::vector<CString>& args)
     fields.options.m_bIgnoreCase = arguments.matchCase ? 0 : 1;
     fields.options.m_bWholeMatch = arguments.wholeMatch ? 1 : 0;
     fields.options.m_bKeepCase = arguments.keepCase ? 1 : 0;
+    // Each occurrence would keep its own case, so a new text that differs from the old one only
+    // in letter case would change nothing (or only odd mixtures): refused, as equal texts are.
+    if (arguments.keepCase && fields.newText != fields.oldText &&
+        fields.newText.GetLength() == fields.oldText.GetLength() &&
+        MatchText(fields.newText, fields.oldText, 1, 0) == 0)
+    {
+        ShowCliError(u"with --keep-case the new text must differ from the old one in more than "
+                     u"letter case; nothing was changed");
+        return kExitRefused;
+    }
 
     RunReporter reporter(arguments.dryRun, console::IsTerminal(console::Stream::Err));
     TerminalHost host(fields, arguments.assumeYes, reporter);

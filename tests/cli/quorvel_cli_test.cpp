@@ -785,12 +785,28 @@ TEST_F(QuorvelCliTest, DryRunListsExactlyWhatTheRunThenDoes)
     }
 }
 
-TEST_F(QuorvelCliTest, KeepCaseAndMatchCaseTogetherAreRefusedAndSaySo)
+TEST_F(QuorvelCliTest, KeepCaseRefusesWhatItCannotDoAndSaysSo)
 {
-    const ProcessResult result = RunQuorvel({"--yes", "--keep-case", "--match-case", folder, "B"});
-    EXPECT_EQ(result.status, 2);
-    EXPECT_TRUE(Contains(result.err, "--keep-case and --match-case cannot be used together"))
-        << result.err;
+    const Tree before = Snapshot(root.Path());
+    const struct
+    {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"--yes", "--keep-case", "--match-case", folder, "Beta"},
+         "--keep-case and --match-case cannot be used together"},
+        // Every occurrence would keep its own case: nothing would change.
+        {{"--yes", "--keep-case", folder, "ALPHA"},
+         "with --keep-case the new text must differ from the old one in more than letter case"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.message);
+        const ProcessResult result = RunQuorvel(c.args);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_TRUE(Contains(result.err, c.message)) << result.err;
+    }
+    EXPECT_EQ(Snapshot(root.Path()), before);
 }
 
 // Each occurrence in its own case style, in names and in contents of every encoding, and the dry
