@@ -49,7 +49,9 @@ const CliOption kOptions[] = {
                 "betaMax), all small letters in small letters (alpha.rc becomes betamax.rc), a "
                 "capital then small letters with the first letter a capital (Alpha becomes "
                 "BetaMax), anything else as typed. Only A to Z change case. File names are "
-                "matched in any case too. It cannot be used with --match-case."},
+                "matched in any case too. It cannot be used with --match-case, and a new text "
+                "that differs from the old one only in letter case is refused, since every "
+                "occurrence would keep its own case."},
     {.id = CliOptionId::NoNames,
      .longName = "--no-names",
      .help = "rewrite contents only; give no file or folder a new name"},
