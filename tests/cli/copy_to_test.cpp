@@ -129,6 +129,7 @@ TEST(CopyTo, TheCopyIsTheTreeTheRunInPlaceMakesAndTheProjectStaysAsItWas)
                                                               {"--match-case"},
                                                               {"--no-names"},
                                                               {"--whole"},
+                                                              {"--keep-case"},
                                                               {"--line-ends", "crlf"},
                                                               {"--old", "Version"},
                                                               {"--code-page", "1251"}};

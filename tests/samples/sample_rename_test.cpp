@@ -70,13 +70,18 @@ fs::path RenameWithTheProgram(const fs::path& folder, const std::u16string&,
 // Makes a renamed copy beside the folder with new GUIDs (quorvel --yes --new-guids --copy-to);
 // returns the copy's path. The folder itself must stay as it was.
 fs::path CopyWithTheProgram(const fs::path& folder, const std::u16string&,
-                            const std::u16string& newText)
+                            const std::u16string& newText, Words words)
 {
     const std::string before = testing_support::ListTree(folder);
     const fs::path copy = folder.parent_path() / ToPath(CString(newText) + u" copy");
-    const cli_testing::ProcessResult run =
-        cli_testing::RunQuorvel({"--yes", "--new-guids", "--copy-to", ToCString(copy).ToUtf8(),
-                                 ToCString(folder).ToUtf8(), CString(newText).ToUtf8()});
+    std::vector<std::string> args = {"--yes", "--new-guids", "--copy-to", ToCString(copy).ToUtf8()};
+    if (words == Words::Whole)
+    {
+        args.push_back("--whole");
+    }
+    args.push_back(ToCString(folder).ToUtf8());
+    args.push_back(CString(newText).ToUtf8());
+    const cli_testing::ProcessResult run = cli_testing::RunQuorvel(args);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(testing_support::ListTree(folder), before);
@@ -174,16 +179,11 @@ TEST(SampleRename, ProjectToEditor)
 // build step reads: it waits for what the three above wait for.
 TEST(SampleRename, CopiesWithNewGuids)
 {
-    for (const RenameCase& c : {kAlphaToBeta, kAlphaToAlpha2, kProjectToEditor})
+    for (const RenameCase& c : {kAlphaToBeta, kAlphaToAlpha2, kProjectToEditor, kAlphaToBetaWhole})
     {
         ExpectWholeAfterRename(c, CopyWithTheProgram);
     }
 }
-
-} // namespace
-
-namespace
-{
 
 // Whole words: the project still builds and every reference resolves, though names that merely
 // hold the old text keep it, in their files' names and in every line that names them.
