@@ -90,6 +90,24 @@ bool TakeCodePage(const CString& value, unsigned& codePage, CString& error)
     return true;
 }
 
+// quorvel --undo FOLDER, or --undo --list.
+bool UndoArguments(const std::vector<CString>& positional, bool list, Arguments& out,
+                   CString& error)
+{
+    if (list ? !positional.empty() : positional.size() != 1)
+    {
+        error = list ? u"--undo --list takes no FOLDER"
+                     : u"--undo takes FOLDER alone: the folder as it is after the run";
+        return false;
+    }
+    out.action = list ? Arguments::Action::UndoList : Arguments::Action::Undo;
+    if (!list)
+    {
+        out.folder = positional[0];
+    }
+    return true;
+}
+
 } // namespace
 
 bool ParseArguments(const std::vector<CString>& args, Arguments& out, CString& error)
@@ -97,6 +115,8 @@ bool ParseArguments(const std::vector<CString>& args, Arguments& out, CString& e
     out = Arguments{};
     std::vector<CString> positional;
     bool optionsEnded = false;
+    bool undo = false;
+    bool list = false;
     for (size_t i = 0; i < args.size(); ++i)
     {
         const CString& arg = args[i];
@@ -160,6 +180,15 @@ bool ParseArguments(const std::vector<CString>& args, Arguments& out, CString& e
         case CliOptionId::Yes:
             out.assumeYes = true;
             break;
+        case CliOptionId::NoJournal:
+            out.noJournal = true;
+            break;
+        case CliOptionId::Undo:
+            undo = true;
+            break;
+        case CliOptionId::List:
+            list = true;
+            break;
         case CliOptionId::Help:
             out.action = Arguments::Action::Help;
             return true;
@@ -176,6 +205,15 @@ bool ParseArguments(const std::vector<CString>& args, Arguments& out, CString& e
         error = u"--keep-case and --match-case cannot be used together: --keep-case matches the "
                 u"old text in any case";
         return false;
+    }
+    if (list && !undo)
+    {
+        error = u"--list goes with --undo";
+        return false;
+    }
+    if (undo)
+    {
+        return UndoArguments(positional, list, out, error);
     }
     if (positional.size() != 2)
     {

@@ -13,6 +13,8 @@ struct Arguments
         Run,
         Help,
         Version,
+        Undo,     // --undo FOLDER
+        UndoList, // --undo --list
     };
     Action action = Action::Run;
     CString folder;
@@ -25,6 +27,7 @@ struct Arguments
     bool noNames = false;
     bool dryRun = false;
     bool assumeYes = false;
+    bool noJournal = false;
     LineEnds lineEnds = DefaultLineEnds();
     unsigned codePage = 0;  // 0: the system's ANSI code page
     bool hasCopyTo = false; // --copy-to DEST: make DEST a renamed copy of the folder

@@ -123,6 +123,29 @@ const CliOption kOptions[] = {
      .details = "Without it the program asks the question on the terminal: Enter or y is Yes, n "
                 "is No, c (or the end of the input) is Cancel. When standard input is not a "
                 "terminal it needs --yes, and says so instead of running."},
+    {.id = CliOptionId::NoJournal,
+     .longName = "--no-journal",
+     .help = "keep no journal of the run: it cannot be taken back with --undo",
+     .details = "Without it every real run records, before it changes anything, every name it "
+                "gives and the old content of every file it rewrites, in the user's own state "
+                "folder ($XDG_STATE_HOME/quorvel, else ~/.local/state/quorvel; %LOCALAPPDATA%\\"
+                "Quorvel on Windows), readable by the user alone. On the project's file system "
+                "the replaced files themselves are kept there, so the journal takes no more room "
+                "than they took. The summary tells its size when it is over 10 MB."},
+    {.id = CliOptionId::Undo,
+     .longName = "--undo",
+     .help = "take back the last run made on FOLDER (its path after the run); NEW_TEXT is not "
+             "given",
+     .details = "Every file the run rewrote gets its old content back, as safely as a run "
+                "writes, but only while it holds exactly what the run wrote; every name goes "
+                "back, in reverse order, never replacing an entry. What cannot go back (a file "
+                "changed since, a name taken since) is left as it is and listed, the rest still "
+                "goes back, and the exit status is then 1. It asks first, as a run does (--yes, "
+                "--dry-run). A complete undo removes the run's journal; an undo cut off part way "
+                "finishes when given again."},
+    {.id = CliOptionId::List,
+     .longName = "--list",
+     .help = "with --undo, instead of FOLDER: list the runs that can be taken back"},
     {.id = CliOptionId::Help,
      .shortName = "-h",
      .longName = "--help",

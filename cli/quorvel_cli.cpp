@@ -4,6 +4,7 @@
 #include "cli/console.h"
 #include "cli/run_reporter.h"
 #include "cli/terminal_host.h"
+#include "cli/undo_command.h"
 #include "cli/version.h"
 #include "engine/copy_command.h"
 #include "engine/extensions.h"
@@ -234,6 +235,15 @@ int RunQuorvel(const std::vector<CString>& args)
         return kExitDone;
     }
 
+    if (arguments.action == Arguments::Action::UndoList)
+    {
+        return ListUndoableRuns();
+    }
+    if (arguments.action == Arguments::Action::Undo)
+    {
+        return RunUndoCommand(arguments, FullFolderPath(arguments.folder));
+    }
+
     FillExtensionList();
 
     CommandFields fields;
@@ -275,7 +285,21 @@ int RunQuorvel(const std::vector<CString>& args)
         }
         return CopyExitStatus(copy, host, arguments, fields.folderPath);
     }
+    RunJournal journal;
+    const bool journaled = !arguments.dryRun && !arguments.noJournal;
+    if (journaled)
+    {
+        if (!StartRunJournal(journal, fields.folderPath, fields.oldText, fields.newText))
+        {
+            return kExitRefused;
+        }
+        settings.journal = &journal;
+    }
     const CommandResult result = RunRenameCommand(host, settings);
+    if (journaled)
+    {
+        EndRunJournal(journal, result.outcome == CommandOutcome::Ran);
+    }
     if (result.outcome == CommandOutcome::Ran)
     {
         reporter.EndOfRun();

@@ -1,7 +1,9 @@
 #include "engine/pending_changes.h"
 
 #include "engine/paths.h"
+#include "engine/run_journal.h"
 
+#include <algorithm>
 #include <utility>
 
 PendingChanges::PendingChanges(Listener& listener) : m_listener(listener) {}
@@ -52,13 +54,27 @@ void PendingChanges::Make()
             files.push_back(&change.temp);
         }
     }
-    const std::vector<bool> flushed = os::FlushFiles(files);
-
     // Taken out first, so that a listener that starts another change finds the queue empty.
     std::vector<Change> changes = std::move(m_changes);
     m_changes.clear();
     m_replacements = 0;
     m_atOnce = false;
+
+    const size_t changeFiles = files.size();
+    std::vector<bool> recorded(changes.size(), true);
+    const bool journaled = Journal(changes, files, recorded);
+    std::vector<bool> flushed = os::FlushFiles(files);
+    if (m_journal)
+    {
+        // The record must be on disk before any change it describes.
+        const bool durable = journaled && std::all_of(flushed.begin() + changeFiles, flushed.end(),
+                                                      [](bool f) { return f; });
+        m_journal->Flushed();
+        if (!durable)
+        {
+            recorded.assign(changes.size(), false);
+        }
+    }
 
     CString here;
     if (!os::GetWorkingFolder(here))
@@ -66,6 +82,7 @@ void PendingChanges::Make()
         here.Empty();
     }
     size_t file = 0;
+    size_t index = 0;
     for (Change& change : changes)
     {
         bool reached = change.folder == here;
@@ -74,23 +91,50 @@ void PendingChanges::Make()
             reached = os::SetWorkingFolder(change.folder);
             here = reached ? change.folder : CString();
         }
+        const bool allowed = recorded[index++];
         if (change.replacement)
         {
-            Replace(change, flushed[file++], reached);
+            const bool fileFlushed = flushed[file++];
+            Replace(change, allowed && fileFlushed, reached, allowed);
         }
         else
         {
-            const bool done = reached && os::RenameNoReplace(change.name, change.other);
+            const bool done = allowed && reached && os::RenameNoReplace(change.name, change.other);
+            if (allowed && m_journal)
+            {
+                m_journal->Made(done);
+            }
             m_listener.OnRenamed(change.folder, change.name, change.other, done);
         }
     }
 }
 
-void PendingChanges::Replace(Change& change, bool flushed, bool reached)
+bool PendingChanges::Journal(std::vector<Change>& changes, std::vector<os::File*>& files,
+                             std::vector<bool>& recorded)
+{
+    if (!m_journal)
+    {
+        return true;
+    }
+    std::vector<JournalChange> group;
+    group.reserve(changes.size());
+    for (const Change& change : changes)
+    {
+        group.push_back(
+            JournalChange{change.folder, change.name, change.other, change.replacement});
+    }
+    return m_journal->Record(group, recorded, files);
+}
+
+void PendingChanges::Replace(Change& change, bool flushed, bool reached, bool recorded)
 {
     const bool closed = change.temp.Close();
     const bool done = flushed && closed && reached &&
                       os::ReplaceFileAtomically(change.name, change.other, os::Flushed::Yes);
+    if (recorded && m_journal)
+    {
+        m_journal->Made(done);
+    }
     if (!done)
     {
         // Out of its folder, by its full path.

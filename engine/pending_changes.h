@@ -14,6 +14,8 @@
 #include <cstddef>
 #include <vector>
 
+class RunJournal;
+
 class PendingChanges
 {
 public:
@@ -52,6 +54,10 @@ public:
     void AddRename(const CString& folder, const CString& oldName, const CString& newName,
                    bool atOnce = false);
 
+    // A journal records each group before any of it is made, and its record is flushed with
+    // the group; a change it could not record is not made.
+    void SetJournal(RunJournal* journal) { m_journal = journal; }
+
     // Whether temporary files wait (each an open file).
     bool HoldsFiles() const { return m_replacements > 0; }
     // Whether the group is to be made now: it is full, or a change in it does not wait.
@@ -72,10 +78,14 @@ private:
         bool replacement = false;
     };
 
-    void Replace(Change& change, bool flushed, bool reached);
+    void Replace(Change& change, bool flushed, bool reached, bool recorded);
+    // The journal's record of the group; `recorded[i]` false for a change not to be made.
+    bool Journal(std::vector<Change>& changes, std::vector<os::File*>& files,
+                 std::vector<bool>& recorded);
 
     Listener& m_listener;
     std::vector<Change> m_changes;
     size_t m_replacements = 0;
     bool m_atOnce = false;
+    RunJournal* m_journal = nullptr;
 };

@@ -50,6 +50,10 @@ RenameEngine::RenameEngine(const RunSettings& settings, RenameObserver& observer
 {
     m_replaced.bytes.reserve(4096);
     m_replaced.units.reserve(4096);
+    if (!settings.dryRun)
+    {
+        m_pending.SetJournal(settings.journal);
+    }
 }
 
 RenameEngine::~RenameEngine()

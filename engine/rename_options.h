@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+class RunJournal;
+
 // The flags of a run, each a 32-bit integer used as a boolean (nonzero means set).
 struct RenameOptions
 {
@@ -48,4 +50,6 @@ struct RunSettings
     // After the rename, every project defined in the tree gets a new GUID (the command line's
     // --new-guids).
     bool newGuids = false;
+    // Where a real run records its changes so that it can be taken back; none when null.
+    RunJournal* journal = nullptr;
 };

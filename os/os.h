@@ -82,6 +82,8 @@ private:
     friend bool OpenForReading(const CString& name, File& file, bool listedAsRegular);
     friend bool CreateTempFile(const CString& preferredName, File& file, CString& actualName);
     friend std::vector<bool> FlushFiles(const std::vector<File*>& files);
+    friend bool CreatePrivateFile(const CString& path, File& file);
+    friend bool OpenFolderForFlush(const CString& path, File& file);
 #if defined(_WIN32)
     void* m_handle = reinterpret_cast<void*>(-1);
 #else
@@ -200,5 +202,31 @@ bool SameEntry(const CString& a, const CString& b, bool& same);
 
 // Fills the buffer with random bytes from the system's generator. False when it fails.
 bool RandomBytes(void* buffer, size_t size);
+
+// What the journal of a run needs (journal_files_posix.cpp, journal_files_win32.cpp). The
+// journal holds copies of project files, so what it makes is the user's alone, and no link is
+// ever followed into it.
+
+// The value of an environment variable; false when it is not set or empty.
+bool GetEnvironment(const char* name, CString& value);
+// A folder only its owner may enter (0700 on POSIX): made when missing; an existing one is taken
+// only when it is a real folder (not a link) of the user's own, and its permissions are then
+// narrowed to the owner's.
+bool MakePrivateFolder(const CString& path);
+// Creates a new file only its owner may read and write (0600). An existing entry is never
+// opened, a link never followed.
+bool CreatePrivateFile(const CString& path, File& file);
+// A folder opened so that FlushFiles makes the entries made in it durable. False where the
+// platform needs no such handle (Windows file systems log their names in order).
+bool OpenFolderForFlush(const CString& path, File& file);
+// A second name for a regular file; a link is not followed and an existing entry not replaced.
+// False when the system cannot (another file system, say).
+bool LinkFile(const CString& existing, const CString& newName);
+// The size of a regular file, not following a link.
+bool FileSize(const CString& name, uint64_t& size);
+// Removes an empty folder.
+bool RemoveFolder(const CString& path);
+// The process's id, for names no other run takes at the same moment.
+unsigned long ProcessId();
 
 } // namespace os

@@ -1,0 +1,223 @@
+#include "cli/undo_command.h"
+
+#include "cli/console.h"
+#include "cli/interrupt.h"
+#include "cli/quorvel_cli.h"
+#include "cli/run_reporter.h"
+#include "cli/terminal_host.h"
+#include "engine/rename_command.h"
+#include "engine/undo.h"
+
+#include <ctime>
+
+namespace
+{
+
+CString TimeText(long long seconds)
+{
+    const std::time_t time = static_cast<std::time_t>(seconds);
+    std::tm parts{};
+#if defined(_WIN32)
+    if (gmtime_s(&parts, &time) != 0)
+#else
+    if (gmtime_r(&time, &parts) == nullptr)
+#endif
+    {
+        return CString::FromNumber(seconds);
+    }
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &parts);
+    return CString::FromUtf8(text);
+}
+
+long long CountOf(const JournalRun& run, bool replacements)
+{
+    long long count = 0;
+    for (const JournalEntry& entry : run.entries)
+    {
+        count += entry.replacement == replacements && entry.made != 0 ? 1 : 0;
+    }
+    return count;
+}
+
+// "Alpha -> Beta, 3 file(s) rewritten and 2 name(s) changed"
+CString RunText(const JournalRun& run)
+{
+    return u"\"" + run.oldText + u"\" -> \"" + run.newText + u"\", " +
+           CString::FromNumber(CountOf(run, true)) + u" file(s) rewritten and " +
+           CString::FromNumber(CountOf(run, false)) + u" name(s) changed" +
+           (run.ended ? u"" : u", cut off part way");
+}
+
+CString SizeText(uint64_t bytes)
+{
+    return CString::FromNumber(static_cast<long long>((bytes + 512 * 1024) / (1024 * 1024))) +
+           u" MB";
+}
+
+} // namespace
+
+bool StartRunJournal(RunJournal& journal, const CString& folder, const CString& oldText,
+                     const CString& newText)
+{
+    CString home;
+    CString error;
+    if (!JournalHome(home, error, true) || !journal.Start(home, folder, oldText, newText, error))
+    {
+        ShowCliError(u"the run's journal cannot be kept (" + error +
+                     u"), so the run could not be taken back; nothing was changed.\n"
+                     u"Add --no-journal to run without one.");
+        return false;
+    }
+    return true;
+}
+
+void EndRunJournal(RunJournal& journal, bool ran)
+{
+    if (!ran)
+    {
+        journal.Discard();
+        return;
+    }
+    journal.Finish();
+    if (journal.Changes() > 0 && journal.Size() > kLargeJournal)
+    {
+        console::Write(console::Stream::Out, u"The journal of the run takes " +
+                                                 SizeText(journal.Size()) + u" in " +
+                                                 journal.Folder() + u".\n");
+    }
+}
+
+int ListUndoableRuns()
+{
+    CString home;
+    CString error;
+    if (!JournalHome(home, error, false))
+    {
+        ShowCliError(u"no journals can be found: " + error);
+        return kExitRefused;
+    }
+    const std::vector<JournalRun> runs = ListJournals(home);
+    if (runs.empty())
+    {
+        console::Write(console::Stream::Out, u"No run can be taken back.\n");
+        return kExitDone;
+    }
+    CString text;
+    for (const JournalRun& run : runs)
+    {
+        text += TimeText(run.time) + u"  " + run.FolderAfter() + u"\n    " + RunText(run) + u"\n";
+    }
+    console::Write(console::Stream::Out, text);
+    return kExitDone;
+}
+
+int RunUndoCommand(const Arguments& arguments, const CString& folderPath)
+{
+    CString home;
+    CString error;
+    if (!JournalHome(home, error, false))
+    {
+        ShowCliError(u"no journals can be found: " + error);
+        return kExitRefused;
+    }
+    // The last run made on the folder: it ended there, or, cut off before the folder's own new
+    // name, began there.
+    const std::vector<JournalRun> runs = ListJournals(home);
+    const JournalRun* found = nullptr;
+    for (auto run = runs.rbegin(); run != runs.rend() && !found; ++run)
+    {
+        if (run->FolderAfter() == folderPath || run->folder == folderPath)
+        {
+            found = &*run;
+        }
+    }
+    if (!found)
+    {
+        ShowCliError(u"no run on " + folderPath +
+                     u" can be taken back; nothing was changed (quorvel --undo --list shows the "
+                     u"runs that can)");
+        return kExitRefused;
+    }
+    const JournalRun& run = *found;
+
+    if (arguments.dryRun)
+    {
+        const UndoResult plan = PlanUndo(run);
+        CString text;
+        for (const UndoStep& step : plan.steps)
+        {
+            text += step.restore ? u"restore " + step.path + u"\n"
+                                 : u"rename " + step.path + u" -> " + step.oldPath + u"\n";
+        }
+        console::Write(console::Stream::Out, text);
+        for (const UndoProblem& problem : plan.problems)
+        {
+            ShowCliError(u"would not take back " + problem.path + u": " + problem.reason);
+        }
+        console::Write(console::Stream::Out,
+                       u"Dry run: " +
+                           CString::FromNumber(static_cast<long long>(plan.steps.size())) +
+                           u" change(s) would be taken back and " +
+                           CString::FromNumber(static_cast<long long>(plan.problems.size())) +
+                           u" could not; nothing was changed.\n");
+        return plan.problems.empty() ? kExitDone : kExitSomeFailed;
+    }
+
+    RunReporter reporter(false, false);
+    TerminalHost host(CommandFields{}, arguments.assumeYes, reporter);
+    const CString question = u"Take back the run of " + TimeText(run.time) + u" on\n" +
+                             run.FolderAfter() + u"\n(" + RunText(run) + u")?";
+    if (host.Ask(question, kQuestionCaption) != Answer::Yes)
+    {
+        if (host.CouldNotAsk())
+        {
+            return kExitRefused;
+        }
+        console::Write(console::Stream::Err, u"Not confirmed; nothing was changed.\n");
+        return kExitNotConfirmed;
+    }
+
+    const UndoResult result = TakeBack(run, [] { return InterruptRequested(); });
+    for (const UndoProblem& problem : result.problems)
+    {
+        ShowCliError(u"can't take back " + problem.path + u": " + problem.reason);
+    }
+    long long files = 0;
+    for (const UndoStep& step : result.steps)
+    {
+        files += step.restore ? 1 : 0;
+    }
+    const long long names = static_cast<long long>(result.steps.size()) - files;
+    if (result.stopped)
+    {
+        ShowCliError(u"interrupted: " + CString::FromNumber(files) +
+                     u" file(s) got their old "
+                     u"content back and " +
+                     CString::FromNumber(names) +
+                     u" name(s) went back before the stop; every file holds its old or its new "
+                     u"content in full. Run the undo again to finish.");
+        return kExitInterrupted;
+    }
+    if (!result.problems.empty())
+    {
+        console::Write(console::Stream::Out,
+                       u"Partly taken back: " + CString::FromNumber(files) +
+                           u" file(s) got their old content back and " +
+                           CString::FromNumber(names) + u" name(s) went back; " +
+                           CString::FromNumber(static_cast<long long>(result.problems.size())) +
+                           u" change(s) could not be taken back (listed above). The journal stays "
+                           u"in " +
+                           run.journalFolder + u".\n");
+        return kExitSomeFailed;
+    }
+    const bool removed = RemoveJournal(run.journalFolder);
+    console::Write(console::Stream::Out, u"Taken back: " + CString::FromNumber(files) +
+                                             u" file(s) got their old content back and " +
+                                             CString::FromNumber(names) + u" name(s) went back.\n");
+    if (!removed)
+    {
+        ShowCliError(u"the run's journal could not be removed: " + run.journalFolder);
+    }
+    return kExitDone;
+}

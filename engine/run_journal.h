@@ -1,0 +1,118 @@
+// The journal of a run: where it was, every name it gave (old and new) in the order given, and
+// for every file it rewrote the old content and a hash of the new, so that the run can be taken
+// back (undo.h). Each group of changes is recorded before any of it is made, and the record is
+// made durable by the group's own flush; what came of each change is added as the run goes.
+//
+// A journal is a folder of the journals' home (JournalHome), only the user's, holding the text
+// "journal" and the old contents: on the project's file system the replaced files themselves
+// (a second name for each, so nothing is copied), elsewhere copies.
+#pragma once
+
+#include "os/os.h"
+#include "strings/cstring.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The summary tells the journal's size from this size on.
+inline constexpr uint64_t kLargeJournal = 10ull * 1024 * 1024;
+
+// The journals' home: $XDG_STATE_HOME/quorvel, else ~/.local/state/quorvel; on Windows
+// %LOCALAPPDATA%\Quorvel. Made (the user's only) when `make` is set and it is missing. False,
+// with why, when it cannot be found or made.
+bool JournalHome(CString& home, CString& error, bool make);
+
+// One change of a group, as the group holds it.
+struct JournalChange
+{
+    const CString& folder; // full path
+    const CString& name;   // the file replaced, or the entry renamed
+    const CString& other;  // the temporary file that takes its place, or the new name
+    bool replacement;
+};
+
+class RunJournal
+{
+public:
+    RunJournal() = default;
+    ~RunJournal();
+    RunJournal(const RunJournal&) = delete;
+    RunJournal& operator=(const RunJournal&) = delete;
+
+    // A new journal in `home` for a run on `folder` (a full path). False, with why, when it
+    // cannot be made.
+    bool Start(const CString& home, const CString& folder, const CString& oldText,
+               const CString& newText, CString& error);
+    bool Started() const { return m_file.IsOpen(); }
+
+    // Records a group before any of it is made: `recorded[i]` tells whether change i is, and
+    // only those may be made. The files that must be durable before the changes are added to
+    // `flushWith`. False when nothing of the group could be recorded.
+    bool Record(const std::vector<JournalChange>& group, std::vector<bool>& recorded,
+                std::vector<os::File*>& flushWith);
+    // After the group's flush: the copies made for it are closed.
+    void Flushed();
+    // What came of each recorded change, in the group's order.
+    void Made(bool done);
+
+    // The run's end: the journal is closed, and removed when it recorded no change.
+    void Finish();
+    // Removes the journal (a run that did not happen).
+    void Discard();
+
+    // The room its files take: the old contents and the journal's text.
+    uint64_t Size() const { return m_size; }
+    const CString& Folder() const { return m_folder; }
+    long long Changes() const { return m_changes; }
+
+private:
+    bool Keep(const CString& source, const CString& kept);
+    bool WriteOut();
+
+    CString m_folder;               // the journal's folder
+    os::File m_file;                // its text, open for appending
+    os::File m_folderHandle;        // its folder, flushed after new names were made in it
+    std::vector<os::File> m_copies; // old contents copied for the group in flight
+    std::vector<CString> m_made;    // every file made in the folder, for Discard
+    std::vector<long long> m_group; // the numbers of the group's recorded changes
+    size_t m_nextMade = 0;
+    std::string m_text; // records not yet written
+    long long m_changes = 0;
+    uint64_t m_size = 0;
+    bool m_linked = false; // a new name was made in the folder since the last flush
+};
+
+// A journal read back. It is outside input: ReadJournal accepts only what a run writes.
+struct JournalEntry
+{
+    bool replacement = false;
+    CString folder;   // full path, inside the run's folder (or its parent, for the folder's name)
+    CString name;     // the file, or the entry's old name
+    CString other;    // the old content's file in the journal, or the new name
+    std::string hash; // SHA-256 of the new content, 64 hexadecimal digits
+    int made = -1;    // 1 made, 0 not made, -1 unknown (the run was cut off)
+};
+
+struct JournalRun
+{
+    CString journalFolder;
+    long long time = 0; // seconds since 1970
+    CString folder;     // the run's folder as it was given
+    CString oldText;
+    CString newText;
+    std::vector<JournalEntry> entries;
+    bool ended = false; // the run went to its end
+
+    // The folder's path after the run: with its new name when it got one.
+    CString FolderAfter() const;
+};
+
+// Reads a journal. False, with why, when it is not a journal or is damaged; a record cut off by
+// the end of the file (a run stopped while writing it, whose changes were then never made) ends
+// it quietly.
+bool ReadJournal(const CString& journalFolder, JournalRun& run, CString& error);
+// The journals of the home, oldest first; those that cannot be read are left out.
+std::vector<JournalRun> ListJournals(const CString& home);
+// Removes a journal's folder and everything in it.
+bool RemoveJournal(const CString& journalFolder);

@@ -1,0 +1,288 @@
+#include "engine/undo.h"
+
+#include "engine/entry_names.h"
+#include "engine/messages.h"
+#include "engine/paths.h"
+#include "engine/sha256.h"
+#include "engine/working_folder.h"
+#include "os/os.h"
+
+#include <string>
+
+namespace
+{
+
+bool HashOf(const CString& path, std::string& hex)
+{
+    os::File file;
+    if (!os::OpenForReading(path, file))
+    {
+        return false;
+    }
+    Sha256 hash;
+    char buffer[64 * 1024];
+    for (;;)
+    {
+        const long long read = file.Read(buffer, sizeof buffer);
+        if (read < 0)
+        {
+            return false;
+        }
+        if (read == 0)
+        {
+            break;
+        }
+        hash.Add(std::string_view(buffer, static_cast<size_t>(read)));
+    }
+    hex = Sha256::Hex(hash.Finish());
+    return true;
+}
+
+bool IsRegularFile(const CString& path)
+{
+    os::File file;
+    return os::OpenForReading(path, file);
+}
+
+// Where `path`, as it was right after change `index`, is now, while the changes after it
+// stand: each later new name of it or of a folder above it applies.
+CString PathNow(const JournalRun& run, size_t index, CString path)
+{
+    for (size_t j = index + 1; j < run.entries.size(); ++j)
+    {
+        const JournalEntry& entry = run.entries[j];
+        if (entry.replacement || entry.made == 0)
+        {
+            continue;
+        }
+        const CString from = JoinPath(entry.folder, entry.name);
+        const CString prefix = JoinPath(from, CString());
+        if (path == from)
+        {
+            path = JoinPath(entry.folder, entry.other);
+        }
+        else if (path.GetLength() > prefix.GetLength() && path.Left(prefix.GetLength()) == prefix)
+        {
+            path = JoinPath(JoinPath(entry.folder, entry.other), path.Mid(prefix.GetLength()));
+        }
+    }
+    return path;
+}
+
+enum class FileState
+{
+    AsWritten, // holds what the run wrote: its old content goes back
+    Back,      // holds its old content already
+    Changed,
+    Missing,
+    NoOldContent, // the journal lost the old content
+};
+
+bool EntryPresent(const CString& path)
+{
+    return PathExists(path);
+}
+
+FileState StateOf(const CString& file, const CString& kept, const std::string& hash)
+{
+    std::string now;
+    if (!IsRegularFile(file) || !HashOf(file, now))
+    {
+        return EntryPresent(file) ? FileState::Changed : FileState::Missing;
+    }
+    if (now == hash)
+    {
+        return IsRegularFile(kept) ? FileState::AsWritten : FileState::NoOldContent;
+    }
+    std::string old;
+    return HashOf(kept, old) && old == now ? FileState::Back : FileState::Changed;
+}
+
+CString FileProblem(FileState state)
+{
+    switch (state)
+    {
+    case FileState::Changed:
+        return u"changed since the run";
+    case FileState::Missing:
+        return u"gone since the run";
+    case FileState::NoOldContent:
+        return u"its old content is missing from the journal";
+    default:
+        return CString();
+    }
+}
+
+// Copies the old content into a temporary file beside the file (in the working folder), makes
+// it durable and puts it in the file's place.
+bool Restore(const CString& fileName, const CString& kept)
+{
+    os::File from;
+    os::File temp;
+    CString tempName;
+    if (!os::OpenForReading(kept, from) || !os::CreateTempFile(kTempFileName, temp, tempName))
+    {
+        return false;
+    }
+    bool written = true;
+    char buffer[64 * 1024];
+    for (;;)
+    {
+        const long long read = from.Read(buffer, sizeof buffer);
+        if (read <= 0)
+        {
+            written = written && read == 0;
+            break;
+        }
+        if (!temp.Write(buffer, static_cast<size_t>(read)))
+        {
+            written = false;
+            break;
+        }
+    }
+    std::vector<os::File*> files{&temp};
+    written = written && os::FlushFiles(files)[0];
+    written = temp.Close() && written;
+    if (!written || !os::ReplaceFileAtomically(fileName, tempName, os::Flushed::Yes))
+    {
+        os::RemoveFile(tempName);
+        return false;
+    }
+    return true;
+}
+
+// Enters the folder the journal names, only when the system names it so once there.
+bool EnterExactly(const CString& folder)
+{
+    CString here;
+    return os::SetWorkingFolder(folder) && os::GetWorkingFolder(here) && here == folder;
+}
+
+class Undo
+{
+public:
+    Undo(const JournalRun& run, bool real) : m_run(run), m_real(real) {}
+
+    UndoResult Run(const std::function<bool()>& stop)
+    {
+        WorkingFolderScope scope;
+        for (size_t i = m_run.entries.size(); i-- > 0;)
+        {
+            const JournalEntry& entry = m_run.entries[i];
+            if (entry.made == 0)
+            {
+                continue; // the run did not make it
+            }
+            if (m_real && stop && stop())
+            {
+                m_result.stopped = true;
+                break;
+            }
+            // In a real undo every later change is back already, so the entry is where the
+            // journal has it; a plan looks where it is now.
+            const CString folder = m_real ? entry.folder : PathNow(m_run, i, entry.folder);
+            if (entry.replacement)
+            {
+                FileBack(i, entry, folder);
+            }
+            else
+            {
+                NameBack(entry, folder);
+            }
+        }
+        return std::move(m_result);
+    }
+
+private:
+    void FileBack(size_t index, const JournalEntry& entry, const CString& folder)
+    {
+        const CString path = m_real ? JoinPath(folder, entry.name)
+                                    : PathNow(m_run, index, JoinPath(entry.folder, entry.name));
+        const CString kept = JoinPath(m_run.journalFolder, entry.other);
+        if (m_real && !EnterExactly(folder))
+        {
+            Problem(path, u"its folder cannot be entered");
+            return;
+        }
+        const FileState state = StateOf(m_real ? entry.name : path, kept, entry.hash);
+        if (state == FileState::Back)
+        {
+            return;
+        }
+        if (state != FileState::AsWritten)
+        {
+            Problem(path, FileProblem(state));
+            return;
+        }
+        if (m_real && !Restore(entry.name, kept))
+        {
+            Problem(path, u"its old content cannot be written back");
+            return;
+        }
+        m_result.steps.push_back(UndoStep{true, path, CString()});
+    }
+
+    void NameBack(const JournalEntry& entry, const CString& folder)
+    {
+        const CString path = JoinPath(folder, entry.other);
+        const CString oldPath = JoinPath(folder, entry.name);
+        if (m_real && !EnterExactly(folder))
+        {
+            Problem(path, u"its folder cannot be entered");
+            return;
+        }
+        const CString now = m_real ? entry.other : path;
+        const CString old = m_real ? entry.name : oldPath;
+        const bool sameEntry = SameEntryName(entry.name, entry.other);
+        const bool newThere = EntryPresent(now);
+        const bool oldThere = !sameEntry && EntryPresent(old);
+        if (!newThere)
+        {
+            if (!oldThere)
+            {
+                Problem(path, u"gone since the run");
+            }
+            return; // back already, or never changed
+        }
+        if (!m_real)
+        {
+            if (oldThere)
+            {
+                Problem(path, u"the name " + entry.name + u" is taken since the run");
+                return;
+            }
+            m_result.steps.push_back(UndoStep{false, path, oldPath});
+            return;
+        }
+        // A rename cut off half way can leave both names on one file; RenameNoReplace finishes
+        // that, and fails on a name taken by another entry.
+        if (!os::RenameNoReplace(entry.other, entry.name))
+        {
+            Problem(path, oldThere ? u"the name " + entry.name + u" is taken since the run"
+                                   : CString(u"the name cannot go back"));
+            return;
+        }
+        m_result.steps.push_back(UndoStep{false, path, oldPath});
+    }
+
+    void Problem(const CString& path, const CString& reason)
+    {
+        m_result.problems.push_back(UndoProblem{path, reason});
+    }
+
+    const JournalRun& m_run;
+    const bool m_real;
+    UndoResult m_result;
+};
+
+} // namespace
+
+UndoResult PlanUndo(const JournalRun& run)
+{
+    return Undo(run, false).Run(nullptr);
+}
+
+UndoResult TakeBack(const JournalRun& run, const std::function<bool()>& stop)
+{
+    return Undo(run, true).Run(stop);
+}
