@@ -125,11 +125,14 @@ int RunUndoCommand(const Arguments& arguments, const CString& folderPath)
     // name, began there.
     const std::vector<JournalRun> runs = ListJournals(home);
     const JournalRun* found = nullptr;
-    for (auto run = runs.rbegin(); run != runs.rend() && !found; ++run)
+    for (int pass = 0; pass < 2 && !found; ++pass)
     {
-        if (run->FolderAfter() == folderPath || run->folder == folderPath)
+        for (auto run = runs.rbegin(); run != runs.rend() && !found; ++run)
         {
-            found = &*run;
+            if ((pass == 0 ? run->FolderAfter() : run->folder) == folderPath)
+            {
+                found = &*run;
+            }
         }
     }
     if (!found)
@@ -138,6 +141,17 @@ int RunUndoCommand(const Arguments& arguments, const CString& folderPath)
                      u" can be taken back; nothing was changed (quorvel --undo --list shows the "
                      u"runs that can)");
         return kExitRefused;
+    }
+    // A later run that began where this one ended stands on it: that one goes back first.
+    for (const JournalRun& later : runs)
+    {
+        if (later.journalFolder.View() > found->journalFolder.View() &&
+            later.folder == found->FolderAfter())
+        {
+            ShowCliError(u"a later run on " + later.folder + u" (now " + later.FolderAfter() +
+                         u") stands on this one: take that back first; nothing was changed");
+            return kExitRefused;
+        }
     }
     const JournalRun& run = *found;
 

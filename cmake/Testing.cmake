@@ -14,7 +14,9 @@ function(quorvel_add_test name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
     add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
-    set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+    # Every real run keeps a journal in the user's state folder: the tests' go to the build.
+    set_tests_properties(${name} PROPERTIES TIMEOUT 600
+        ENVIRONMENT "XDG_STATE_HOME=${CMAKE_BINARY_DIR}/test-state")
 endfunction()
 
 # quorvel_add_tests_in_folder(LIBS ...): every *_test.cpp of the calling folder becomes its own

@@ -173,6 +173,11 @@ void RunCase(const Case& test)
         args.push_back("--code-page");
         args.push_back(std::to_string(plan.codePage));
     }
+    // The other user has no state folder of its own here to keep a journal in.
+    if (options.userId >= 0)
+    {
+        args.push_back("--no-journal");
+    }
     args.push_back("--");
     args.push_back(PrintedPath(sandbox.Path(), test.top));
     args.push_back(Utf8(plan.newText));

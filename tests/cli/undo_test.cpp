@@ -1,0 +1,369 @@
+// quorvel --undo as a real process on real folders: a run taken back to the very bytes, names
+// and permissions, what cannot go back listed, the journal's own safety.
+#include "strings/cstring.h"
+#include "tests/cli/process.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
+using namespace testing_support;
+using cli_testing::ProcessResult;
+using cli_testing::RunQuorvel;
+using cli_testing::RunQuorvelOnTerminal;
+
+namespace
+{
+
+std::string Utf8(const fs::path& path)
+{
+    return ToCString(path).ToUtf8();
+}
+
+bool Contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// Every entry below a root: its content (or "<folder>") and, on POSIX, its permission bits.
+using Tree = std::map<std::string, std::string>;
+
+Tree Snapshot(const fs::path& root)
+{
+    Tree entries;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+    {
+        const std::string name =
+            CString(fs::relative(entry.path(), root).generic_u16string()).ToUtf8();
+        std::string value = entry.is_directory() ? "<folder>" : ReadFileBytes(entry.path());
+#if !defined(_WIN32)
+        struct stat status;
+        if (::lstat(entry.path().c_str(), &status) == 0)
+        {
+            value += " mode " + std::to_string(status.st_mode & 07777);
+        }
+#endif
+        entries[name] = value;
+    }
+    return entries;
+}
+
+std::string Utf16Le(const std::string& ascii)
+{
+    std::string bytes = "\xff\xfe";
+    for (const char ch : ascii)
+    {
+        bytes += ch;
+        bytes += '\0';
+    }
+    return bytes;
+}
+
+void SetEnvironment(const char* name, const std::string& value)
+{
+#if defined(_WIN32)
+    _putenv_s(name, value.c_str());
+#else
+    ::setenv(name, value.c_str(), 1);
+#endif
+}
+
+// A project as Visual Studio saves it, in a fresh temporary folder, and a state folder of its
+// own for the journals.
+class UndoTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        state = root / "state";
+        SetEnvironment(
+#if defined(_WIN32)
+            "LOCALAPPDATA",
+#else
+            "XDG_STATE_HOME",
+#endif
+            Utf8(state));
+        const fs::path project = root / "work" / "Alpha";
+        WriteFileBytes(
+            project / "Alpha.sln",
+            "\xef\xbb\xbfProject(\"{8BC9}\") = \"Alpha\", \"Alpha.vcxproj\", \"{1}\"\r\n");
+        WriteFileBytes(project / "Alpha.vcxproj",
+                       "\xef\xbb\xbf<Project>\r\n  <ClCompile Include=\"Alpha.cpp\" />\r\n"
+                       "  <ResourceCompile Include=\"Alpha.rc\" />\r\n</Project>\r\n");
+        WriteFileBytes(
+            project / "Alpha.rc",
+            Utf16Le("#include \"resource.h\"\r\nIDI_ALPHA ICON \"res\\\\Alpha.ico\"\r\n"));
+        WriteFileBytes(project / "resource.h", Utf16Le("#define IDI_ALPHA 101\r\n"));
+        WriteFileBytes(project / "Alpha.cpp", "// Alpha\r\n#include \"Alpha.h\"\r\nint alpha;\r\n");
+        WriteFileBytes(project / "Alpha.h", "#pragma once\r\n");
+        WriteFileBytes(project / "res" / "Alpha.ico", std::string("\0\0\1\0Alpha", 9));
+        WriteFileBytes(project / "AlphaLib" / "AlphaLib.cpp", "int AlphaLib;\n");
+        WriteFileBytes(project / "tools" / "build.sh", "#!/bin/sh\necho Alpha\n");
+        WriteFileBytes(project / "notes.txt", "nothing to see\n");
+#if !defined(_WIN32)
+        fs::permissions(project / "tools" / "build.sh", fs::perms(0755));
+        fs::permissions(project / "Alpha.h", fs::perms(0600));
+#endif
+        before = Snapshot(root / "work");
+        oldFolder = Utf8(project);
+        newFolder = Utf8(root / "work" / "Omega");
+    }
+
+    ProcessResult Run(std::vector<std::string> extra = {})
+    {
+        extra.insert(extra.begin(), "--yes");
+        extra.push_back(oldFolder);
+        extra.push_back("Omega");
+        return RunQuorvel(extra);
+    }
+
+    // The journals' folders in the state folder.
+    std::vector<fs::path> Journals() const
+    {
+        std::vector<fs::path> found;
+#if defined(_WIN32)
+        const fs::path home = state / "Quorvel";
+#else
+        const fs::path home = state / "quorvel";
+#endif
+        if (fs::exists(home))
+        {
+            for (const auto& entry : fs::directory_iterator(home))
+            {
+                found.push_back(entry.path());
+            }
+        }
+        return found;
+    }
+
+    TempFolder root;
+    fs::path state;
+    Tree before;
+    std::string oldFolder;
+    std::string newFolder;
+};
+
+TEST_F(UndoTest, CompleteRunTakenBackToTheByte)
+{
+    const ProcessResult run = Run();
+    ASSERT_EQ(run.status, 0) << run.err;
+    const fs::path omega = root / "work" / "Omega";
+    ASSERT_TRUE(fs::exists(omega / "Omega.rc"));
+    EXPECT_EQ(ReadFileBytes(omega / "Omega.cpp"),
+              "// Omega\r\n#include \"Omega.h\"\r\nint Omega;\r\n");
+    const Tree renamed = Snapshot(root / "work");
+
+    ASSERT_EQ(Journals().size(), 1u);
+#if !defined(_WIN32)
+    // The journal is the user's alone: its folders 0700, its text 0600.
+    struct stat status;
+    ASSERT_EQ(::stat(Journals()[0].c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0700u);
+    ASSERT_EQ(::stat((state / "quorvel").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0700u);
+    ASSERT_EQ(::stat((Journals()[0] / "journal").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+#endif
+
+    const ProcessResult list = RunQuorvel({"--undo", "--list"});
+    EXPECT_EQ(list.status, 0);
+    EXPECT_TRUE(Contains(list.out, newFolder + "\n")) << list.out;
+    EXPECT_TRUE(
+        Contains(list.out, "\"Alpha\" -> \"Omega\", 6 file(s) rewritten and 9 name(s) changed"))
+        << list.out;
+
+    // The dry run shows every step and changes nothing.
+    const ProcessResult dry = RunQuorvel({"--undo", "--dry-run", newFolder});
+    EXPECT_EQ(dry.status, 0) << dry.err;
+    EXPECT_TRUE(Contains(dry.out, "restore " + Utf8(omega / "Omega.rc") + "\n")) << dry.out;
+    EXPECT_TRUE(Contains(dry.out, "rename " + newFolder + " -> " + oldFolder + "\n")) << dry.out;
+    EXPECT_TRUE(Contains(dry.out, "Dry run: 15 change(s) would be taken back and 0 could not"))
+        << dry.out;
+    EXPECT_EQ(Snapshot(root / "work"), renamed);
+
+    // Without a terminal it asks for --yes, as a run does.
+    const ProcessResult unasked = RunQuorvel({"--undo", newFolder});
+    EXPECT_EQ(unasked.status, 2);
+    EXPECT_TRUE(Contains(unasked.err, "--yes")) << unasked.err;
+    const ProcessResult no = RunQuorvelOnTerminal({"--undo", newFolder}, "n\n");
+    EXPECT_EQ(no.status, 3) << no.err;
+    EXPECT_TRUE(Contains(no.err, "Are you Sure ?")) << no.err;
+    EXPECT_EQ(Snapshot(root / "work"), renamed);
+
+    const ProcessResult undo = RunQuorvel({"--undo", "--yes", newFolder});
+    EXPECT_EQ(undo.status, 0) << undo.err;
+    EXPECT_EQ(undo.err, "");
+    EXPECT_TRUE(Contains(undo.out, "Taken back: 6 file(s) got their old content back and 9 "
+                                   "name(s) went back."))
+        << undo.out;
+    EXPECT_EQ(Snapshot(root / "work"), before);
+    EXPECT_TRUE(Journals().empty());
+    EXPECT_TRUE(Contains(RunQuorvel({"--undo", "--list"}).out, "No run can be taken back."));
+    const ProcessResult again = RunQuorvel({"--undo", "--yes", oldFolder});
+    EXPECT_EQ(again.status, 2);
+    EXPECT_TRUE(Contains(again.err, "no run on " + oldFolder)) << again.err;
+}
+
+TEST_F(UndoTest, AnEditedFileAndATakenNameStayAndAreListed)
+{
+    ASSERT_EQ(Run().status, 0);
+    const fs::path omega = root / "work" / "Omega";
+    // Edited since the run, and a name of before taken since.
+    WriteFileBytes(omega / "Omega.cpp", "// edited by hand\r\n");
+    WriteFileBytes(omega / "Alpha.h", "mine\n");
+
+    const ProcessResult undo = RunQuorvel({"--undo", "--yes", newFolder});
+    EXPECT_EQ(undo.status, 1);
+    // Each is named where it is once the rest went back: the edited file got its old name.
+    const fs::path alpha = root / "work" / "Alpha";
+    EXPECT_TRUE(Contains(undo.err, "can't take back " + Utf8(alpha / "Alpha.cpp") +
+                                       ": changed since the run"))
+        << undo.err;
+    EXPECT_TRUE(Contains(undo.err, "can't take back " + Utf8(alpha / "Omega.h") +
+                                       ": the name Alpha.h is taken since the run"))
+        << undo.err;
+    EXPECT_TRUE(Contains(undo.out, "Partly taken back: 5 file(s) got their old content back and "
+                                   "8 name(s) went back; 2 change(s) could not be taken back"))
+        << undo.out;
+
+    // The rest went back; what could not stayed as it was.
+    const Tree now = Snapshot(root / "work");
+    Tree expected = before;
+    expected["Alpha/Alpha.cpp"] = now.at("Alpha/Alpha.cpp");
+    expected["Alpha/Alpha.h"] = now.at("Alpha/Alpha.h");
+    expected["Alpha/Omega.h"] = now.at("Alpha/Omega.h");
+    EXPECT_EQ(ReadFileBytes(alpha / "Alpha.cpp"), "// edited by hand\r\n");
+    EXPECT_EQ(ReadFileBytes(alpha / "Alpha.h"), "mine\n");
+    EXPECT_EQ(ReadFileBytes(alpha / "Omega.h"), "#pragma once\r\n");
+    EXPECT_EQ(now, expected);
+
+    // The journal stays: once the name is free again, another undo gives it back.
+    ASSERT_EQ(Journals().size(), 1u);
+    fs::remove(alpha / "Alpha.h");
+    const ProcessResult again = RunQuorvel({"--undo", "--yes", oldFolder});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_FALSE(Contains(again.err, "Alpha.h")) << again.err;
+    EXPECT_TRUE(Contains(again.out, "0 file(s) got their old content back and 1 name(s) went back"))
+        << again.out;
+    EXPECT_EQ(ReadFileBytes(alpha / "Alpha.h"), "#pragma once\r\n");
+    EXPECT_FALSE(fs::exists(alpha / "Omega.h"));
+}
+
+TEST_F(UndoTest, RunsStackAndGoBackLastFirst)
+{
+    ASSERT_EQ(Run().status, 0);
+    const Tree omega = Snapshot(root / "work");
+    const std::string gamma = Utf8(root / "work" / "Gamma");
+    ASSERT_EQ(RunQuorvel({"--yes", newFolder, "Gamma"}).status, 0);
+    ASSERT_EQ(Journals().size(), 2u);
+    // Each run is found by its folder as it is after it.
+    EXPECT_EQ(RunQuorvel({"--undo", "--yes", newFolder}).status, 2);
+    EXPECT_EQ(RunQuorvel({"--undo", "--yes", gamma}).status, 0);
+    EXPECT_EQ(Snapshot(root / "work"), omega);
+    EXPECT_EQ(RunQuorvel({"--undo", "--yes", newFolder}).status, 0);
+    EXPECT_EQ(Snapshot(root / "work"), before);
+    EXPECT_TRUE(Journals().empty());
+}
+
+TEST_F(UndoTest, NoJournalAndDryRunKeepNone)
+{
+    ASSERT_EQ(Run({"--dry-run"}).status, 0);
+    EXPECT_TRUE(Journals().empty());
+    ASSERT_EQ(Run({"--no-journal"}).status, 0);
+    EXPECT_TRUE(Journals().empty());
+    const ProcessResult undo = RunQuorvel({"--undo", "--yes", newFolder});
+    EXPECT_EQ(undo.status, 2);
+    EXPECT_TRUE(Contains(undo.err, "can be taken back; nothing was changed")) << undo.err;
+    // A run that changes nothing leaves no journal either.
+    ASSERT_EQ(RunQuorvel({"--yes", "--old", "Nowhere", newFolder, "Else"}).status, 0);
+    EXPECT_TRUE(Journals().empty());
+}
+
+TEST_F(UndoTest, UsageErrors)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {"--list"}, {"--undo"}, {"--undo", "--list", "x"}, {"--undo", "a", "b"}};
+    for (const auto& args : cases)
+    {
+        const ProcessResult result = RunQuorvel(args);
+        EXPECT_EQ(result.status, 2) << args.size();
+        EXPECT_TRUE(Contains(result.err, "quorvel: ")) << result.err;
+    }
+}
+
+TEST_F(UndoTest, LargeJournalIsTold)
+{
+    const fs::path project = root / "work" / "Alpha";
+    WriteFileBytes(project / "big.cpp", std::string(11 * 1024 * 1024, 'x') + "Alpha\n");
+    const ProcessResult run = Run();
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Contains(run.out, "The journal of the run takes 11 MB in ")) << run.out;
+    // A small one is not mentioned.
+    ASSERT_EQ(RunQuorvel({"--undo", "--yes", newFolder}).status, 0);
+    fs::remove(project / "big.cpp");
+    EXPECT_FALSE(Contains(Run().out, "journal"));
+}
+
+#if !defined(_WIN32)
+// A journal read back is outside input: one that names a folder outside the run's, a name with
+// a separator, or an old content that is a link, makes nothing change outside.
+TEST_F(UndoTest, HostileJournalChangesNothingOutside)
+{
+    ASSERT_EQ(Run().status, 0);
+    const fs::path outside = root / "outside";
+    WriteFileBytes(outside / "victim.cpp", "keep me\n");
+    const fs::path journalFolder = Journals()[0];
+    const std::string original = ReadFileBytes(journalFolder / "journal");
+    auto field = [](const std::string& text) { return std::to_string(text.size()) + ":" + text; };
+    const std::string header = original.substr(0, original.find('\n') + 1);
+    const std::string outsideFolder = Utf8(outside);
+    const std::string hash(64, 'a');
+    const std::vector<std::string> hostile = {
+        // A file outside the run's folder.
+        "C" + field("1") + field(outsideFolder) + field("victim.cpp") + field("k1") + field(hash),
+        // A name that is a path.
+        "N" + field("1") + field(newFolder) + field("../../outside/victim.cpp") + field("x"),
+        // A folder that climbs out.
+        "N" + field("1") + field(newFolder + "/..") + field("outside") + field("x"),
+        // An old content outside the journal.
+        "C" + field("1") + field(newFolder) + field("Omega.cpp") + field("../../victim") +
+            field(hash),
+    };
+    const Tree work = Snapshot(root / "work");
+    for (const std::string& record : hostile)
+    {
+        WriteFileBytes(journalFolder / "journal", header + record + "\n");
+        const ProcessResult undo = RunQuorvel({"--undo", "--yes", newFolder});
+        EXPECT_EQ(undo.status, 2) << record;
+        EXPECT_EQ(ReadFileBytes(outside / "victim.cpp"), "keep me\n");
+        EXPECT_EQ(Snapshot(root / "work"), work);
+    }
+
+    // An old content put in the journal as a link to a file outside is not followed.
+    WriteFileBytes(journalFolder / "journal", original);
+    for (const auto& entry : fs::directory_iterator(journalFolder))
+    {
+        if (entry.path().filename() != "journal")
+        {
+            fs::remove(entry.path());
+            fs::create_symlink(outside / "victim.cpp", entry.path());
+        }
+    }
+    const ProcessResult undo = RunQuorvel({"--undo", "--yes", newFolder});
+    EXPECT_EQ(undo.status, 1);
+    EXPECT_TRUE(Contains(undo.err, "its old content is missing from the journal")) << undo.err;
+    EXPECT_EQ(ReadFileBytes(outside / "victim.cpp"), "keep me\n");
+    // The names still went back.
+    EXPECT_TRUE(fs::exists(root / "work" / "Alpha" / "Alpha.rc"));
+}
+#endif
+
+} // namespace
