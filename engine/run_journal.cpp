@@ -250,6 +250,7 @@ bool JournalHome(CString& home, CString& error, bool make)
         return false;
     }
     home = JoinPath(base, u"Quorvel");
+    made.push_back(base);
     made.push_back(home);
 #else
     // A relative XDG_STATE_HOME is to be ignored, as the base directory rules say.
