@@ -23,6 +23,10 @@ void PendingChanges::AddReplacement(const CString& folder, const CString& fileNa
     change.temp = std::move(temp);
     change.replacement = true;
     ++m_replacements;
+    if (m_journal)
+    {
+        m_journal->Temporary(folder, tempName);
+    }
 }
 
 void PendingChanges::AddRename(const CString& folder, const CString& oldName,

@@ -1,6 +1,7 @@
 #include "engine/run_journal.h"
 
 #include "engine/entry_names.h"
+#include "engine/messages.h"
 #include "engine/paths.h"
 #include "engine/sha256.h"
 #include "engine/working_folder.h"
@@ -430,6 +431,15 @@ bool RunJournal::Record(const std::vector<JournalChange>& group, std::vector<boo
     return !m_group.empty();
 }
 
+void RunJournal::Temporary(const CString& folder, const CString& tempName)
+{
+    if (Started())
+    {
+        RecordWriter(m_text, 'T') << folder << tempName;
+        (void)WriteOut();
+    }
+}
+
 void RunJournal::Flushed()
 {
     m_copies.clear();
@@ -549,6 +559,19 @@ bool ReadJournal(const CString& journalFolder, JournalRun& run, CString& error)
         {
             // The numbers run from 1 up, one entry each.
             run.entries[static_cast<size_t>(number - 1)].made = fields[1] == "1" ? 1 : 0;
+            continue;
+        }
+        if (kind == 'T' && fields.size() == 2)
+        {
+            const CString folder = CString::FromUtf8(fields[0]);
+            const CString name = CString::FromUtf8(fields[1]);
+            if (!IsPlainFullPath(folder) || !IsInside(folder, run.folder) || !IsPlainName(name) ||
+                !IsTempFileName(name))
+            {
+                error = u"it is damaged";
+                return false;
+            }
+            run.temporaries.emplace_back(folder, name);
             continue;
         }
         if ((kind != 'C' && kind != 'N') || fields.size() != (kind == 'C' ? 5u : 4u) ||

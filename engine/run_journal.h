@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The summary tells the journal's size from this size on.
@@ -51,6 +52,9 @@ public:
     // `flushWith`. False when nothing of the group could be recorded.
     bool Record(const std::vector<JournalChange>& group, std::vector<bool>& recorded,
                 std::vector<os::File*>& flushWith);
+    // A temporary file written in full that waits for its group, so that an undo of a run cut
+    // off before the group removes it. Recorded at once, not made durable: a kill loses none.
+    void Temporary(const CString& folder, const CString& tempName);
     // After the group's flush: the copies made for it are closed.
     void Flushed();
     // What came of each recorded change, in the group's order.
@@ -102,6 +106,8 @@ struct JournalRun
     CString oldText;
     CString newText;
     std::vector<JournalEntry> entries;
+    // The temporary files the run made, each as (folder, name).
+    std::vector<std::pair<CString, CString>> temporaries;
     bool ended = false; // the run went to its end
 
     // The folder's path after the run: with its new name when it got one.

@@ -190,6 +190,11 @@ public:
                 NameBack(entry, folder);
             }
         }
+        // Only when every folder is back where the run made its temporary files.
+        if (m_real && !m_result.stopped && m_result.problems.empty())
+        {
+            RemoveTemporaries();
+        }
         return std::move(m_result);
     }
 
@@ -263,6 +268,20 @@ private:
             return;
         }
         m_result.steps.push_back(UndoStep{false, path, oldPath});
+    }
+
+    // What a run (or an undo) cut off left of its temporary files; once every name is back,
+    // each folder is where the run made them.
+    void RemoveTemporaries()
+    {
+        for (const auto& [folder, name] : m_run.temporaries)
+        {
+            const CString path = JoinPath(folder, name);
+            if (IsRegularFile(path))
+            {
+                os::RemoveFile(path);
+            }
+        }
     }
 
     void Problem(const CString& path, const CString& reason)

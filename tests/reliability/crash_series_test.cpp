@@ -11,6 +11,10 @@
 // - a run over what is left (on the folder's current path) ends without a message in exactly the
 //   state of an undisturbed run, and leaves those temporary files alone.
 //
+// The same kills cover taking a run back: a run killed at random, then its undo, itself killed
+// at random part way in half of the cases, leaves every file its old or its new self in full,
+// and an undo run (again) on what is left ends exactly at the tree before the run.
+//
 // QUORVEL_CRASH_KILLS sets the number of kills (make soak: 200), QUORVEL_CRASH_SEED the seed.
 // On Windows (under Wine) the kill is TerminateProcess, and the project is smaller unless
 // QUORVEL_SOAK is set.
@@ -23,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 
@@ -51,6 +56,29 @@ const std::string kNew = "Omega"; // as long as the old text: pieces keep their 
 std::vector<std::string> Arguments(const fs::path& folder)
 {
     return {"--yes", "--line-ends", "keep", "--old", kOld, "--", Utf8Path(folder), kNew};
+}
+
+std::vector<std::string> UndoArguments(const fs::path& folder)
+{
+    return {"--undo", "--yes", Utf8Path(folder)};
+}
+
+// The tree without the temporary files that kills left.
+Tree WithoutTemporaries(Tree tree, int& removed)
+{
+    for (auto entry = tree.begin(); entry != tree.end();)
+    {
+        if (IsTemporaryName(entry->first))
+        {
+            entry = tree.erase(entry);
+            ++removed;
+        }
+        else
+        {
+            ++entry;
+        }
+    }
+    return tree;
 }
 
 struct KillOutcome
@@ -198,6 +226,87 @@ TEST_F(CrashSeries, KilledAtRandomMomentsNothingIsLostAndARerunFinishes)
                 "disturbed a rerun\n",
                 m_kills, killed, m_files, static_cast<unsigned long long>(bytesChecked), leftovers,
                 killsWithLeftovers);
+}
+
+TEST_F(CrashSeries, KilledRunsAndUndosGoBackToTheTreeBefore)
+{
+    const fs::path work = m_sandbox / "work";
+    // How long an undisturbed undo takes, for the moments to kill one at.
+    RemoveTree(work);
+    fs::copy(m_sandbox / "pristine", work, fs::copy_options::recursive);
+    ASSERT_EQ(RunChild(BuiltProgram(QUORVEL_EXE), Arguments(work / "Alpha")).status, 0);
+    const ChildResult undisturbed = RunChild(BuiltProgram(QUORVEL_EXE), UndoArguments(work / kNew));
+    ASSERT_TRUE(undisturbed.exited && undisturbed.status == 0) << undisturbed.err;
+    ASSERT_EQ(Differences(m_pristine, Snapshot(work), false), "");
+    const auto undoDuration = undisturbed.elapsed;
+
+    std::mt19937 random(m_seed + 1);
+    int runsKilled = 0;
+    int undosKilled = 0;
+    int leftovers = 0;
+    // Each kill here takes a run and two undos: half as many as above are plenty.
+    const int kills = std::max(4, m_kills / 2);
+    for (int kill = 0; kill < kills; ++kill)
+    {
+        RemoveTree(work);
+        fs::copy(m_sandbox / "pristine", work, fs::copy_options::recursive);
+        const auto delay = std::chrono::microseconds(
+            std::uniform_int_distribution<long long>(0, m_duration.count() * 11 / 10)(random));
+        const auto undoDelay = std::chrono::microseconds(
+            std::uniform_int_distribution<long long>(0, undoDuration.count() * 11 / 10)(random));
+        const bool killUndo = kill % 2 == 1;
+        SCOPED_TRACE("kill " + std::to_string(kill) + " after " + std::to_string(delay.count()) +
+                     " us, undo " + (killUndo ? std::to_string(undoDelay.count()) : "not") +
+                     " killed (seed " + std::to_string(m_seed) + ")");
+        ChildOptions options;
+        options.killAfter = delay;
+        const ChildResult run =
+            RunChild(BuiltProgram(QUORVEL_EXE), Arguments(work / "Alpha"), options);
+        ASSERT_FALSE(run.hung);
+        runsKilled += run.killed ? 1 : 0;
+        KillOutcome outcome;
+        ASSERT_NO_FATAL_FAILURE(CheckKilledTree(Snapshot(work), outcome));
+
+        const fs::path top = fs::exists(work / kNew) ? work / kNew : work / "Alpha";
+        if (killUndo)
+        {
+            ChildOptions undoOptions;
+            undoOptions.killAfter = undoDelay;
+            const ChildResult undo =
+                RunChild(BuiltProgram(QUORVEL_EXE), UndoArguments(top), undoOptions);
+            ASSERT_FALSE(undo.hung);
+            undosKilled += undo.killed ? 1 : 0;
+            // Names go back before contents, so only the fullness of each file is checked here.
+            const States states = Account(m_pristine, m_expected, Snapshot(work));
+            ASSERT_TRUE(states.problems.empty()) << Describe(states.problems);
+        }
+        // Again, or for the first time, wherever the folder stands now. A run killed before it
+        // recorded anything changed nothing and left no journal.
+        const fs::path now = fs::exists(work / kNew) ? work / kNew : work / "Alpha";
+        const ChildResult undo = RunChild(BuiltProgram(QUORVEL_EXE), UndoArguments(now));
+        ASSERT_TRUE(undo.exited) << undo.err;
+        int removed = 0;
+        const Tree back = WithoutTemporaries(Snapshot(work), removed);
+        if (undo.status == 2)
+        {
+            ASSERT_TRUE(undo.err.find("no run on") != std::string::npos) << undo.err;
+        }
+        else
+        {
+            ASSERT_EQ(undo.status, 0) << undo.err;
+            EXPECT_EQ(undo.err, "");
+        }
+        leftovers += removed;
+        const std::string differences = Differences(m_pristine, back, false);
+        ASSERT_TRUE(differences.empty()) << "the undo did not reach the tree before the run:\n"
+                                         << differences;
+        // Nothing is left to take back.
+        const ChildResult more = RunChild(BuiltProgram(QUORVEL_EXE), UndoArguments(work / "Alpha"));
+        ASSERT_EQ(more.status, 2) << more.out;
+    }
+    std::printf("[ record   ] %d runs, %d killed mid-run, %d undos killed mid-way; every undo "
+                "ended at the tree before the run, with %d temporary file(s) of kills left\n",
+                kills, runsKilled, undosKilled, leftovers);
 }
 
 } // namespace
