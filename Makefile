@@ -111,6 +111,7 @@ bench: deps
 	cmake --preset native -B $(BENCH_BUILD) >/dev/null && cmake --build $(BENCH_BUILD) -j $(JOBS) --target quorvel
 	cd bench && python3 compare.py --quorvel $(BENCH_BUILD)/quorvel --size 20k --runs $(BENCH_RUNS)
 	cd bench && python3 utf16.py --quorvel $(BENCH_BUILD)/quorvel --size 20k --runs $(BENCH_RUNS)
+	cd bench && python3 journal.py --quorvel $(BENCH_BUILD)/quorvel --size 20k --runs $(BENCH_RUNS)
 	cd bench && python3 memory_check.py --quorvel $(BENCH_BUILD)/quorvel
 	cd bench && python3 scaling.py --quorvel $(BENCH_BUILD)/quorvel
 

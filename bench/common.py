@@ -54,8 +54,16 @@ def fresh_copy(source, name):
     return os.path.join(parent, os.path.basename(source))
 
 
+def journal_home():
+    """Where the benchmark's runs keep their journals: under build/bench/, never the user's own
+    state folder; set for every program the benchmark starts."""
+    return os.path.join(bench_dir(), "state")
+
+
 def remove_copy(root):
     shutil.rmtree(os.path.dirname(root), ignore_errors=True)
+    # The journal of a run on the copy goes with it.
+    shutil.rmtree(journal_home(), ignore_errors=True)
 
 
 class Timing:
@@ -70,6 +78,7 @@ class Timing:
 def timed(argv, cwd=None, cpu=None):
     """Runs a command, pinned to one processor when `cpu` is given; wall and CPU time, the peak
     RSS of its largest process and what it printed (kept in a file, outside the timing)."""
+    os.environ["XDG_STATE_HOME"] = journal_home()
     if cpu is not None:
         argv = ["taskset", "-c", str(cpu)] + argv
     # GNU time measures the peak RSS: a child of this (large) process would inherit its

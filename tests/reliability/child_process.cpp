@@ -209,9 +209,24 @@ ChildResult RunChild(const std::filesystem::path& program, const std::vector<std
     }
     argv.push_back(nullptr);
     std::vector<std::string> envStorage;
+    // A variable the options set replaces the inherited one of that name.
+    auto overridden = [&options](const std::string& variable) {
+        const std::string name = variable.substr(0, variable.find('=') + 1);
+        for (const std::string& set : options.environment)
+        {
+            if (set.compare(0, name.size(), name) == 0)
+            {
+                return true;
+            }
+        }
+        return false;
+    };
     for (char** variable = environ; *variable; ++variable)
     {
-        envStorage.emplace_back(*variable);
+        if (!overridden(*variable))
+        {
+            envStorage.emplace_back(*variable);
+        }
     }
     envStorage.insert(envStorage.end(), options.environment.begin(), options.environment.end());
     std::vector<char*> envp;

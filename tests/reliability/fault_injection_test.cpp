@@ -362,4 +362,116 @@ TEST_F(FaultInjection, KilledAtEveryCallNothingIsLostAndARerunFinishes)
     }
 }
 
+// The undo under the same faults. A run is made undisturbed, then its undo is killed just before
+// each of its file-system calls in turn, or each call fails in turn: every file stays its old
+// or its new self in full, and an undo given again ends exactly at the tree before the run.
+class UndoFaults : public FaultInjection
+{
+protected:
+    // A fresh copy renamed by an undisturbed run, its journal in a state folder of its own.
+    void Renamed()
+    {
+        const fs::path work = m_sandbox / "work";
+        RemoveTree(work);
+        RemoveTree(m_sandbox / "state");
+        fs::copy(m_sandbox / "pristine", work, fs::copy_options::recursive);
+        ChildOptions options;
+        options.environment = {"XDG_STATE_HOME=" + (m_sandbox / "state").string()};
+        const ChildResult run = RunChild(QUORVEL_EXE, Arguments(work / "Alpha"), options);
+        ASSERT_TRUE(run.exited && run.status == 0) << run.err;
+    }
+
+    // The undo with the shim: killed at call `at` (0: not at all), or that call failing.
+    Run Undo(long long at, int error, bool kill)
+    {
+        const fs::path work = m_sandbox / "work";
+        const fs::path log = m_sandbox / "fault.log";
+        fs::remove(log);
+        ChildOptions options;
+        options.deadline = std::chrono::seconds(60);
+        options.environment = {"XDG_STATE_HOME=" + (m_sandbox / "state").string(),
+                               "LD_PRELOAD=" QUORVEL_FAULT_SHIM,
+                               "QUORVEL_FAULT_ROOT=" + work.string(),
+                               "QUORVEL_FAULT_AT=" + std::to_string(at),
+                               "QUORVEL_FAULT_ERRNO=" + std::to_string(error),
+                               "QUORVEL_FAULT_LOG=" + log.string(),
+                               std::string("QUORVEL_FAULT_KILL=") + (kill ? "1" : "0")};
+        const fs::path top = work / (fs::exists(work / kNew) ? kNew : kOld);
+        Run run;
+        run.result = RunChild(QUORVEL_EXE, {"--undo", "--yes", top.string()}, options);
+        run.tree = Snapshot(work);
+        std::istringstream lines(ReadText(log));
+        std::string line;
+        while (std::getline(lines, line))
+        {
+            if (line.rfind("calls ", 0) == 0)
+            {
+                run.calls = std::atoll(line.c_str() + 6);
+            }
+            else if (line.rfind("fault ", 0) == 0)
+            {
+                run.fault = line.substr(6);
+            }
+        }
+        return run;
+    }
+
+    // After a disturbed undo: every file whole, and an undo again reaches the tree before.
+    void CheckAndFinish(const Run& run)
+    {
+        const States states = Account(m_pristine, m_expected, run.tree);
+        ASSERT_TRUE(states.problems.empty()) << Describe(states.problems);
+        // An undo that went to its end has removed its journal: nothing is left to take back.
+        const Run again = Undo(0, 0, false);
+        const bool finished = run.result.exited && run.result.status == 0;
+        ASSERT_TRUE(again.result.exited && again.result.status == (finished ? 2 : 0))
+            << run.result.err << again.result.err;
+        const std::string differences = Differences(m_pristine, again.tree, false);
+        ASSERT_TRUE(differences.empty()) << "the undo again did not reach the tree before:\n"
+                                         << differences;
+    }
+};
+
+TEST_F(UndoFaults, KilledOrFailingAtEveryCallAnUndoAgainEndsAtTheTreeBefore)
+{
+    ASSERT_NO_FATAL_FAILURE(Renamed());
+    const Run counted = Undo(0, 0, false);
+    ASSERT_TRUE(counted.result.exited && counted.result.status == 0) << counted.result.err;
+    ASSERT_TRUE(Differences(m_pristine, counted.tree, false).empty());
+    const long long calls = counted.calls;
+    ASSERT_GT(calls, 20);
+    int runs = 0;
+    int listed = 0;
+    for (int error : {0, ENOSPC, EIO, EACCES})
+    {
+        for (long long at = 1; at <= calls; ++at)
+        {
+            ASSERT_NO_FATAL_FAILURE(Renamed());
+            const Run run = Undo(at, error, error == 0);
+            SCOPED_TRACE("undo " + std::string(error == 0 ? "killed" : "failing") + " at call " +
+                         std::to_string(at) + " of " + std::to_string(calls) + " (" + run.fault +
+                         ")" + (error ? std::string(" with ") + std::strerror(error) : ""));
+            ASSERT_FALSE(run.result.hung);
+            if (error != 0)
+            {
+                // Whatever could not go back was said, and the status says so.
+                ASSERT_TRUE(run.result.exited);
+                const bool said = run.result.err.find("quorvel: ") != std::string::npos;
+                EXPECT_EQ(run.result.status == 0, !said) << run.result.err;
+                if (run.result.status == 0)
+                {
+                    EXPECT_TRUE(Differences(m_pristine, run.tree, false).empty());
+                }
+                listed += said ? 1 : 0;
+            }
+            ASSERT_NO_FATAL_FAILURE(CheckAndFinish(run));
+            ++runs;
+        }
+    }
+    std::printf("[ record   ] undo: %lld calls; killed before each and failed at each with ENOSPC, "
+                "EIO and EACCES: %d undos, %d said what they could not do, every undo again "
+                "ended at the tree before the run, 0 bytes lost\n",
+                calls, runs, listed);
+}
+
 } // namespace
