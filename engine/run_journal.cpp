@@ -231,11 +231,60 @@ bool IsKeptName(const CString& name)
     return true;
 }
 
+// "u1", "u2", ...: the logs of undos.
+bool IsUndoLogName(const CString& name)
+{
+    return name.GetLength() >= 2 && name[0] == u'u' && IsKeptName(u"k" + name.Mid(1));
+}
+
 bool IsHash(std::string_view hex)
 {
     return hex.size() == 64 && std::all_of(hex.begin(), hex.end(), [](char ch) {
                return (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f');
            });
+}
+
+bool TemporaryRecord(const JournalRun& run, const std::vector<std::string_view>& fields,
+                     std::pair<CString, CString>& temporary)
+{
+    if (fields.size() != 2)
+    {
+        return false;
+    }
+    temporary.first = CString::FromUtf8(fields[0]);
+    temporary.second = CString::FromUtf8(fields[1]);
+    return IsPlainFullPath(temporary.first) && IsInside(temporary.first, run.folder) &&
+           IsPlainName(temporary.second) && IsTempFileName(temporary.second);
+}
+
+// The temporary files of undos given on the run before; a log that is not one is passed over.
+void ReadUndoLogs(JournalRun& run)
+{
+    std::vector<os::FolderEntry> listing;
+    {
+        WorkingFolderScope scope;
+        if (!scope.Enter(run.journalFolder) || !os::ListWorkingFolder(listing))
+        {
+            return;
+        }
+    }
+    for (const os::FolderEntry& entry : listing)
+    {
+        std::string text;
+        if (!IsUndoLogName(entry.name) ||
+            !ReadAll(JoinPath(run.journalFolder, entry.name), text, kMaxJournalText))
+        {
+            continue;
+        }
+        RecordReader reader(text);
+        char kind = 0;
+        std::vector<std::string_view> fields;
+        std::pair<CString, CString> temporary;
+        while (reader.Next(kind, fields) && kind == 'T' && TemporaryRecord(run, fields, temporary))
+        {
+            run.temporaries.push_back(temporary);
+        }
+    }
 }
 
 } // namespace
@@ -501,6 +550,22 @@ bool RunJournal::WriteOut()
     return written;
 }
 
+void UndoLog::Temporary(const CString& folder, const CString& tempName)
+{
+    if (!m_tried)
+    {
+        m_tried = true;
+        for (int number = 1; number < 1000 && !m_file.IsOpen(); ++number)
+        {
+            (void)os::CreatePrivateFile(JoinPath(m_folder, u"u" + CString::FromNumber(number)),
+                                        m_file);
+        }
+    }
+    std::string text;
+    RecordWriter(text, 'T') << folder << tempName;
+    (void)m_file.Write(text.data(), text.size());
+}
+
 CString JournalRun::FolderAfter() const
 {
     CString path = folder;
@@ -561,17 +626,15 @@ bool ReadJournal(const CString& journalFolder, JournalRun& run, CString& error)
             run.entries[static_cast<size_t>(number - 1)].made = fields[1] == "1" ? 1 : 0;
             continue;
         }
-        if (kind == 'T' && fields.size() == 2)
+        if (kind == 'T')
         {
-            const CString folder = CString::FromUtf8(fields[0]);
-            const CString name = CString::FromUtf8(fields[1]);
-            if (!IsPlainFullPath(folder) || !IsInside(folder, run.folder) || !IsPlainName(name) ||
-                !IsTempFileName(name))
+            std::pair<CString, CString> temporary;
+            if (!TemporaryRecord(run, fields, temporary))
             {
                 error = u"it is damaged";
                 return false;
             }
-            run.temporaries.emplace_back(folder, name);
+            run.temporaries.push_back(temporary);
             continue;
         }
         if ((kind != 'C' && kind != 'N') || fields.size() != (kind == 'C' ? 5u : 4u) ||
@@ -603,6 +666,7 @@ bool ReadJournal(const CString& journalFolder, JournalRun& run, CString& error)
         run.entries.push_back(std::move(entry));
         last = number;
     }
+    ReadUndoLogs(run);
     return true;
 }
 
@@ -652,7 +716,7 @@ bool RemoveJournal(const CString& journalFolder)
     bool removed = true;
     for (const os::FolderEntry& entry : listing)
     {
-        if (entry.name == kJournalText || IsKeptName(entry.name))
+        if (entry.name == kJournalText || IsKeptName(entry.name) || IsUndoLogName(entry.name))
         {
             removed = os::RemoveFile(JoinPath(journalFolder, entry.name)) && removed;
         }

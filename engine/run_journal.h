@@ -114,9 +114,23 @@ struct JournalRun
     CString FolderAfter() const;
 };
 
-// Reads a journal. False, with why, when it is not a journal or is damaged; a record cut off by
-// the end of the file (a run stopped while writing it, whose changes were then never made) ends
-// it quietly.
+// The log an undo keeps in the journal's folder of the temporary files it makes, so that the
+// next undo removes those one cut off left.
+class UndoLog
+{
+public:
+    explicit UndoLog(const CString& journalFolder) : m_folder(journalFolder) {}
+    void Temporary(const CString& folder, const CString& tempName);
+
+private:
+    CString m_folder;
+    os::File m_file;
+    bool m_tried = false;
+};
+
+// Reads a journal (and the logs of undos given on it). False, with why, when it is not a journal or
+// is damaged; a record cut off by the end of the file (a run stopped while writing it, whose
+// changes were then never made) ends it quietly.
 bool ReadJournal(const CString& journalFolder, JournalRun& run, CString& error);
 // The journals of the home, oldest first; those that cannot be read are left out.
 std::vector<JournalRun> ListJournals(const CString& home);

@@ -113,42 +113,42 @@ CString FileProblem(FileState state)
     }
 }
 
-// Copies the old content into a temporary file beside the file (in the working folder), makes
-// it durable and puts it in the file's place.
-bool Restore(const CString& fileName, const CString& kept)
+// A file's old content on its way back: copied into a temporary file beside the file, which
+// takes the file's place once the batch it is in is on disk.
+struct PendingRestore
+{
+    CString folder;
+    CString fileName;
+    CString path; // as reported
+    CString tempName;
+    os::File temp;
+};
+
+// Copies the old content into a temporary file in the working folder, named in the log.
+bool WriteTemp(const CString& kept, PendingRestore& restore, UndoLog& log)
 {
     os::File from;
-    os::File temp;
-    CString tempName;
-    if (!os::OpenForReading(kept, from) || !os::CreateTempFile(kTempFileName, temp, tempName))
+    if (!os::OpenForReading(kept, from) ||
+        !os::CreateTempFile(kTempFileName, restore.temp, restore.tempName))
     {
         return false;
     }
-    bool written = true;
+    log.Temporary(restore.folder, restore.tempName);
     char buffer[64 * 1024];
     for (;;)
     {
         const long long read = from.Read(buffer, sizeof buffer);
-        if (read <= 0)
+        if (read == 0)
         {
-            written = written && read == 0;
-            break;
+            return true;
         }
-        if (!temp.Write(buffer, static_cast<size_t>(read)))
+        if (read < 0 || !restore.temp.Write(buffer, static_cast<size_t>(read)))
         {
-            written = false;
-            break;
+            restore.temp.Close();
+            os::RemoveFile(restore.tempName);
+            return false;
         }
     }
-    std::vector<os::File*> files{&temp};
-    written = written && os::FlushFiles(files)[0];
-    written = temp.Close() && written;
-    if (!written || !os::ReplaceFileAtomically(fileName, tempName, os::Flushed::Yes))
-    {
-        os::RemoveFile(tempName);
-        return false;
-    }
-    return true;
 }
 
 // Enters the folder the journal names, only when the system names it so once there.
@@ -161,7 +161,7 @@ bool EnterExactly(const CString& folder)
 class Undo
 {
 public:
-    Undo(const JournalRun& run, bool real) : m_run(run), m_real(real) {}
+    Undo(const JournalRun& run, bool real) : m_run(run), m_real(real), m_log(run.journalFolder) {}
 
     UndoResult Run(const std::function<bool()>& stop)
     {
@@ -178,6 +178,11 @@ public:
                 m_result.stopped = true;
                 break;
             }
+            // A name goes back only after the contents taken back after it in the run.
+            if (!entry.replacement)
+            {
+                MakeBatch();
+            }
             // In a real undo every later change is back already, so the entry is where the
             // journal has it; a plan looks where it is now.
             const CString folder = m_real ? entry.folder : PathNow(m_run, i, entry.folder);
@@ -190,6 +195,7 @@ public:
                 NameBack(entry, folder);
             }
         }
+        MakeBatch();
         // Only when every folder is back where the run made its temporary files.
         if (m_real && !m_result.stopped && m_result.problems.empty())
         {
@@ -219,12 +225,52 @@ private:
             Problem(path, FileProblem(state));
             return;
         }
-        if (m_real && !Restore(entry.name, kept))
+        if (!m_real)
         {
+            m_result.steps.push_back(UndoStep{true, path, CString()});
+            return;
+        }
+        PendingRestore& restore = m_batch.emplace_back();
+        restore.folder = folder;
+        restore.fileName = entry.name;
+        restore.path = path;
+        if (!WriteTemp(kept, restore, m_log))
+        {
+            m_batch.pop_back();
             Problem(path, u"its old content cannot be written back");
             return;
         }
-        m_result.steps.push_back(UndoStep{true, path, CString()});
+        if (m_batch.size() >= kBatch)
+        {
+            MakeBatch();
+        }
+    }
+
+    // The batch's temporary files are flushed together (one wait for the disk), then each
+    // takes its file's place.
+    void MakeBatch()
+    {
+        std::vector<os::File*> files;
+        for (PendingRestore& restore : m_batch)
+        {
+            files.push_back(&restore.temp);
+        }
+        const std::vector<bool> flushed = os::FlushFiles(files);
+        for (size_t i = 0; i < m_batch.size(); ++i)
+        {
+            PendingRestore& restore = m_batch[i];
+            const bool closed = restore.temp.Close();
+            const bool entered = EnterExactly(restore.folder);
+            if (!(flushed[i] && closed && entered &&
+                  os::ReplaceFileAtomically(restore.fileName, restore.tempName, os::Flushed::Yes)))
+            {
+                os::RemoveFile(JoinPath(restore.folder, restore.tempName));
+                Problem(restore.path, u"its old content cannot be written back");
+                continue;
+            }
+            m_result.steps.push_back(UndoStep{true, restore.path, CString()});
+        }
+        m_batch.clear();
     }
 
     void NameBack(const JournalEntry& entry, const CString& folder)
@@ -289,9 +335,14 @@ private:
         m_result.problems.push_back(UndoProblem{path, reason});
     }
 
+    // How many temporary files wait at most (each an open file).
+    static constexpr size_t kBatch = 64;
+
     const JournalRun& m_run;
     const bool m_real;
     UndoResult m_result;
+    std::vector<PendingRestore> m_batch;
+    UndoLog m_log;
 };
 
 } // namespace
