@@ -169,7 +169,8 @@ const CliExitStatus kExitStatuses[] = {
     {kExitDone, "done, and nothing failed"},
     {kExitSomeFailed, "done, but some files could not be read or written, some names could not "
                       "change or some folders could not be entered; with --copy-to: the copy "
-                      "was not made"},
+                      "was not made; with --undo: some changes could not be taken back, and are "
+                      "listed"},
     {kExitRefused, "bad usage or refused input; nothing changed"},
     {kExitNotConfirmed, "not confirmed; nothing changed"},
     {kExitInterrupted, "stopped by Ctrl+C part way; what was done is kept (a copy is not made)"},
