@@ -1,6 +1,7 @@
 #include "engine/guid_renewal.h"
 
 #include "engine/paths.h"
+#include "engine/run_journal.h"
 #include "engine/working_folder.h"
 #include "os/os.h"
 
@@ -22,6 +23,29 @@ struct Waiting
     int count = 0;
     os::File temp;
 };
+
+// Records the rewrites in the run's journal and makes the record durable, before any is made.
+bool JournalRewrites(RunJournal& journal, const std::vector<Waiting>& waiting)
+{
+    std::vector<JournalChange> group;
+    for (const Waiting& file : waiting)
+    {
+        group.push_back(JournalChange{file.folder, file.name, file.tempName, true});
+    }
+    std::vector<bool> recorded;
+    std::vector<os::File*> files;
+    bool durable = journal.Record(group, recorded, files);
+    for (const bool flushed : os::FlushFiles(files))
+    {
+        durable = durable && flushed;
+    }
+    journal.Flushed();
+    for (const bool one : recorded)
+    {
+        durable = durable && one;
+    }
+    return durable;
+}
 
 } // namespace
 
@@ -280,12 +304,27 @@ void GuidRenewal::Rewrite()
     {
         flushGroup();
     }
+    const bool journaled = ready && m_journal && !waiting.empty();
+    if (journaled && !JournalRewrites(*m_journal, waiting))
+    {
+        for (const Waiting& file : waiting)
+        {
+            Fail(MessageKind::CantWrite, file.folder, file.name);
+        }
+        ready = false;
+    }
     for (Waiting& file : waiting)
     {
         file.temp.Close();
         const bool reached = ReturnToFolder(file.folder);
         const CString temp = reached ? file.tempName : JoinPath(file.folder, file.tempName);
-        if (ready && reached && os::ReplaceFileAtomically(file.name, temp, os::Flushed::Yes))
+        const bool done =
+            ready && reached && os::ReplaceFileAtomically(file.name, temp, os::Flushed::Yes);
+        if (journaled)
+        {
+            m_journal->Made(done);
+        }
+        if (done)
         {
             ++m_stats.filesRewritten;
             m_observer.OnGuidsReplaced(JoinPath(file.folder, file.name), file.count);

@@ -33,11 +33,17 @@ struct GuidChange
     GuidKey newGuid; // empty in a dry run
 };
 
+class RunJournal;
+
 class GuidRenewal
 {
 public:
     // A dry run reads and counts, draws no GUID and changes nothing.
     GuidRenewal(bool dryRun, RenameObserver& observer);
+
+    // Records each rewrite in the run's journal before it is made, so that an undo takes the
+    // new GUIDs back with the rest of the run.
+    void SetJournal(RunJournal* journal) { m_journal = journal; }
 
     // Leaves out of every listing what the filter takes out (none by default).
     void SetEntryFilter(EntryFilter* filter) { m_filter = filter; }
@@ -71,6 +77,7 @@ private:
     const bool m_dryRun;
     RenameObserver& m_observer;
     EntryFilter* m_filter = nullptr;
+    RunJournal* m_journal = nullptr;
     GuidStats m_stats;
     std::vector<File> m_files; // the solution and project files of the tree, in walk order
     std::vector<GuidChange> m_changes;

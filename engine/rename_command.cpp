@@ -358,6 +358,7 @@ CommandResult RunRenameCommand(RenameCommandHost& host, RunSettings settings)
     if (settings.newGuids && !result.stats.stopped)
     {
         GuidRenewal guids(false, host.Observer());
+        guids.SetJournal(settings.journal);
         guids.Run(PathExists(entry) ? entry : fields.folderPath);
         result.guids = guids.Stats();
         if (result.guids.failures == 0 && !result.guids.stopped)

@@ -610,6 +610,7 @@ bool ReadJournal(const CString& journalFolder, JournalRun& run, CString& error)
     }
     const CString parent = ParentPath(run.folder);
     const CString top = LastComponent(run.folder);
+    CString topAfter = run.folder;
     long long last = 0;
     while (reader.Next(kind, fields))
     {
@@ -650,7 +651,9 @@ bool ReadJournal(const CString& journalFolder, JournalRun& run, CString& error)
         entry.other = CString::FromUtf8(fields[3]);
         // Every change lies inside the run's folder, but for the folder's own new name, given
         // in its parent.
-        const bool inside = IsPlainFullPath(entry.folder) && IsInside(entry.folder, run.folder);
+        // (What follows the folder's new name, the new GUIDs, lies inside it under that name.)
+        const bool inside = IsPlainFullPath(entry.folder) && (IsInside(entry.folder, run.folder) ||
+                                                              IsInside(entry.folder, topAfter));
         const bool topName = !entry.replacement && entry.folder == parent && entry.name == top;
         bool valid = (inside || topName) && IsPlainName(entry.name) && IsPlainName(entry.other);
         if (entry.replacement)
@@ -662,6 +665,10 @@ bool ReadJournal(const CString& journalFolder, JournalRun& run, CString& error)
         {
             error = u"it is damaged";
             return false;
+        }
+        if (topName)
+        {
+            topAfter = JoinPath(parent, entry.other);
         }
         run.entries.push_back(std::move(entry));
         last = number;

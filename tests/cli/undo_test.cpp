@@ -273,6 +273,22 @@ TEST_F(UndoTest, RunsStackAndGoBackLastFirst)
     EXPECT_TRUE(Journals().empty());
 }
 
+TEST_F(UndoTest, NewGuidsGoBackWithTheRest)
+{
+    const fs::path project = root / "work" / "Alpha";
+    WriteFileBytes(project / "Guid.vcxproj",
+                   "\xef\xbb\xbf<Project>\r\n  <PropertyGroup>\r\n    <ProjectGuid>"
+                   "{A6D1F0B2-7C43-4E8A-9B15-2D60C8E4F371}</ProjectGuid>\r\n  </PropertyGroup>\r\n"
+                   "</Project>\r\n");
+    const Tree withGuid = Snapshot(root / "work");
+    const ProcessResult run = Run({"--new-guids"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_TRUE(Contains(run.out, "GUID {A6D1F0B2-7C43-4E8A-9B15-2D60C8E4F371} is now")) << run.out;
+    const ProcessResult undo = RunQuorvel({"--undo", "--yes", newFolder});
+    EXPECT_EQ(undo.status, 0) << undo.err;
+    EXPECT_EQ(Snapshot(root / "work"), withGuid);
+}
+
 TEST_F(UndoTest, NoJournalAndDryRunKeepNone)
 {
     ASSERT_EQ(Run({"--dry-run"}).status, 0);
