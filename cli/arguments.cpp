@@ -108,6 +108,25 @@ bool UndoArguments(const std::vector<CString>& positional, bool list, Arguments&
     return true;
 }
 
+// A number of jobs from 1 to 1024.
+bool TakeJobs(const CString& value, unsigned& jobs, CString& error)
+{
+    unsigned number = 0;
+    bool digits = !value.IsEmpty() && value.GetLength() <= 4;
+    for (int i = 0; digits && i < value.GetLength(); ++i)
+    {
+        digits = value[i] >= u'0' && value[i] <= u'9';
+        number = digits ? number * 10 + static_cast<unsigned>(value[i] - u'0') : number;
+    }
+    if (!digits || number == 0 || number > 1024)
+    {
+        error = u"--jobs takes a number from 1 to 1024, not '" + value + u"'";
+        return false;
+    }
+    jobs = number;
+    return true;
+}
+
 } // namespace
 
 bool ParseArguments(const std::vector<CString>& args, Arguments& out, CString& error)
@@ -173,6 +192,12 @@ bool ParseArguments(const std::vector<CString>& args, Arguments& out, CString& e
             break;
         case CliOptionId::NewGuids:
             out.newGuids = true;
+            break;
+        case CliOptionId::Jobs:
+            if (!TakeJobs(value, out.jobs, error))
+            {
+                return false;
+            }
             break;
         case CliOptionId::DryRun:
             out.dryRun = true;

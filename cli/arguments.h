@@ -34,6 +34,7 @@ struct Arguments
     CString copyTo;
     bool copyAll = false;
     bool newGuids = false;
+    unsigned jobs = 0; // 0: one per processor
 };
 
 // Parses the arguments after the program's name. False with a reason on bad usage.

@@ -106,6 +106,14 @@ const CliOption kOptions[] = {
                 "filters and GUIDs defined outside the tree stay. With --copy-to the copy and "
                 "FOLDER can then sit in one solution. The summary lists each GUID with its "
                 "new one."},
+    {.id = CliOptionId::Jobs,
+     .longName = "--jobs",
+     .valueName = "N",
+     .help = "check and rewrite N files at once (default: one per processor)",
+     .details = "The files are read, checked and rewritten on N threads while the walk goes on; "
+                "everything else stays as with one: each file gets its new content before its "
+                "new name, each folder its new name after everything in it, and the messages and "
+                "the dry run's listing come in the same order. --jobs 1 uses no threads."},
     {.id = CliOptionId::DryRun,
      .longName = "--dry-run",
      .help = "show everything the run would change; change nothing",

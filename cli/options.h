@@ -20,6 +20,7 @@ enum class CliOptionId
     CopyTo,
     CopyAll,
     NewGuids,
+    Jobs,
     DryRun,
     Yes,
     NoJournal,

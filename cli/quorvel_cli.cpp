@@ -271,6 +271,7 @@ int RunQuorvel(const std::vector<CString>& args)
     RunSettings settings;
     settings.lineEnds = arguments.lineEnds;
     settings.codePage = arguments.codePage;
+    settings.jobs = arguments.jobs;
     settings.dryRun = arguments.dryRun;
     settings.newGuids = arguments.newGuids;
     if (arguments.hasCopyTo)

@@ -1,6 +1,7 @@
 #include "engine/rename_engine.h"
 
 #include "engine/content.h"
+#include "engine/content_pool.h"
 #include "engine/entry_names.h"
 #include "engine/extensions.h"
 #include "engine/match.h"
@@ -14,6 +15,20 @@
 
 namespace
 {
+
+// Whether a worker's content step failed to open the file or its temporary file.
+bool CouldNotOpen(const ContentJob& job)
+{
+    const auto opening = [](MessageKind kind) {
+        return kind == MessageKind::CantOpenForReading || kind == MessageKind::CantOpenForWriting;
+    };
+    if (job.check.result == ContentCheck::Result::Failed)
+    {
+        return opening(job.check.failure);
+    }
+    return job.check.result == ContentCheck::Result::Holds && job.rewrite &&
+           job.outcome == FileRewrite::Outcome::Failed && opening(job.rewrite->Failure());
+}
 
 // The working folder's full path, or an empty text when it cannot be queried.
 CString WorkingFolder()
@@ -72,39 +87,127 @@ void RenameEngine::WalkFolder(CString folderPath, CString oldText, CString newTe
         ~DepthGuard() { --depth; }
     } depthGuard{m_depth};
 
+    if (top)
+    {
+        StartPool(oldText, newText);
+    }
     CString folder;
     // A walk stopped early leaves the folder unfinished, so it keeps its name.
-    if (WalkContents(folderPath, oldText, newText, top, folder) && !m_stats.stopped &&
-        m_settings.options.m_bRenameNames && !(top && m_settings.keepTopFolderName))
+    const bool finished = WalkContents(folderPath, oldText, newText, top, folder);
+    if (top)
+    {
+        m_pool.reset();
+    }
+    if (finished && !m_stats.stopped && m_settings.options.m_bRenameNames &&
+        !(top && m_settings.keepTopFolderName))
     {
         RenameWalkedFolder(folderPath, folder, oldText, newText, top);
     }
+}
+
+void RenameEngine::StartPool(const CString& oldText, const CString& newText)
+{
+    const unsigned workers = WorkerCount(m_settings.jobs);
+    // An entry filter tells the host what it leaves out as the walk lists each folder, so the
+    // walk lists its folders itself, in order, and does every step itself.
+    if (workers <= 1 || m_filter != nullptr)
+    {
+        return;
+    }
+    // Made before any worker starts; the workers only read them.
+    const ContentTexts& texts = Texts(oldText, newText);
+    ContentPool::Step step = [this, &texts](ContentJob& job, RenameObserver& observer,
+                                            ReplaceBuffers& buffers) {
+        job.check = CheckContent(job.Path(), texts, m_settings.lineEnds, job.ListedAsRegular());
+        if (job.check.result == ContentCheck::Result::Holds)
+        {
+            job.rewrite.emplace(m_settings, job.Path(), job.Path(), job.ListedAsRegular(), observer,
+                                buffers);
+            job.outcome = job.rewrite->Run(texts);
+        }
+        job.outOfHandles = CouldNotOpen(job) && os::OutOfFileHandles();
+    };
+    ContentPool::Rules rules;
+    // The files ContentStep examines, as the walk hands them over (ProcessEntry).
+    rules.candidate = [](const CString& folder, const os::FolderEntry& entry) {
+        return entry.kind == os::EntryKind::Other && IsListedExtension(entry.name) &&
+               os::UsableFullPath(JoinPath(folder, entry.name));
+    };
+    // A name the temporary files could take (Rename makes the group at once for it).
+    rules.barrier = [this, oldText, newText](const os::FolderEntry& entry) {
+        const RenameOptions& options = m_settings.options;
+        if (m_settings.dryRun || !options.m_bRenameNames)
+        {
+            return false;
+        }
+        // As ProcessEntry renames files (only when the name holds the old text); folders always
+        // go through ReplaceAll.
+        const bool holdsOldText = options.m_bKeepCase ? MatchText(entry.name, oldText, 1, 0) >= 0
+                                                      : entry.name.Find(oldText) >= 0;
+        if (entry.kind != os::EntryKind::Folder && !holdsOldText)
+        {
+            return false;
+        }
+        return IsTempFileName(ReplaceAll(entry.name, oldText, newText, options.m_bIgnoreCase,
+                                         options.m_bWholeMatch, options.m_bKeepCase));
+    };
+    m_pool = std::make_unique<ContentPool>(workers, std::move(step), std::move(rules));
 }
 
 bool RenameEngine::WalkContents(const CString& folderPath, const CString& oldText,
                                 const CString& newText, bool top, CString& folder)
 {
     WorkingFolderScope scope;
-    std::vector<os::FolderEntry> entries;
-    if (!scope.Enter(folderPath) || !os::GetWorkingFolder(folder) ||
-        !os::ListWorkingFolder(entries))
+    std::vector<os::FolderEntry> ownEntries;
+    const std::vector<os::FolderEntry>* entries = &ownEntries;
+    const bool entered = scope.Enter(folderPath) && os::GetWorkingFolder(folder);
+    if (entered && m_pool)
     {
+        if (top)
+        {
+            m_pool->Start(folder);
+        }
+        // Listed ahead, or not.
+        if (const std::vector<os::FolderEntry>* listed = m_pool->Enter(folder))
+        {
+            entries = listed;
+        }
+    }
+    if (!entered || (entries == &ownEntries && !os::ListWorkingFolder(ownEntries)))
+    {
+        if (m_pool)
+        {
+            if (entered)
+            {
+                m_pool->Leave();
+            }
+            m_pool->Skip(entered ? folder : folderPath);
+        }
         scope.Restore();
         FolderSkipped(folderPath);
         return false;
     }
     if (m_filter != nullptr)
     {
-        m_filter->Filter(folder, entries);
+        // A walk with a filter has no workers (StartPool), so the listing is its own.
+        m_filter->Filter(folder, ownEntries);
     }
     if (m_settings.dryRun)
     {
-        m_simulated.Enter(folder, entries);
+        m_simulated.Enter(folder, *entries);
     }
-    const bool finished = WalkEntries(folder, entries, oldText, newText);
+    const bool finished = WalkEntries(folder, *entries, oldText, newText);
     if (m_settings.dryRun)
     {
         m_simulated.Leave();
+    }
+    if (m_pool)
+    {
+        m_pool->Leave();
+        if (!finished)
+        {
+            m_pool->Skip(folder);
+        }
     }
     // The run's changes are made while the process is still in the tree, before it returns to
     // the caller's folder.
@@ -124,12 +227,17 @@ bool RenameEngine::WalkContents(const CString& folderPath, const CString& oldTex
 bool RenameEngine::WalkEntries(const CString& folder, const std::vector<os::FolderEntry>& entries,
                                const CString& oldText, const CString& newText)
 {
-    for (const os::FolderEntry& entry : entries)
+    for (size_t index = 0; index < entries.size(); ++index)
     {
+        const os::FolderEntry& entry = entries[index];
         if (m_stats.stopped || m_observer.StopRequested())
         {
             m_stats.stopped = true;
             return true;
+        }
+        if (m_pool)
+        {
+            m_pool->At(index);
         }
         if (entry.name.IsEmpty() || entry.name[0] == u'.')
         {
@@ -158,7 +266,7 @@ bool RenameEngine::WalkEntries(const CString& folder, const std::vector<os::Fold
         {
             FolderSkipped(JoinPath(folder, entry.name));
         }
-        if (!ProcessEntry(folder, entry, oldText, newText))
+        if (!ProcessEntry(folder, entry, oldText, newText, index))
         {
             return false;
         }
@@ -227,13 +335,14 @@ void RenameEngine::ProcessFile(CString fileName, CString oldText, CString newTex
 }
 
 bool RenameEngine::ProcessEntry(const CString& folder, const os::FolderEntry& entry,
-                                const CString& oldText, const CString& newText)
+                                const CString& oldText, const CString& newText, size_t index)
 {
     ++m_stats.filesSeen;
     m_observer.OnFileSeen(JoinPath(folder, entry.name));
     // A link is never followed, so its target's content is not this folder's to change.
-    const bool inFolder = entry.kind == os::EntryKind::Link ||
-                          ContentStep(folder, entry.name, entry.regularFile, oldText, newText);
+    const bool inFolder =
+        entry.kind == os::EntryKind::Link ||
+        ContentStep(folder, entry.name, entry.regularFile, oldText, newText, index);
     const RenameOptions& options = m_settings.options;
     // Files are renamed only when the name holds the old text exactly, letter case included;
     // when each occurrence keeps its case, in any case (alpha.rc is to become betamax.rc).
@@ -261,17 +370,38 @@ void RenameEngine::ProcessContent(CString fileName, CString oldText, CString new
 }
 
 bool RenameEngine::ContentStep(const CString& folder, const CString& fileName, bool listedAsRegular,
-                               const CString& oldText, const CString& newText)
+                               const CString& oldText, const CString& newText, size_t index)
 {
     if (!IsListedExtension(fileName))
     {
         return true;
     }
     const ContentTexts& texts = Texts(oldText, newText);
-    const ContentCheck check = CheckContent(fileName, texts, m_settings.lineEnds, listedAsRegular);
+    // Done by a worker already, its events told now; or done here.
+    std::unique_ptr<ContentJob> job =
+        m_pool && index != kNotListed ? m_pool->Take(index, m_observer) : nullptr;
+    if (job && job->outOfHandles)
+    {
+        // Open files ran short: the workers' open files go, and from here on the walk does every
+        // step itself, as with one job (which makes the waiting group when it holds too many).
+        job.reset();
+        m_pool->StopAhead();
+        return ContentStep(folder, fileName, listedAsRegular, oldText, newText);
+    }
+    if (job)
+    {
+        ContentPool::TellRest(*job, m_observer);
+    }
+    const ContentCheck check =
+        job ? job->check : CheckContent(fileName, texts, m_settings.lineEnds, listedAsRegular);
     switch (check.result)
     {
     case ContentCheck::Result::Holds:
+        if (job)
+        {
+            return RewriteDone(folder, fileName, listedAsRegular, texts, job->rewrite,
+                               job->outcome);
+        }
         return Rewrite(folder, fileName, listedAsRegular, texts);
     case ContentCheck::Result::Failed:
         Fail(check.failure, folder, fileName);
@@ -300,10 +430,18 @@ const ContentTexts& RenameEngine::Texts(const CString& oldText, const CString& n
 bool RenameEngine::Rewrite(const CString& folder, const CString& fileName, bool listedAsRegular,
                            const ContentTexts& texts)
 {
-    const CString path = JoinPath(folder, fileName);
     std::optional<FileRewrite> rewrite;
-    rewrite.emplace(m_settings, fileName, path, listedAsRegular, m_observer, m_replaced);
-    FileRewrite::Outcome outcome = rewrite->Run(texts);
+    rewrite.emplace(m_settings, fileName, JoinPath(folder, fileName), listedAsRegular, m_observer,
+                    m_replaced);
+    const FileRewrite::Outcome outcome = rewrite->Run(texts);
+    return RewriteDone(folder, fileName, listedAsRegular, texts, rewrite, outcome);
+}
+
+bool RenameEngine::RewriteDone(const CString& folder, const CString& fileName, bool listedAsRegular,
+                               const ContentTexts& texts, std::optional<FileRewrite>& rewrite,
+                               FileRewrite::Outcome outcome)
+{
+    const CString path = JoinPath(folder, fileName);
     // The waiting group holds files open; where the system allows only a few open files, it is
     // made first, and the file tried once more.
     if (outcome == FileRewrite::Outcome::Failed &&
@@ -337,7 +475,8 @@ bool RenameEngine::Rewrite(const CString& folder, const CString& fileName, bool 
             // It takes the file's place with the next group of changes (and is counted then).
             CString tempName;
             os::File temp = rewrite->TakeTemp(tempName);
-            m_pending.AddReplacement(folder, fileName, tempName, std::move(temp));
+            // A worker's temporary file is named by its full path.
+            m_pending.AddReplacement(folder, fileName, LastComponent(tempName), std::move(temp));
         }
         break;
     }

@@ -9,6 +9,7 @@
 // failure.
 #pragma once
 
+#include "engine/content_pool.h"
 #include "engine/content_texts.h"
 #include "engine/entry_filter.h"
 #include "engine/messages.h"
@@ -20,6 +21,8 @@
 #include "os/os.h"
 #include "strings/cstring.h"
 
+#include <cstddef>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -36,6 +39,10 @@ struct RunStats
 
 // Rewritten files take their place, and files their new names, in groups that share one flush
 // (PendingChanges); every public call has made all of its changes when it returns.
+//
+// A walk does the content steps of its files on RunSettings::jobs threads (ContentPool), ahead
+// of itself; everything else stays on the thread that called it, in walk order: what the
+// observer hears, the changes made to the tree, their order.
 class RenameEngine : private PendingChanges::Listener
 {
 public:
@@ -79,13 +86,25 @@ private:
     // The per-file step, the content step and the rewrite for an entry of `folder`, the working
     // folder. False when, after the waiting changes had to be made, the process could not come
     // back to `folder`: nothing more may be done there by bare name.
+    // `index`: the entry's place in the folder's listing, where the walk hands it over
+    // (kNotListed for a single file), for the content step done ahead by a worker.
+    static constexpr size_t kNotListed = static_cast<size_t>(-1);
     [[nodiscard]] bool ProcessEntry(const CString& folder, const os::FolderEntry& entry,
-                                    const CString& oldText, const CString& newText);
+                                    const CString& oldText, const CString& newText,
+                                    size_t index = kNotListed);
     [[nodiscard]] bool ContentStep(const CString& folder, const CString& fileName,
                                    bool listedAsRegular, const CString& oldText,
-                                   const CString& newText);
+                                   const CString& newText, size_t index = kNotListed);
     [[nodiscard]] bool Rewrite(const CString& folder, const CString& fileName, bool listedAsRegular,
                                const ContentTexts& texts);
+    // The rewrite's outcome, however it was run (here or by a worker): a retry where the waiting
+    // group's open files were in the way, the failure told, or the file's replacement queued.
+    [[nodiscard]] bool RewriteDone(const CString& folder, const CString& fileName,
+                                   bool listedAsRegular, const ContentTexts& texts,
+                                   std::optional<FileRewrite>& rewrite,
+                                   FileRewrite::Outcome outcome);
+    // The workers, for the top folder's walk (none with one job).
+    void StartPool(const CString& oldText, const CString& newText);
     // The texts in every encoding, made once for the texts of the run.
     const ContentTexts& Texts(const CString& oldText, const CString& newText);
     // Gives an entry of `folder` its new name: with the next group of changes (a dry run: in
@@ -117,4 +136,6 @@ private:
     PendingChanges m_pending{*this};
     int m_depth = 0; // folders being walked
     EntryFilter* m_filter = nullptr;
+    // Last: its workers use the texts and settings above until it is gone.
+    std::unique_ptr<ContentPool> m_pool;
 };

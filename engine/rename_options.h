@@ -52,4 +52,7 @@ struct RunSettings
     bool newGuids = false;
     // Where a real run records its changes so that it can be taken back; none when null.
     RunJournal* journal = nullptr;
+    // How many files' content steps run at once, on threads of their own: 0 for one per
+    // processor; 1 for none (the walk does each itself).
+    unsigned jobs = 0;
 };

@@ -1,6 +1,7 @@
 #include "engine/rewrite.h"
 
 #include "engine/match.h"
+#include "engine/paths.h"
 
 #include <algorithm>
 #include <optional>
@@ -295,7 +296,11 @@ FileRewrite::Outcome FileRewrite::Fail(MessageKind kind)
 
 bool FileRewrite::CreateTemp()
 {
-    if (!os::CreateTempFile(kTempFileName, m_temp, m_tempName))
+    // Beside the file: in the working folder for a bare name, else in the folder of its path.
+    const int separator = LastSeparator(m_fileName);
+    const CString preferred =
+        separator < 0 ? CString(kTempFileName) : m_fileName.Left(separator + 1) + kTempFileName;
+    if (!os::CreateTempFile(preferred, m_temp, m_tempName))
     {
         m_tempName.Empty();
         Fail(MessageKind::CantOpenForWriting);

@@ -41,7 +41,9 @@ public:
         Failed,    // nothing changed; Failure() tells why
     };
 
-    // `path`: the file's full path, for the observer's notifications.
+    // `fileName`: the file's bare name in the working folder, or its full path (the temporary
+    // file is then made in its folder, and named by full path too). `path`: the file's full
+    // path, for the observer's notifications.
     FileRewrite(const RunSettings& settings, const CString& fileName, const CString& path,
                 bool listedAsRegular, RenameObserver& observer, ReplaceBuffers& replaced);
     // A temporary file not taken is removed.

@@ -1,7 +1,9 @@
 // The file-system services the rename engine needs. One interface; posix.cpp and win32.cpp
 // implement it. Bare names mean the entry of that name in the process's working folder.
 //
-// Every function reports failure through its result and never throws.
+// Every function reports failure through its result and never throws. Each may be called from
+// several threads at once: none keeps state between calls, and those that take a name also take
+// a full path, which threads other than the one that moves the working folder must use.
 #pragma once
 
 #include "strings/cstring.h"
@@ -50,9 +52,15 @@ struct FolderEntry
     bool folder = false;
 };
 
+// True when the system takes `path` (a full path) as it is: not longer than its limit for a
+// path. A file in a folder that can be entered may still lie beyond it.
+bool UsableFullPath(const CString& path);
+
 // Reads the complete listing of the working folder, without "." and "..", in the platform's
 // order. False when the folder cannot be listed.
 bool ListWorkingFolder(std::vector<FolderEntry>& entries);
+// The same for the folder of a full path (the working folder for an empty one).
+bool ListFolder(const CString& path, std::vector<FolderEntry>& entries);
 
 // True when an entry matches the name in the working folder. On Windows the name is matched
 // as a directory-search pattern; elsewhere it is taken literally. An empty name never matches.
@@ -95,6 +103,10 @@ private:
 // refused without blocking. `listedAsRegular` (FolderEntry::regularFile) spares the look before
 // the open; anything but a regular file is still refused.
 bool OpenForReading(const CString& name, File& file, bool listedAsRegular = false);
+
+// Right after a call above failed on this thread: whether it failed because the process (or the
+// system) had no file handle left.
+bool OutOfFileHandles();
 
 // Creates a new file exclusively in the working folder: `preferredName` when no entry of that
 // name exists, otherwise the first free variant of it. An existing entry is never opened.

@@ -171,10 +171,21 @@ bool SetWorkingFolder(const CString& path)
     return true;
 }
 
+bool UsableFullPath(const CString& path)
+{
+    // A code unit is at most three bytes of UTF-8, so most paths need no conversion to tell.
+    return static_cast<size_t>(path.GetLength()) * 3 < PATH_MAX || Native(path).size() < PATH_MAX;
+}
+
 bool ListWorkingFolder(std::vector<FolderEntry>& entries)
 {
+    return ListFolder(CString(), entries);
+}
+
+bool ListFolder(const CString& path, std::vector<FolderEntry>& entries)
+{
     entries.clear();
-    DIR* folder = OpenFolderWithRoom(".");
+    DIR* folder = OpenFolderWithRoom(path.IsEmpty() ? "." : Native(path).c_str());
     if (folder == nullptr)
     {
         return false;
@@ -349,6 +360,11 @@ bool OpenForReading(const CString& name, File& file, bool listedAsRegular)
     // O_NONBLOCK may stay: it has no effect on reading a regular file.
     file.m_fd = fd.Release();
     return true;
+}
+
+bool OutOfFileHandles()
+{
+    return errno == EMFILE || errno == ENFILE;
 }
 
 bool CreateTempFile(const CString& preferredName, File& file, CString& actualName)

@@ -9,6 +9,7 @@
 #include <aclapi.h>
 
 #include <string>
+#include <string_view>
 
 namespace os
 {
@@ -16,9 +17,50 @@ namespace os
 namespace
 {
 
-const wchar_t* W(const CString& text)
+// A name as the wide-character file API takes it, for the length of one call. A full path longer
+// than MAX_PATH gets its \\?\ form, which the API takes up to 32,767 characters: the content
+// step's workers name files by full path, and a file in a folder the walk can enter (whose own
+// path fits MAX_PATH) may lie beyond it. Such paths are as the system spelled them (backslashes,
+// no . or .. parts), as that form needs.
+class WideName
 {
-    return text.Wide();
+public:
+    explicit WideName(const CString& text) : m_text(text.Wide())
+    {
+        const std::wstring_view view(m_text);
+        if (view.size() < MAX_PATH || view.starts_with(L"\\\\?\\"))
+        {
+            return;
+        }
+        if (view.size() > 2 && view[1] == L':' && view[2] == L'\\')
+        {
+            m_long = L"\\\\?\\";
+            m_long += view;
+        }
+        else if (view.starts_with(L"\\\\"))
+        {
+            m_long = L"\\\\?\\UNC\\";
+            m_long += view.substr(2);
+        }
+        else
+        {
+            return;
+        }
+        m_text = m_long.c_str();
+    }
+    WideName(const WideName&) = delete;
+    WideName& operator=(const WideName&) = delete;
+
+    operator const wchar_t*() const { return m_text; }
+
+private:
+    const wchar_t* m_text;
+    std::wstring m_long;
+};
+
+WideName W(const CString& text)
+{
+    return WideName(text);
 }
 
 // A directory search, closed when it goes out of scope.
@@ -212,8 +254,8 @@ bool CopyAccessRules(const CString& target, const CString& replacement)
         ((control & SE_DACL_PROTECTED) ? PROTECTED_DACL_SECURITY_INFORMATION
                                        : UNPROTECTED_DACL_SECURITY_INFORMATION);
     const DWORD written =
-        ::SetNamedSecurityInfoW(const_cast<wchar_t*>(W(replacement)), SE_FILE_OBJECT, what, nullptr,
-                                nullptr, rules, nullptr);
+        ::SetNamedSecurityInfoW(const_cast<wchar_t*>(static_cast<const wchar_t*>(W(replacement))),
+                                SE_FILE_OBJECT, what, nullptr, nullptr, rules, nullptr);
     ::LocalFree(descriptor);
     return written == ERROR_SUCCESS;
 }
@@ -316,11 +358,28 @@ bool SetWorkingFolder(const CString& path)
     return false;
 }
 
+bool UsableFullPath(const CString& path)
+{
+    // The \\?\UNC\ form and the terminator included.
+    return path.GetLength() + 8 < 32767;
+}
+
 bool ListWorkingFolder(std::vector<FolderEntry>& entries)
+{
+    return ListFolder(CString(), entries);
+}
+
+bool ListFolder(const CString& path, std::vector<FolderEntry>& entries)
 {
     entries.clear();
     WIN32_FIND_DATAW data{};
-    FindHandle search(L"*.*", data);
+    CString pattern = path;
+    if (!pattern.IsEmpty() && !IsSeparator(pattern[pattern.GetLength() - 1]))
+    {
+        pattern += u"\\";
+    }
+    pattern += u"*.*";
+    FindHandle search(W(pattern), data);
     if (!search.IsOpen())
     {
         // Only a drive root has no navigation entries, so nothing found means it is empty.
@@ -498,6 +557,11 @@ bool OpenForReading(const CString& name, File& file, bool /*listedAsRegular*/)
     }
     file.m_handle = handle.Release();
     return true;
+}
+
+bool OutOfFileHandles()
+{
+    return ::GetLastError() == ERROR_TOO_MANY_OPEN_FILES;
 }
 
 bool CreateTempFile(const CString& preferredName, File& file, CString& actualName)

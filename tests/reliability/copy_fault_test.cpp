@@ -79,9 +79,12 @@ protected:
     fs::path Destination() const { return Work() / "Omega"; }
     fs::path Unfinished() const { return Work() / "Omega.quorvel-copy"; }
 
+    // One job: the shim numbers the main thread's calls, which then come in the same order in
+    // every run (the fault series of the rename runs with several jobs too).
     std::vector<std::string> Arguments() const
     {
-        return {"--yes",     "--line-ends",
+        return {"--yes",     "--jobs",
+                "1",         "--line-ends",
                 "keep",      "--match-case",
                 "--old",     "Alpha",
                 "--copy-to", Destination().string(),

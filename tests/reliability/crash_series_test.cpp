@@ -53,9 +53,16 @@ bool Soak()
 const std::string kOld = "Alpha";
 const std::string kNew = "Omega"; // as long as the old text: pieces keep their boundaries
 
-std::vector<std::string> Arguments(const fs::path& folder)
+// `jobs`: 0 for the default, one per processor.
+std::vector<std::string> Arguments(const fs::path& folder, int jobs = 0)
 {
-    return {"--yes", "--line-ends", "keep", "--old", kOld, "--", Utf8Path(folder), kNew};
+    std::vector<std::string> arguments = {"--yes", "--line-ends", "keep", "--old", kOld};
+    if (jobs > 0)
+    {
+        arguments.insert(arguments.end(), {"--jobs", std::to_string(jobs)});
+    }
+    arguments.insert(arguments.end(), {"--", Utf8Path(folder), kNew});
+    return arguments;
 }
 
 std::vector<std::string> UndoArguments(const fs::path& folder)
@@ -181,12 +188,16 @@ TEST_F(CrashSeries, KilledAtRandomMomentsNothingIsLostAndARerunFinishes)
         fs::copy(m_sandbox / "pristine", work, fs::copy_options::recursive);
         const auto delay = std::chrono::microseconds(
             std::uniform_int_distribution<long long>(0, m_duration.count() * 11 / 10)(random));
+        // Every other run does its content steps on threads (one per processor), the others
+        // with one job; the reruns alternate the other way.
+        const int jobs = kill % 2 == 0 ? 0 : 1;
         SCOPED_TRACE("kill " + std::to_string(kill) + " after " + std::to_string(delay.count()) +
-                     " us (seed " + std::to_string(m_seed) + ")");
+                     " us (seed " + std::to_string(m_seed) + ", " +
+                     (jobs == 1 ? "one job" : "a job per processor") + ")");
         ChildOptions options;
         options.killAfter = delay;
         const ChildResult run =
-            RunChild(BuiltProgram(QUORVEL_EXE), Arguments(work / "Alpha"), options);
+            RunChild(BuiltProgram(QUORVEL_EXE), Arguments(work / "Alpha", jobs), options);
         ASSERT_FALSE(run.hung);
 
         KillOutcome outcome;
@@ -203,7 +214,7 @@ TEST_F(CrashSeries, KilledAtRandomMomentsNothingIsLostAndARerunFinishes)
         ASSERT_NE(topRenamed, fs::exists(work / "Alpha")) << "the project folder is lost or twice";
         const ChildResult rerun =
             RunChild(BuiltProgram(QUORVEL_EXE),
-                     Arguments(work / (topRenamed ? kNew : std::string("Alpha"))));
+                     Arguments(work / (topRenamed ? kNew : std::string("Alpha")), 1 - jobs));
         ASSERT_TRUE(rerun.exited && rerun.status == 0) << rerun.err;
         EXPECT_EQ(rerun.err, "");
         Tree finished = Snapshot(work);

@@ -10,6 +10,9 @@
 //   to start because it could not open the folder);
 // - the run went on: a single failure leaves at most one message;
 // - no temporary file is left.
+// With one job the calls come in the same order every time, so each is failed in turn exactly;
+// with several, threads make some calls in another order (or a few more or fewer), so the call
+// counted is the nth of that run, whichever it is.
 #include "tests/reliability/child_process.h"
 #include "tests/reliability/expected_tree.h"
 #include "tests/reliability/sandbox.h"
@@ -97,10 +100,10 @@ Messages ParseMessages(const std::string& err, const std::string& prefix)
     return messages;
 }
 
-std::vector<std::string> Arguments(const fs::path& folder)
+std::vector<std::string> Arguments(const fs::path& folder, int jobs)
 {
-    return {"--yes", "--line-ends",   "keep", "--match-case", "--old", kOld,
-            "--",    folder.string(), kNew};
+    return {"--yes", "--jobs", std::to_string(jobs), "--line-ends", "keep", "--match-case", "--old",
+            kOld,    "--",     folder.string(),      kNew};
 }
 
 struct Mode
@@ -109,7 +112,7 @@ struct Mode
     bool noRename2 = false; // as on a file system that cannot rename without replacing
 };
 
-class FaultInjection : public ::testing::Test
+class FaultInjection : public ::testing::TestWithParam<int>
 {
 protected:
     void SetUp() override
@@ -172,16 +175,17 @@ protected:
         fs::copy(m_sandbox / "pristine", work, fs::copy_options::recursive);
         ChildOptions options;
         options.deadline = std::chrono::seconds(60);
-        options.environment = {"LD_PRELOAD=" QUORVEL_FAULT_SHIM,
-                               "QUORVEL_FAULT_ROOT=" + work.string(),
-                               "QUORVEL_FAULT_AT=" + std::to_string(at),
-                               "QUORVEL_FAULT_ERRNO=" + std::to_string(error),
-                               "QUORVEL_FAULT_LOG=" + log.string(),
-                               std::string("QUORVEL_FAULT_KILL=") + (mode.kill ? "1" : "0"),
-                               std::string("QUORVEL_FAULT_NO_RENAME2=") +
-                                   (mode.noRename2 ? "1" : "0")};
+        options.environment = {
+            "LD_PRELOAD=" QUORVEL_FAULT_SHIM,
+            "QUORVEL_FAULT_ROOT=" + work.string(),
+            "QUORVEL_FAULT_AT=" + std::to_string(at),
+            "QUORVEL_FAULT_ERRNO=" + std::to_string(error),
+            "QUORVEL_FAULT_LOG=" + log.string(),
+            std::string("QUORVEL_FAULT_KILL=") + (mode.kill ? "1" : "0"),
+            std::string("QUORVEL_FAULT_NO_RENAME2=") + (mode.noRename2 ? "1" : "0"),
+            std::string("QUORVEL_FAULT_ALL_THREADS=") + (GetParam() > 1 ? "1" : "0")};
         Run run;
-        run.result = RunChild(QUORVEL_EXE, Arguments(work / "Alpha"), options);
+        run.result = RunChild(QUORVEL_EXE, Arguments(work / "Alpha", GetParam()), options);
         run.tree = Snapshot(work);
         std::istringstream lines(ReadText(log));
         std::string line;
@@ -267,7 +271,7 @@ protected:
     long long m_calls[2] = {0, 0}; // with renameat2 and without
 };
 
-TEST_F(FaultInjection, EveryCallFailsInTurnNothingIsLostAndEveryFailureIsSaid)
+TEST_P(FaultInjection, EveryCallFailsInTurnNothingIsLostAndEveryFailureIsSaid)
 {
     for (bool noRename2 : {false, true})
     {
@@ -284,6 +288,10 @@ TEST_F(FaultInjection, EveryCallFailsInTurnNothingIsLostAndEveryFailureIsSaid)
                 SCOPED_TRACE("call " + std::to_string(at) + " of " + std::to_string(calls) + " (" +
                              run.fault + ") fails with " + std::strerror(error) +
                              (noRename2 ? ", without renameat2" : ""));
+                if (GetParam() > 1 && run.fault.empty())
+                {
+                    continue; // this run made fewer calls
+                }
                 ASSERT_FALSE(run.fault.empty()) << "the shim counted differently this time";
                 unfinished += Check(run, error);
                 ++runs;
@@ -311,7 +319,7 @@ TEST_F(FaultInjection, EveryCallFailsInTurnNothingIsLostAndEveryFailureIsSaid)
 // A crash at every single call: the program is killed just before each of its file-system calls
 // in turn. Every file is old or new, in order, and a rerun (on the same kind of file system)
 // reaches the undisturbed end.
-TEST_F(FaultInjection, KilledAtEveryCallNothingIsLostAndARerunFinishes)
+TEST_P(FaultInjection, KilledAtEveryCallNothingIsLostAndARerunFinishes)
 {
     for (bool noRename2 : {false, true})
     {
@@ -323,6 +331,10 @@ TEST_F(FaultInjection, KilledAtEveryCallNothingIsLostAndARerunFinishes)
             const Run run = RunWithFault(at, 0, {.kill = true, .noRename2 = noRename2});
             SCOPED_TRACE("killed at call " + std::to_string(at) + " of " + std::to_string(calls) +
                          " (" + run.fault + ")" + (noRename2 ? ", without renameat2" : ""));
+            if (GetParam() > 1 && !run.result.killed && run.fault.empty())
+            {
+                continue; // this run made fewer calls
+            }
             ASSERT_TRUE(run.result.killed) << run.result.err;
             const States states = Account(m_pristine, m_expected, run.tree);
             ASSERT_TRUE(states.problems.empty()) << Describe(states.problems);
@@ -340,7 +352,7 @@ TEST_F(FaultInjection, KilledAtEveryCallNothingIsLostAndARerunFinishes)
                                    "QUORVEL_FAULT_ROOT=" + work.string(), "QUORVEL_FAULT_AT=0",
                                    std::string("QUORVEL_FAULT_NO_RENAME2=") +
                                        (noRename2 ? "1" : "0")};
-            const ChildResult rerun = RunChild(QUORVEL_EXE, Arguments(top), options);
+            const ChildResult rerun = RunChild(QUORVEL_EXE, Arguments(top, GetParam()), options);
             ASSERT_TRUE(rerun.exited && rerun.status == 0) << rerun.err;
             Tree finished = Snapshot(work);
             // The temporary files stay where they were, in folders that may have new names now.
@@ -377,7 +389,8 @@ protected:
         fs::copy(m_sandbox / "pristine", work, fs::copy_options::recursive);
         ChildOptions options;
         options.environment = {"XDG_STATE_HOME=" + (m_sandbox / "state").string()};
-        const ChildResult run = RunChild(QUORVEL_EXE, Arguments(work / "Alpha"), options);
+        const ChildResult run =
+            RunChild(QUORVEL_EXE, Arguments(work / "Alpha", GetParam()), options);
         ASSERT_TRUE(run.exited && run.status == 0) << run.err;
     }
 
@@ -432,7 +445,7 @@ protected:
     }
 };
 
-TEST_F(UndoFaults, KilledOrFailingAtEveryCallAnUndoAgainEndsAtTheTreeBefore)
+TEST_P(UndoFaults, KilledOrFailingAtEveryCallAnUndoAgainEndsAtTheTreeBefore)
 {
     ASSERT_NO_FATAL_FAILURE(Renamed());
     const Run counted = Undo(0, 0, false);
@@ -473,5 +486,17 @@ TEST_F(UndoFaults, KilledOrFailingAtEveryCallAnUndoAgainEndsAtTheTreeBefore)
                 "ended at the tree before the run, 0 bytes lost\n",
                 calls, runs, listed);
 }
+
+// The undo itself runs on one thread; the run it takes back is the one-job run.
+INSTANTIATE_TEST_SUITE_P(OneJob, UndoFaults, ::testing::Values(1),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::to_string(info.param) + "Jobs";
+                         });
+
+// One job, and several.
+INSTANTIATE_TEST_SUITE_P(Jobs, FaultInjection, ::testing::Values(1, 4),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::to_string(info.param) + "Jobs";
+                         });
 
 } // namespace

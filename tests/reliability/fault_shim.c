@@ -9,6 +9,7 @@
  *                        "calls N" when the program ends
  *   QUORVEL_FAULT_KILL   1: the chosen call does not fail, the process is killed (SIGKILL) just
  *                        before it, a crash at that very moment
+ *   QUORVEL_FAULT_ALL_THREADS 1: the calls of every thread count, not only the main thread's
  *   QUORVEL_FAULT_NO_RENAME2  1: renameat2 is not supported (EINVAL), as on file systems that
  *                        cannot rename without replacing, so the program's other way is used
  *
@@ -38,6 +39,7 @@ static const char* g_log = NULL;
 static int g_kill = 0;
 static int g_noRename2 = 0;
 static int g_ready = 0;
+static int g_allThreads = 0;
 
 #define REAL(name) ((__typeof__(&name))dlsym(RTLD_NEXT, #name))
 
@@ -59,6 +61,8 @@ static void Setup(void)
     g_kill = kill && kill[0] == '1';
     const char* noRename2 = getenv("QUORVEL_FAULT_NO_RENAME2");
     g_noRename2 = noRename2 && noRename2[0] == '1';
+    const char* allThreads = getenv("QUORVEL_FAULT_ALL_THREADS");
+    g_allThreads = allThreads && allThreads[0] == '1';
 }
 
 static void Log(const char* text)
@@ -132,16 +136,17 @@ static void DescriptorPath(int fd, char* out, size_t size)
 
 /* Counts a call on `path`; true when this call is the one to fail. Only the main thread's calls
  * count, so that the numbering is the same in every run (the program lets go of replaced files
- * on a thread of its own). */
+ * on a thread of its own), unless QUORVEL_FAULT_ALL_THREADS is 1: then every thread's calls
+ * count, in the order they come (for runs whose content steps are done on threads of their
+ * own). */
 static int Fails(const char* call, const char* path)
 {
     Setup();
-    if (!Below(path) || syscall(SYS_gettid) != getpid())
+    if (!Below(path) || (!g_allThreads && syscall(SYS_gettid) != getpid()))
     {
         return 0;
     }
-    ++g_calls;
-    if (g_calls != g_failAt)
+    if (__atomic_add_fetch(&g_calls, 1, __ATOMIC_SEQ_CST) != g_failAt)
     {
         return 0;
     }

@@ -1,0 +1,276 @@
+// One job or many, the same run: copies of random projects (contents in several encodings and
+// line ends, names to change, a name that is taken, a name a temporary file could take, a file
+// that cannot be opened, folders skipped by their names) are renamed with --jobs 1 and with
+// several jobs, real and dry runs, under several options. The trees come out byte for byte the
+// same, and standard output, standard error and the exit status are identical (once the copies'
+// own folders are named alike).
+#include "tests/cli/process.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/unreadable_file.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using cli_testing::ProcessResult;
+using cli_testing::RunQuorvel;
+using testing_support::TempFolder;
+using testing_support::UnreadableFile;
+using testing_support::WriteFileBytes;
+namespace fs = std::filesystem;
+
+// A tree as bytes: relative path (with / between names) to content, "<folder>" for a folder.
+using Tree = std::map<std::string, std::string>;
+
+Tree Snapshot(const fs::path& root)
+{
+    Tree tree;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root))
+    {
+        const std::string key = entry.path().lexically_relative(root).generic_string();
+        if (entry.is_symlink())
+        {
+            tree[key] = "<link>";
+        }
+        else if (entry.is_directory())
+        {
+            tree[key] = "<folder>";
+        }
+        else if (entry.is_regular_file())
+        {
+            tree[key] = testing_support::ReadFileBytes(entry.path());
+        }
+        else
+        {
+            tree[key] = "<other>";
+        }
+    }
+    return tree;
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to)
+{
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+std::string Utf16(const std::string& ascii, bool bigEndian)
+{
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char c : ascii)
+    {
+        bytes += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+    }
+    return bytes;
+}
+
+// A random project under `top`, named by seed.
+class RandomProject
+{
+public:
+    RandomProject(const fs::path& top, unsigned seed) : m_random(seed), m_top(top) {}
+
+    void Make()
+    {
+        fs::create_directories(m_top);
+        Folder(m_top, 0);
+        // A file whose new name is taken, and one whose new name a temporary file could take.
+        WriteFileBytes(m_top / "Alpha.h", "#define ALPHA 1\r\n");
+        WriteFileBytes(m_top / "Omega.h", "// already here\n");
+        WriteFileBytes(m_top / "uTextAlpha.tmp", "not listed\n");
+        WriteFileBytes(m_top / "Alpha.cpp", Text(3000)); // many changed lines in one file
+    }
+
+    // Entries that cannot be opened, made while the object lives.
+    std::vector<std::unique_ptr<UnreadableFile>> unreadable;
+
+private:
+    int Pick(int count) { return std::uniform_int_distribution<int>(0, count - 1)(m_random); }
+
+    std::string Line()
+    {
+        static const char* const kWords[] = {"Alpha", "alpha", "ALPHA", "AlphaApp",   "int",
+                                             "main",  "Beta",  "x",     "AlAlphapha", "//"};
+        std::string line;
+        const int words = 1 + Pick(8);
+        for (int i = 0; i < words; ++i)
+        {
+            line += std::string(i ? " " : "") + kWords[Pick(10)];
+        }
+        return line;
+    }
+
+    std::string Text(int lines)
+    {
+        std::string text;
+        for (int i = 0; i < lines; ++i)
+        {
+            text += Line() + (Pick(3) == 0 ? "\n" : "\r\n");
+        }
+        if (Pick(2) == 0)
+        {
+            text += Line(); // a last line without a line end
+        }
+        return text;
+    }
+
+    std::string Content()
+    {
+        std::string ascii = Text(Pick(40));
+        switch (Pick(6))
+        {
+        case 0:
+            return Utf16(ascii, false);
+        case 1:
+            return Utf16(ascii, Pick(2) == 0);
+        case 2:
+            return "\xEF\xBB\xBF" + ascii; // UTF-8 with its signature
+        case 3:
+            return ascii + "caf\xC3\xA9 Alpha\n"; // UTF-8 without one
+        case 4:
+            return ascii + "caf\xE9 Alpha\n"; // the ANSI code page
+        default:
+            return ascii;
+        }
+    }
+
+    std::string Name()
+    {
+        static const char* const kStems[] = {"Alpha", "main", "AlphaLib", "res", "alpha", "x"};
+        static const char* const kExtensions[] = {".cpp", ".h",   ".rc",      ".txt", ".vcxproj",
+                                                  ".dat", ".CPP", ".filters", ""};
+        return std::string(kStems[Pick(6)]) + std::to_string(m_count++) + kExtensions[Pick(9)];
+    }
+
+    void Folder(const fs::path& folder, int depth)
+    {
+        const int files = Pick(12);
+        for (int i = 0; i < files; ++i)
+        {
+            WriteFileBytes(folder / Name(), Content());
+        }
+        if (Pick(4) == 0)
+        {
+            auto file = std::make_unique<UnreadableFile>(folder / ("locked" + Name() + ".cpp"));
+            if (file->Ready())
+            {
+                unreadable.push_back(std::move(file));
+            }
+        }
+        if (Pick(5) == 0)
+        {
+            WriteFileBytes(folder / ".hidden" / "Alpha.cpp", "Alpha\n");
+        }
+        const int folders = depth < 3 ? Pick(4) : 0;
+        for (int i = 0; i < folders; ++i)
+        {
+            const fs::path sub = folder / (Pick(2) ? "Alpha" + std::to_string(m_count++)
+                                                   : "sub" + std::to_string(m_count++));
+            fs::create_directories(sub);
+            Folder(sub, depth + 1);
+        }
+    }
+
+    std::mt19937 m_random;
+    fs::path m_top;
+    int m_count = 0;
+};
+
+// The first line where two outputs differ, both ways; empty when they are the same.
+std::string FirstDifference(const std::string& a, const std::string& b)
+{
+    if (a == b)
+    {
+        return {};
+    }
+    size_t line = 0;
+    size_t at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at])
+    {
+        line += a[at] == '\n' ? 1 : 0;
+        ++at;
+    }
+    const size_t start = a.rfind('\n', at == 0 ? 0 : at - 1);
+    const size_t from = start == std::string::npos ? 0 : start + 1;
+    auto lineOf = [from](const std::string& text) {
+        return text.substr(from, text.find('\n', from) - from);
+    };
+    return "line " + std::to_string(line + 1) + ":\n  one job:   " + lineOf(a) +
+           "\n  many jobs: " + lineOf(b);
+}
+
+struct Outcome
+{
+    ProcessResult result;
+    Tree tree;
+};
+
+Outcome RunOn(const fs::path& root, const std::vector<std::string>& options,
+              const std::string& jobs)
+{
+    std::vector<std::string> args = {"--yes", "--old", "Alpha", "--jobs", jobs};
+    args.insert(args.end(), options.begin(), options.end());
+    args.insert(args.end(), {"--", (root / "Alpha").string(), "Omega"});
+    Outcome outcome;
+    outcome.result = RunQuorvel(args);
+    outcome.tree = Snapshot(root);
+    // Each copy's own folder, named alike.
+    outcome.result.out = Replaced(outcome.result.out, root.string(), "ROOT");
+    outcome.result.err = Replaced(outcome.result.err, root.string(), "ROOT");
+    return outcome;
+}
+
+TEST(Determinism, OneJobAndManyJobsGiveTheSameTreeAndTheSameOutput)
+{
+    const std::vector<std::vector<std::string>> optionSets = {
+        {"--line-ends", "keep"},
+        {"--line-ends", "crlf", "--match-case"},
+        {"--line-ends", "keep", "--no-names"},
+        {"--line-ends", "keep", "--whole"},
+    };
+    for (unsigned seed = 1; seed <= 8; ++seed)
+    {
+        const std::vector<std::string>& options = optionSets[seed % optionSets.size()];
+        for (bool dryRun : {false, true})
+        {
+            SCOPED_TRACE("seed " + std::to_string(seed) + (dryRun ? ", dry run" : ""));
+            std::vector<std::string> args = options;
+            if (dryRun)
+            {
+                args.push_back("--dry-run");
+            }
+            TempFolder one;
+            TempFolder many;
+            RandomProject first(one / "Alpha", seed);
+            first.Make();
+            RandomProject second(many / "Alpha", seed);
+            second.Make();
+            ASSERT_EQ(Snapshot(one.Path()), Snapshot(many.Path()));
+
+            const Outcome single = RunOn(one.Path(), args, "1");
+            const Outcome parallel = RunOn(many.Path(), args, "8");
+            EXPECT_EQ(single.result.status, parallel.result.status);
+            EXPECT_EQ(FirstDifference(single.result.out, parallel.result.out), "") << "stdout";
+            EXPECT_EQ(FirstDifference(single.result.err, parallel.result.err), "") << "stderr";
+            EXPECT_TRUE(single.tree == parallel.tree) << "the trees differ";
+            // Something happened at all: the run changed or would change files.
+            EXPECT_NE(single.result.out.find("Omega"), std::string::npos);
+            if (HasFailure())
+            {
+                return;
+            }
+        }
+    }
+}
+
+} // namespace
