@@ -114,6 +114,8 @@ bench: deps
 	cd bench && python3 journal.py --quorvel $(BENCH_BUILD)/quorvel --size 20k --runs $(BENCH_RUNS)
 	cd bench && python3 memory_check.py --quorvel $(BENCH_BUILD)/quorvel
 	cd bench && python3 scaling.py --quorvel $(BENCH_BUILD)/quorvel
+	cd bench && python3 cores.py --quorvel $(BENCH_BUILD)/quorvel --size 20k --runs $(BENCH_RUNS)
+	cd bench && python3 cores.py --quorvel $(BENCH_BUILD)/quorvel --size 100k --runs 3
 
 # The project's formatter is clang-format 16 (its InsertBraces keeps every if and loop braced).
 # samples/ holds project files as Visual Studio saves them: they are never reformatted.

@@ -2,7 +2,7 @@
 """quorvel's peak memory stays flat: a 1 GB listed file with very long lines, and a tree of
 100,000 small files. Each case is generated into build/bench/memory/ and deleted afterwards.
 
-Usage: memory_check.py --quorvel PATH [--limit-mib 16] [--gib 1]
+Usage: memory_check.py --quorvel PATH [--limit-mib 16] [--gib 1] [--jobs 16] [--jobs-limit-mib 32]
 """
 
 import argparse
@@ -52,8 +52,8 @@ def small_files(root, folders, per_folder):
                 f.write(text)
 
 
-def run(quorvel, folder, cpu):
-    t = timed([quorvel, "--yes", "--old", OLD, folder, NEW], cpu=cpu)
+def run(quorvel, folder, cpu, jobs):
+    t = timed([quorvel, "--yes", "--jobs", str(jobs), "--old", OLD, folder, NEW], cpu=cpu)
     if t.status != 0:
         sys.exit("quorvel failed on %s" % folder)
     return t
@@ -63,6 +63,8 @@ def main():
     p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     p.add_argument("--quorvel", required=True)
     p.add_argument("--limit-mib", type=float, default=16)
+    p.add_argument("--jobs", type=int, default=16, help="the workers of the runs on all cores")
+    p.add_argument("--jobs-limit-mib", type=float, default=32)
     p.add_argument("--gib", type=int, default=1)
     p.add_argument("--cpu", default="1")
     p.add_argument("--no-results", action="store_true")
@@ -78,31 +80,39 @@ def main():
     folder = os.path.join(base, "big")
     os.makedirs(folder)
     print("writing a %d GiB file ..." % a.gib, flush=True)
-    size, expected = big_file(os.path.join(folder, "Table.txt"), a.gib)
-    t = run(quorvel, folder, cpu)
-    after = os.path.getsize(os.path.join(folder, "Table.txt"))
-    right = after == expected
-    ok &= right and t.max_rss_kib / 1024 < a.limit_mib
-    rows.append(("one %.1f GB .txt file, lines of 4 MiB, the old text every 997 bytes" % (size / 1e9),
-                 t, "size as expected" if right else "WRONG SIZE %d, expected %d" % (after, expected)))
+    # One job pinned to one processor, then a.jobs workers on all cores (a higher limit: a few
+    # buffers per worker).
+    modes = ((1, cpu, a.limit_mib), (a.jobs, None, a.jobs_limit_mib))
+    for jobs, pinned, limit in modes:
+        size, expected = big_file(os.path.join(folder, "Table.txt"), a.gib)
+        t = run(quorvel, folder, pinned, jobs)
+        after = os.path.getsize(os.path.join(folder, "Table.txt"))
+        right = after == expected
+        ok &= right and t.max_rss_kib / 1024 < limit
+        rows.append(("one %.1f GB .txt file, lines of 4 MiB, the old text every 997 bytes"
+                     % (size / 1e9), jobs, limit, t,
+                     "size as expected" if right else "WRONG SIZE %d, expected %d"
+                     % (after, expected)))
     shutil.rmtree(folder)
 
     for label, folders, per_folder in (("100,000 small files in 100 folders", 100, 1000),
                                        ("100,000 small files in one folder", 1, 100000)):
         folder = os.path.join(base, "small")
-        print("writing %s ..." % label, flush=True)
-        small_files(folder, folders, per_folder)
-        t = run(quorvel, folder, cpu)
-        ok &= t.max_rss_kib / 1024 < a.limit_mib
-        rows.append((label + ", a tenth holding the old text", t, ""))
-        shutil.rmtree(folder)
+        for jobs, pinned, limit in modes:
+            print("writing %s ..." % label, flush=True)
+            small_files(folder, folders, per_folder)
+            t = run(quorvel, folder, pinned, jobs)
+            ok &= t.max_rss_kib / 1024 < limit
+            rows.append((label + ", a tenth holding the old text", jobs, limit, t, ""))
+            shutil.rmtree(folder)
 
-    lines = ["| case | wall (s) | peak RSS (MiB) | under %g MiB | check |" % a.limit_mib,
-             "|---|---:|---:|---|---|"]
-    for label, t, note in rows:
-        lines.append("| %s | %.2f | %.1f | %s | %s |" % (
-            label, t.wall, t.max_rss_kib / 1024,
-            "yes" if t.max_rss_kib / 1024 < a.limit_mib else "NO", note))
+    lines = ["| case | jobs | wall (s) | peak RSS (MiB) | under the limit | check |",
+             "|---|---:|---:|---:|---|---|"]
+    for label, jobs, limit, t, note in rows:
+        lines.append("| %s | %d%s | %.2f | %.1f | %s | %s |" % (
+            label, jobs, " (pinned)" if jobs == 1 and cpu is not None else "", t.wall,
+            t.max_rss_kib / 1024,
+            ("yes (%g MiB)" if t.max_rss_kib / 1024 < limit else "NO (%g MiB)") % limit, note))
     text = "\n".join(lines)
     print(text)
     if not a.no_results:
