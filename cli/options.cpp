@@ -109,11 +109,13 @@ const CliOption kOptions[] = {
     {.id = CliOptionId::Jobs,
      .longName = "--jobs",
      .valueName = "N",
-     .help = "check and rewrite N files at once (default: one per processor)",
+     .help = "check and rewrite N files at once (default: all processors)",
      .details = "The files are read, checked and rewritten on N threads while the walk goes on; "
                 "everything else stays as with one: each file gets its new content before its "
                 "new name, each folder its new name after everything in it, and the messages and "
-                "the dry run's listing come in the same order. --jobs 1 uses no threads."},
+                "the dry run's listing come in the same order. --jobs 1 uses no threads. The "
+                "default is one per processor the program may run on, and 1 where that is one "
+                "or two."},
     {.id = CliOptionId::DryRun,
      .longName = "--dry-run",
      .help = "show everything the run would change; change nothing",

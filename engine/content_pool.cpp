@@ -67,12 +67,17 @@ unsigned WorkerCount(unsigned jobs)
     {
         return jobs;
     }
-    return std::max(1u, std::thread::hardware_concurrency());
+    // On one or two processors the walk, the listing ahead and the workers would take turns on
+    // them, which costs more than it gains: the walk does the steps itself there.
+    const unsigned processors = os::ProcessorCount();
+    return processors <= 2 ? 1 : processors;
 }
 
 ContentPool::ContentPool(unsigned workers, Step step, Rules rules)
     : m_limit(std::max<size_t>(2, workers * kJobsPerWorker)), m_step(std::move(step)),
-      m_rules(std::move(rules))
+      m_rules(std::move(rules)),
+      // Waiting without sleeping only pays where the waiting takes no worker's processor.
+      m_spin(workers + 2 <= os::ProcessorCount())
 {
     m_threads.reserve(workers);
     for (unsigned i = 0; i < workers; ++i)
@@ -318,7 +323,7 @@ std::unique_ptr<ContentJob> ContentPool::Take(size_t index, RenameObserver& obse
         return nullptr;
     }
     ContentJob& job = *slot.job;
-    if (slot.state == Slot::State::Running)
+    if (slot.state == Slot::State::Running && m_spin)
     {
         // Most files take a few microseconds: waiting for them without sleeping spares a wake-up
         // for each.

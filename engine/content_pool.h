@@ -181,6 +181,7 @@ private:
     const size_t m_limit;
     const Step m_step;
     const Rules m_rules;
+    const bool m_spin; // the walk waits for a running job a moment before it sleeps
     std::mutex m_mutex;
     std::condition_variable m_work;     // workers wait for an item to start
     std::condition_variable m_progress; // the walk waits for a job, a level, or a listing
@@ -200,5 +201,6 @@ private:
     std::thread m_planner;
 };
 
-// How many workers a run uses: `jobs`, or for 0 one per processor.
+// How many workers a run uses: `jobs`, or for 0 one per processor this process may use (none
+// where it may use only one or two: a worker count of 1 means the walk does every step itself).
 unsigned WorkerCount(unsigned jobs);

@@ -141,6 +141,9 @@ bool RemoveFile(const CString& name);
 // Gives an entry a new name. Never replaces an existing entry of the new name.
 bool RenameNoReplace(const CString& oldName, const CString& newName);
 
+// How many processors this process may run on (its affinity), at least 1.
+unsigned ProcessorCount();
+
 // The ANSI code page of files in no other encoding: the system's on Windows (GetACP), Latin-1
 // (28591) elsewhere.
 unsigned AnsiCodePage();

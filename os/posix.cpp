@@ -10,9 +10,11 @@
 #include <climits>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -568,6 +570,18 @@ bool RenameNoReplace(const CString& oldName, const CString& newName)
         return false;
     }
     return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+unsigned ProcessorCount()
+{
+#if defined(__linux__)
+    cpu_set_t set;
+    if (::sched_getaffinity(0, sizeof set, &set) == 0)
+    {
+        return std::max(1, CPU_COUNT(&set));
+    }
+#endif
+    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 } // namespace os
