@@ -24,7 +24,7 @@ constexpr size_t kJobsPerWorker = 4;
 constexpr size_t kLevelsAhead = 256;
 constexpr size_t kQueued = 4096;
 // How long the walk waits for a running job before it sleeps.
-constexpr std::chrono::microseconds kSpin(200);
+constexpr std::chrono::microseconds kSpin(50);
 
 } // namespace
 
