@@ -237,6 +237,7 @@ TEST(Determinism, OneJobAndManyJobsGiveTheSameTreeAndTheSameOutput)
         {"--line-ends", "crlf", "--match-case"},
         {"--line-ends", "keep", "--no-names"},
         {"--line-ends", "keep", "--whole"},
+        {"--line-ends", "keep", "--keep-case"},
     };
     for (unsigned seed = 1; seed <= 8; ++seed)
     {
