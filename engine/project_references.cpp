@@ -233,12 +233,6 @@ private:
     std::map<CString, std::unique_ptr<std::vector<os::FolderEntry>>> m_listings;
 };
 
-struct ProjectFile
-{
-    CString path;
-    ReferenceFileType type = ReferenceFileType::None;
-};
-
 struct Project
 {
     CString folder;
@@ -296,49 +290,21 @@ CString MidlSource(const CString& reference)
     return {};
 }
 
-class Check
+// Finds the files that make references below a folder and reads their references.
+class Scan
 {
 public:
-    Check(ProjectFiles& files, ReferenceCheck& result)
-        : m_files(files), m_resolver(files), m_result(result)
+    Scan(ProjectFiles& files, std::vector<ScannedFile>& scanned, std::vector<CString>& unreadable)
+        : m_files(files), m_scanned(scanned), m_unreadable(unreadable)
     {
     }
 
-    void Run(const CString& folder)
-    {
-        Walk(folder);
-        // Projects first: the sources need to know which projects list them.
-        for (const ProjectFile& file : m_found)
-        {
-            if (file.type == ReferenceFileType::Solution ||
-                file.type == ReferenceFileType::MsBuildProject ||
-                file.type == ReferenceFileType::Vcproj)
-            {
-                CheckProjectFile(file);
-            }
-        }
-        for (const ProjectFile& file : m_found)
-        {
-            if (file.type == ReferenceFileType::ResourceScript ||
-                file.type == ReferenceFileType::Source)
-            {
-                CheckCode(file);
-            }
-        }
-        std::stable_sort(m_result.unresolved.begin(), m_result.unresolved.end(),
-                         [](const UnresolvedReference& a, const UnresolvedReference& b) {
-                             return a.file < b.file ||
-                                    (a.file == b.file && a.reference.line < b.reference.line);
-                         });
-    }
-
-private:
     void Walk(const CString& folder)
     {
         std::vector<os::FolderEntry> entries;
         if (!m_files.ListFolder(folder, entries))
         {
-            m_result.unreadable.push_back(folder);
+            m_unreadable.push_back(folder);
             return;
         }
         std::sort(
@@ -357,46 +323,76 @@ private:
                 continue;
             }
             const ReferenceFileType type = ReferenceFileTypeOf(entry.name);
-            if (type != ReferenceFileType::None)
+            if (type == ReferenceFileType::None)
             {
-                m_found.push_back({path, type});
+                continue;
+            }
+            std::string bytes;
+            if (!m_files.ReadFile(path, bytes))
+            {
+                m_unreadable.push_back(path);
+                continue;
+            }
+            m_scanned.push_back(ScanFile(path, type, bytes));
+        }
+    }
+
+private:
+    ProjectFiles& m_files;
+    std::vector<ScannedFile>& m_scanned;
+    std::vector<CString>& m_unreadable;
+};
+
+class Check
+{
+public:
+    Check(ProjectFiles& listings, ReferenceCheck& result) : m_resolver(listings), m_result(result)
+    {
+    }
+
+    void Run(const std::vector<ScannedFile>& files)
+    {
+        // Projects first: the sources need to know which projects list them.
+        for (const ScannedFile& file : files)
+        {
+            if (file.type == ReferenceFileType::Solution ||
+                file.type == ReferenceFileType::MsBuildProject ||
+                file.type == ReferenceFileType::Vcproj)
+            {
+                CheckProjectFile(file);
             }
         }
-    }
-
-    bool Read(const ProjectFile& file, CString& text)
-    {
-        std::string bytes;
-        if (!m_files.ReadFile(file.path, bytes))
+        for (const ScannedFile& file : files)
         {
-            m_result.unreadable.push_back(file.path);
-            return false;
+            if (file.type == ReferenceFileType::ResourceScript ||
+                file.type == ReferenceFileType::Source)
+            {
+                CheckCode(file);
+            }
         }
-        text = DecodeText(bytes);
-        return true;
+        std::stable_sort(m_result.unresolved.begin(), m_result.unresolved.end(),
+                         [](const UnresolvedReference& a, const UnresolvedReference& b) {
+                             return a.file < b.file ||
+                                    (a.file == b.file && a.reference.line < b.reference.line);
+                         });
     }
 
-    void Unresolved(const ProjectFile& file, const FileReference& reference)
+private:
+    void Unresolved(const ScannedFile& file, const FileReference& reference)
     {
         m_result.unresolved.push_back({file.path, reference});
     }
 
-    void CheckProjectFile(const ProjectFile& file)
+    void CheckProjectFile(const ScannedFile& file)
     {
-        CString text;
-        if (!Read(file, text))
-        {
-            return;
-        }
         const CString folder = FolderOf(file.path);
-        const std::vector<FileReference> references = ReferencesIn(file.type, text);
         const bool project = IsProject(file.path);
         Project* listing = nullptr;
         if (project)
         {
             Project& added = m_projects.emplace_back();
             added.folder = folder;
-            for (const CString& include : AdditionalIncludeFolders(file.type, text))
+            for (const CString& include : file.includeFolders)
             {
                 const Target target = MakeTarget(folder, include);
                 if (target.checkable)
@@ -407,7 +403,7 @@ private:
             }
             listing = &added;
         }
-        for (const FileReference& reference : references)
+        for (const FileReference& reference : file.references)
         {
             const Target target = MakeTarget(folder, reference.path);
             if (!target.checkable)
@@ -491,14 +487,9 @@ private:
         return false;
     }
 
-    void CheckCode(const ProjectFile& file)
+    void CheckCode(const ScannedFile& file)
     {
-        CString text;
-        if (!Read(file, text))
-        {
-            return;
-        }
-        const std::vector<FileReference> references = ReferencesIn(file.type, text);
+        const std::vector<FileReference>& references = file.references;
         if (references.empty())
         {
             return;
@@ -526,20 +517,49 @@ private:
         }
     }
 
-    ProjectFiles& m_files;
     Resolver m_resolver;
     ReferenceCheck& m_result;
-    std::vector<ProjectFile> m_found;
     std::vector<Project> m_projects;
     std::multimap<CString, size_t> m_listedBy; // folded item path -> index in m_projects
 };
 
 } // namespace
 
-ReferenceCheck CheckReferences(const CString& folder, ProjectFiles& files)
+ScannedFile ScanFile(const CString& path, ReferenceFileType type, std::string_view bytes)
+{
+    ScannedFile file;
+    file.path = path;
+    file.type = type;
+    const CString text = DecodeText(bytes);
+    file.references = ReferencesIn(type, text);
+    if (IsProject(path))
+    {
+        file.includeFolders = AdditionalIncludeFolders(type, text);
+    }
+    return file;
+}
+
+std::vector<ScannedFile> ScanReferences(const CString& folder, ProjectFiles& files,
+                                        std::vector<CString>& unreadable)
+{
+    std::vector<ScannedFile> scanned;
+    Scan(files, scanned, unreadable).Walk(folder);
+    return scanned;
+}
+
+ReferenceCheck ResolveReferences(const std::vector<ScannedFile>& files, ProjectFiles& listings)
 {
     ReferenceCheck result;
-    Check(files, result).Run(folder);
+    Check(listings, result).Run(files);
+    return result;
+}
+
+ReferenceCheck CheckReferences(const CString& folder, ProjectFiles& files)
+{
+    std::vector<CString> unreadable;
+    const std::vector<ScannedFile> scanned = ScanReferences(folder, files, unreadable);
+    ReferenceCheck result = ResolveReferences(scanned, files);
+    result.unreadable.insert(result.unreadable.begin(), unreadable.begin(), unreadable.end());
     return result;
 }
 

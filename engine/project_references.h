@@ -25,6 +25,7 @@
 #include "engine/reference_parsers.h"
 #include "strings/cstring.h"
 
+#include <string_view>
 #include <vector>
 
 struct UnresolvedReference
@@ -39,6 +40,27 @@ struct ReferenceCheck
     std::vector<UnresolvedReference> unresolved; // by file, then line
     std::vector<CString> unreadable;             // files not read and folders not listed
 };
+
+// The references of one file, read from its bytes (in its own encoding).
+struct ScannedFile
+{
+    CString path; // full path
+    ReferenceFileType type = ReferenceFileType::None;
+    std::vector<FileReference> references;
+    std::vector<CString> includeFolders; // of a project: AdditionalIncludeFolders, as written
+};
+
+ScannedFile ScanFile(const CString& path, ReferenceFileType type, std::string_view bytes);
+
+// The files below `folder` that make references, read and scanned, in the order of the walk
+// (each folder's entries by name). What cannot be listed or read goes to `unreadable`.
+std::vector<ScannedFile> ScanReferences(const CString& folder, ProjectFiles& files,
+                                        std::vector<CString>& unreadable);
+
+// Resolves the references of scanned files against the folders `listings` lists; only its
+// ListFolder is used. Split from the scan so that a run can hand over the files it read and the
+// listings of the tree as it stands before or after it.
+ReferenceCheck ResolveReferences(const std::vector<ScannedFile>& files, ProjectFiles& listings);
 
 // Checks every reference below `folder`, a full path as the system spells it.
 ReferenceCheck CheckReferences(const CString& folder, ProjectFiles& files);
