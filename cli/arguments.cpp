@@ -202,6 +202,12 @@ bool ParseArguments(const std::vector<CString>& args, Arguments& out, CString& e
         case CliOptionId::DryRun:
             out.dryRun = true;
             break;
+        case CliOptionId::Check:
+            out.action = Arguments::Action::Check;
+            break;
+        case CliOptionId::NoCheck:
+            out.noCheck = true;
+            break;
         case CliOptionId::Yes:
             out.assumeYes = true;
             break;
@@ -236,9 +242,25 @@ bool ParseArguments(const std::vector<CString>& args, Arguments& out, CString& e
         error = u"--list goes with --undo";
         return false;
     }
+    if (undo && out.action == Arguments::Action::Check)
+    {
+        error = u"--check and --undo cannot be used together";
+        return false;
+    }
     if (undo)
     {
         return UndoArguments(positional, list, out, error);
+    }
+    if (out.action == Arguments::Action::Check)
+    {
+        if (positional.size() != 1)
+        {
+            error = positional.empty() ? u"--check needs FOLDER"
+                                       : u"--check takes FOLDER alone, no NEW_TEXT";
+            return false;
+        }
+        out.folder = positional[0];
+        return true;
     }
     if (positional.size() != 2)
     {

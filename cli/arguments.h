@@ -15,6 +15,7 @@ struct Arguments
         Version,
         Undo,     // --undo FOLDER
         UndoList, // --undo --list
+        Check,    // --check FOLDER
     };
     Action action = Action::Run;
     CString folder;
@@ -28,6 +29,7 @@ struct Arguments
     bool dryRun = false;
     bool assumeYes = false;
     bool noJournal = false;
+    bool noCheck = false;
     LineEnds lineEnds = DefaultLineEnds();
     unsigned codePage = 0;  // 0: the system's ANSI code page
     bool hasCopyTo = false; // --copy-to DEST: make DEST a renamed copy of the folder

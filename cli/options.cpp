@@ -126,6 +126,30 @@ const CliOption kOptions[] = {
                 "GUIDs that would be new and the files they would change in. Nothing is opened "
                 "for writing and nothing is renamed. With --copy-to it lists what the copy would "
                 "leave out, then the changes under DEST's paths, and makes nothing."},
+    {.id = CliOptionId::Check,
+     .longName = "--check",
+     .help = "list every file reference in FOLDER that does not resolve; change nothing (FOLDER "
+             "alone, no NEW_TEXT)",
+     .details = "Lists, one a line, every file reference of the project that names no file "
+                "(FILE: REFERENCE (kind)), then a count; exits 0 when every reference resolves and "
+                "1 otherwise. References are resolved as Windows and the Visual Studio tools "
+                "resolve them, ignoring letter case and taking \\ and / alike: the project paths "
+                "of solutions; the items and imports of project files, filters files, shared item "
+                "projects and property sheets, and the files of .vcproj projects, from the folder "
+                "of the file that names them (values with MSBuild properties or wildcards are left "
+                "out); the files and #include lines of resource scripts and the #include \"...\" "
+                "lines of C and C++ sources, from the including file's folder, then the project's "
+                "folder and the plain relative folders of its AdditionalIncludeDirectories. "
+                "Headers of the tool set (\"afxres.h\", ...) and files made by MIDL are not "
+                "looked for. A run checks the same before and after it."},
+    {.id = CliOptionId::NoCheck,
+     .longName = "--no-check",
+     .help = "do not check the project's file references before and after the run",
+     .details = "Without it a run (and a dry run) ends with one line about the project's file "
+                "references, as --check finds them: that all of them resolve, or the ones the run "
+                "broke, each named, and a run that broke one exits with status 1. References that "
+                "did not resolve before the run are not the run's: they are counted, and --check "
+                "lists them."},
     {.id = CliOptionId::Yes,
      .shortName = "-y",
      .longName = "--yes",
@@ -172,15 +196,16 @@ const CliOption kOptions[] = {
 
 const CliOperand kOperands[] = {
     {"FOLDER", true, "the project's folder; its path may be relative, and . works"},
-    {"NEW_TEXT", false, "the text that replaces the old text"},
+    {"NEW_TEXT", false, "the text that replaces the old text (not with --check)"},
 };
 
 const CliExitStatus kExitStatuses[] = {
     {kExitDone, "done, and nothing failed"},
     {kExitSomeFailed, "done, but some files could not be read or written, some names could not "
-                      "change or some folders could not be entered; with --copy-to: the copy "
-                      "was not made; with --undo: some changes could not be taken back, and are "
-                      "listed"},
+                      "change, some folders could not be entered or the run broke file references "
+                      "(the check after the run names them); with --copy-to: the copy was not "
+                      "made; with --undo: some changes could not be taken back, and are listed; "
+                      "with --check: some reference does not resolve"},
     {kExitRefused, "bad usage or refused input; nothing changed"},
     {kExitNotConfirmed, "not confirmed; nothing changed"},
     {kExitInterrupted, "stopped by Ctrl+C part way; what was done is kept (a copy is not made)"},

@@ -22,6 +22,8 @@ enum class CliOptionId
     NewGuids,
     Jobs,
     DryRun,
+    Check,
+    NoCheck,
     Yes,
     NoJournal,
     Undo,

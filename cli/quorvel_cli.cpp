@@ -2,6 +2,7 @@
 
 #include "cli/arguments.h"
 #include "cli/console.h"
+#include "cli/reference_report.h"
 #include "cli/run_reporter.h"
 #include "cli/terminal_host.h"
 #include "cli/undo_command.h"
@@ -10,10 +11,12 @@
 #include "engine/extensions.h"
 #include "engine/match.h"
 #include "engine/paths.h"
+#include "engine/project_files.h"
 #include "engine/rename_command.h"
 #include "engine/working_folder.h"
 #include "os/os.h"
 
+#include <optional>
 #include <string>
 
 namespace
@@ -243,6 +246,10 @@ int RunQuorvel(const std::vector<CString>& args)
     {
         return RunUndoCommand(arguments, FullFolderPath(arguments.folder));
     }
+    if (arguments.action == Arguments::Action::Check)
+    {
+        return RunCheckCommand(FullFolderPath(arguments.folder));
+    }
 
     FillExtensionList();
 
@@ -296,7 +303,14 @@ int RunQuorvel(const std::vector<CString>& args)
         }
         settings.journal = &journal;
     }
-    const CommandResult result = RunRenameCommand(host, settings);
+    // The check of the run reads nothing the run does not read anyway (run_references.h).
+    std::optional<RunReferences> references;
+    if (!arguments.noCheck)
+    {
+        references.emplace(arguments.dryRun);
+    }
+    const CommandResult result =
+        RunRenameCommand(host, settings, references ? &*references : nullptr);
     if (journaled)
     {
         EndRunJournal(journal, result.outcome == CommandOutcome::Ran);
@@ -313,5 +327,21 @@ int RunQuorvel(const std::vector<CString>& args)
                                                  DryRunCounts(result, arguments.newGuids) +
                                                  u"; nothing was changed.\n");
     }
-    return ExitStatus(result, host, arguments.dryRun);
+    const int status = ExitStatus(result, host, arguments.dryRun);
+    // A run that was stopped part way is finished by running it again; it is checked then.
+    if (references && result.outcome == CommandOutcome::Ran && !result.stats.stopped)
+    {
+        SystemProjectFiles files;
+        // After a real run that gave the folder a new name, --check needs that name.
+        const bool renamed = !result.recentEntry.IsEmpty() &&
+                             FolderName(result.recentEntry) != FolderName(fields.folderPath);
+        const bool broke = ReportRunReferences(references->Finish(files), arguments.dryRun,
+                                               renamed ? result.recentEntry : arguments.folder);
+        // The run completed, but the project no longer holds together.
+        if (broke && status == kExitDone)
+        {
+            return kExitSomeFailed;
+        }
+    }
+    return status;
 }

@@ -356,6 +356,14 @@ BasicPieceWriter<Unit>::BasicPieceWriter(os::File* file, LineEnds lineEnds, Byte
 
 template <class Unit> void BasicPieceWriter<Unit>::AppendBytes(const char* data, size_t size)
 {
+    if (m_copy != nullptr)
+    {
+        m_copy->Add(data, size);
+    }
+    if (m_file == nullptr)
+    {
+        return;
+    }
     while (size > 0 && !m_failed)
     {
         if (m_used == kBufferSize)
@@ -396,7 +404,7 @@ template <class Unit> void BasicPieceWriter<Unit>::Append(const Unit* data, size
 
 template <class Unit> bool BasicPieceWriter<Unit>::Write(View piece)
 {
-    if (m_file == nullptr)
+    if (m_file == nullptr && m_copy == nullptr)
     {
         return true;
     }
@@ -423,7 +431,7 @@ template <class Unit> bool BasicPieceWriter<Unit>::Write(View piece)
 
 template <class Unit> bool BasicPieceWriter<Unit>::WriteBytes(std::string_view bytes)
 {
-    if (m_file == nullptr)
+    if (m_file == nullptr && m_copy == nullptr)
     {
         return true;
     }
@@ -529,13 +537,23 @@ bool AnyPieceHolds(BasicPieceReader<Unit>& reader, std::basic_string_view<Unit> 
 } // namespace
 
 ContentCheck CheckContent(const CString& fileName, const ContentTexts& texts, LineEnds lineEnds,
-                          bool listedAsRegular)
+                          bool listedAsRegular, WholeFile* wholeFile)
 {
     ContentFile content;
     MessageKind failure = MessageKind::CantRead;
+    if (wholeFile != nullptr)
+    {
+        wholeFile->bytes.clear();
+        wholeFile->whole = false;
+    }
     if (!content.Open(fileName, listedAsRegular, texts.OldTextNeedsEncoding(), failure))
     {
         return {ContentCheck::Result::Failed, failure};
+    }
+    if (wholeFile != nullptr && content.start.AtEnd() && !content.start.Failed())
+    {
+        wholeFile->bytes.assign(content.start.Bytes());
+        wholeFile->whole = true;
     }
     const TextForm form = content.form;
     bool holds = false;

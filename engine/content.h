@@ -131,6 +131,31 @@ template <class Unit>
 bool FindPieceHolding(std::basic_string_view<Unit> run, std::basic_string_view<Unit> pattern,
                       int ignoreCase, size_t from, size_t& begin, size_t& end);
 
+// A copy of what a writer writes, in the file's bytes, up to a limit (the new content of a
+// rewritten file, for a caller that reads it). Past the limit it keeps nothing.
+struct WrittenCopy
+{
+    std::string bytes;
+    size_t limit = 0;
+    bool overflowed = false;
+
+    void Reset()
+    {
+        bytes.clear();
+        overflowed = false;
+    }
+    void Add(const char* data, size_t size)
+    {
+        if (overflowed || bytes.size() + size > limit)
+        {
+            overflowed = true;
+            bytes.clear();
+            return;
+        }
+        bytes.append(data, size);
+    }
+};
+
 // Writes pieces through one large buffer, translating line ends for Crlf and turning the byte
 // order of UTF-16 where the file's is not the machine's. Without a file it writes nothing and
 // never fails (a dry run, or a file that will not be replaced).
@@ -149,6 +174,8 @@ public:
     // Writes out what is buffered. False when any write so far failed.
     bool Flush();
     bool Failed() const { return m_failed; }
+    // Everything written from now on is also added to the copy, with or without a file.
+    void CopyTo(WrittenCopy* copy) { m_copy = copy; }
 
 private:
     void Append(const Unit* data, size_t count);
@@ -160,6 +187,7 @@ private:
     std::unique_ptr<char[]> m_buffer;
     size_t m_used = 0;
     bool m_failed = false;
+    WrittenCopy* m_copy = nullptr;
 };
 
 using PieceWriter = BasicPieceWriter<char>;
@@ -196,8 +224,17 @@ struct ContentCheck
 // The containment check: whether some piece of the file holds the old text, ignoring case, in
 // the file's own encoding. Stops at the first piece that holds it. `listedAsRegular`: the
 // folder's listing showed a regular file (os::OpenForReading).
+// A file's bytes when its first block holds all of them.
+struct WholeFile
+{
+    std::string bytes;
+    bool whole = false; // the bytes are the whole file
+};
+
+// `wholeFile`, when given, receives the file's bytes when its first block holds all of them: a
+// caller that needs the whole file reads no more.
 ContentCheck CheckContent(const CString& fileName, const ContentTexts& texts, LineEnds lineEnds,
-                          bool listedAsRegular = false);
+                          bool listedAsRegular = false, WholeFile* wholeFile = nullptr);
 
 // The check as a plain answer: 1 when it holds, 0 when not or when the file cannot be read. A
 // failure is shown through the observer ("Can't open for reading\n" or "Can't read\n" and the

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 namespace
 {
@@ -114,11 +115,35 @@ struct Target
     CString key; // the whole path, folded: equal for paths that name the same entry
 };
 
-Target MakeTarget(const CString& base, const CString& reference)
+// The base folders of the references met last, split once: the references of a file share one.
+const SplitPath& SplitBase(const CString& base)
+{
+    struct Entry
+    {
+        CString base;
+        SplitPath split;
+    };
+    static thread_local Entry recent[4];
+    static thread_local size_t next = 0;
+    for (const Entry& entry : recent)
+    {
+        if (!entry.base.IsEmpty() && entry.base == base)
+        {
+            return entry.split;
+        }
+    }
+    Entry& entry = recent[next++ % 4];
+    entry.base = base;
+    entry.split = SplitFull(base);
+    return entry.split;
+}
+
+// `withKey`: the folded key is made too (Target::key).
+Target MakeTarget(const CString& base, const CString& reference, bool withKey = false)
 {
     Target target;
     const View ref = reference.View();
-    SplitPath split = SplitFull(base);
+    SplitPath split = SplitBase(base);
     size_t kept = split.names.size(); // names of the base that stay as they are
     std::vector<CString> path = split.names;
     const size_t refRoot = RootLength(ref, IsReferenceSeparator);
@@ -164,9 +189,13 @@ Target MakeTarget(const CString& base, const CString& reference)
         path.push_back(name);
     }
     target.checkable = true;
-    target.start = Join(split.root, path, kept);
+    // Most references go down from their folder, which is then where the walk starts.
+    target.start = refRoot == 0 && kept == split.names.size() ? base : Join(split.root, path, kept);
     target.names.assign(path.begin() + static_cast<std::ptrdiff_t>(kept), path.end());
-    target.key = Folded(split.root, path);
+    if (withKey)
+    {
+        target.key = Folded(split.root, path);
+    }
     return target;
 }
 
@@ -182,55 +211,74 @@ public:
         CString folder = target.start;
         for (size_t i = 0; i < target.names.size(); ++i)
         {
-            const std::vector<os::FolderEntry>* entries = Listing(folder);
-            if (entries == nullptr)
+            const Listed* listed = Listing(folder);
+            if (listed == nullptr)
             {
                 return false;
             }
-            const CString* found = nullptr;
-            for (const os::FolderEntry& entry : *entries)
+            const auto candidates = listed->byFoldedName.find(FoldedName(target.names[i]));
+            if (candidates == listed->byFoldedName.end())
             {
-                if (entry.name == target.names[i])
+                return false;
+            }
+            const CString* found = &listed->entries[candidates->second.front()].name;
+            for (const size_t index : candidates->second)
+            {
+                if (listed->entries[index].name == target.names[i])
                 {
-                    found = &entry.name;
+                    found = &listed->entries[index].name;
                     break;
                 }
-            }
-            for (auto it = entries->begin(); found == nullptr && it != entries->end(); ++it)
-            {
-                if (SameNameIgnoringCase(it->name, target.names[i]))
-                {
-                    found = &it->name;
-                }
-            }
-            if (found == nullptr)
-            {
-                return false;
             }
             folder = JoinPath(folder, *found);
         }
         return true;
     }
 
-    // The listing of a folder, read once; null when it cannot be listed.
-    const std::vector<os::FolderEntry>* Listing(const CString& folder)
+private:
+    // A folder's listing with its names by folded case, read once.
+    struct Listed
     {
-        auto found = m_listings.find(folder);
+        std::vector<os::FolderEntry> entries;
+        std::unordered_map<std::u16string, std::vector<size_t>> byFoldedName;
+    };
+
+    static std::u16string FoldedName(const CString& name)
+    {
+        std::u16string folded(name.View());
+        for (char16_t& ch : folded)
+        {
+            ch = FoldNameCase(ch);
+        }
+        return folded;
+    }
+
+    // Null when the folder cannot be listed.
+    const Listed* Listing(const CString& folder)
+    {
+        const std::u16string key(folder.View());
+        auto found = m_listings.find(key);
         if (found == m_listings.end())
         {
-            auto listing = std::make_unique<std::vector<os::FolderEntry>>();
-            if (!m_files.ListFolder(folder, *listing))
+            auto listed = std::make_unique<Listed>();
+            if (m_files.ListFolder(folder, listed->entries))
             {
-                listing.reset();
+                for (size_t i = 0; i < listed->entries.size(); ++i)
+                {
+                    listed->byFoldedName[FoldedName(listed->entries[i].name)].push_back(i);
+                }
             }
-            found = m_listings.emplace(folder, std::move(listing)).first;
+            else
+            {
+                listed.reset();
+            }
+            found = m_listings.emplace(key, std::move(listed)).first;
         }
         return found->second.get();
     }
 
-private:
     ProjectFiles& m_files;
-    std::map<CString, std::unique_ptr<std::vector<os::FolderEntry>>> m_listings;
+    std::unordered_map<std::u16string, std::unique_ptr<Listed>> m_listings;
 };
 
 struct Project
@@ -405,7 +453,7 @@ private:
         }
         for (const FileReference& reference : file.references)
         {
-            const Target target = MakeTarget(folder, reference.path);
+            const Target target = MakeTarget(folder, reference.path, listing != nullptr);
             if (!target.checkable)
             {
                 continue;
@@ -413,7 +461,7 @@ private:
             if (listing && (reference.kind == ReferenceKind::ProjectItem ||
                             reference.kind == ReferenceKind::RelativePath))
             {
-                m_listedBy.emplace(target.key, m_projects.size() - 1);
+                m_listedBy.emplace(std::u16string(target.key.View()), m_projects.size() - 1);
             }
             ++m_result.references;
             if (!m_resolver.Resolves(target))
@@ -428,8 +476,8 @@ private:
     {
         std::vector<CString> folders{FolderOf(path)};
         std::vector<const Project*> projects;
-        const Target self = MakeTarget(FolderOf(path), LastComponent(path));
-        const auto [first, last] = m_listedBy.equal_range(self.key);
+        const Target self = MakeTarget(FolderOf(path), LastComponent(path), true);
+        const auto [first, last] = m_listedBy.equal_range(std::u16string(self.key.View()));
         for (auto it = first; it != last; ++it)
         {
             projects.push_back(&m_projects[it->second]);
@@ -478,13 +526,30 @@ private:
     {
         for (const CString& folder : folders)
         {
-            const Target target = MakeTarget(folder, reference);
-            if (!target.checkable || m_resolver.Resolves(target))
+            if (ResolvesFrom(folder, reference))
             {
                 return true;
             }
         }
         return false;
+    }
+
+    // Many files of a folder name the same files ("resource.h", "framework.h"): each is looked
+    // up once.
+    bool ResolvesFrom(const CString& folder, const CString& reference)
+    {
+        std::u16string key(folder.View());
+        key += u'\0';
+        key += reference.View();
+        const auto known = m_resolved.find(key);
+        if (known != m_resolved.end())
+        {
+            return known->second;
+        }
+        const Target target = MakeTarget(folder, reference);
+        const bool resolves = !target.checkable || m_resolver.Resolves(target);
+        m_resolved.emplace(std::move(key), resolves);
+        return resolves;
     }
 
     void CheckCode(const ScannedFile& file)
@@ -519,8 +584,10 @@ private:
 
     Resolver m_resolver;
     ReferenceCheck& m_result;
+    std::unordered_map<std::u16string, bool> m_resolved; // folder, NUL, reference -> resolves
     std::vector<Project> m_projects;
-    std::multimap<CString, size_t> m_listedBy; // folded item path -> index in m_projects
+    // folded item path -> index in m_projects
+    std::unordered_multimap<std::u16string, size_t> m_listedBy;
 };
 
 } // namespace
@@ -530,6 +597,11 @@ ScannedFile ScanFile(const CString& path, ReferenceFileType type, std::string_vi
     ScannedFile file;
     file.path = path;
     file.type = type;
+    if (type == ReferenceFileType::Source)
+    {
+        file.references = SourceIncludesInBytes(bytes);
+        return file;
+    }
     const CString text = DecodeText(bytes);
     file.references = ReferencesIn(type, text);
     if (IsProject(path))

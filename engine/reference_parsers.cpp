@@ -1,7 +1,10 @@
 #include "engine/reference_parsers.h"
 
+#include "engine/text_decoding.h"
+
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -421,13 +424,50 @@ class CodeLines
 public:
     CodeLines(View text, bool charLiterals) : m_text(text), m_charLiterals(charLiterals) {}
 
-    // The next line (without its line end) and its number; false at the end.
-    bool Next(std::u16string& line, int& number)
+    // The next line (without its line end) and its number; false at the end. The line is valid
+    // until the next call.
+    bool Next(View& line, int& number)
     {
         if (m_at > m_text.size() || (m_at == m_text.size() && m_line > 0))
         {
             return false;
         }
+        // Most lines hold no comment, string or character: they are taken as they are.
+        if (!m_inBlockComment)
+        {
+            size_t end = m_at;
+            bool plain = true;
+            for (; end < m_text.size() && m_text[end] != u'\n'; ++end)
+            {
+                const char16_t ch = m_text[end];
+                if (ch == u'/' || ch == u'"' || ch == u'\'')
+                {
+                    plain = false;
+                    break;
+                }
+            }
+            if (plain)
+            {
+                line = m_text.substr(m_at, end - m_at);
+                if (!line.empty() && line.back() == u'\r')
+                {
+                    line.remove_suffix(1);
+                }
+                number = ++m_line;
+                m_at = end + 1; // past the LF
+                return true;
+            }
+        }
+        NextBuilt(number);
+        line = m_built;
+        return true;
+    }
+
+private:
+    // A line with comments or strings, built with its comments blanked out.
+    void NextBuilt(int& number)
+    {
+        std::u16string& line = m_built;
         line.clear();
         number = ++m_line;
         bool inString = false;
@@ -493,13 +533,12 @@ public:
             line.pop_back();
         }
         ++m_at; // the LF
-        return true;
     }
 
-private:
     static bool IsDigit(char16_t ch) { return ch >= u'0' && ch <= u'9'; }
 
     View m_text;
+    std::u16string m_built;
     bool m_charLiterals;
     size_t m_at = 0;
     int m_line = 0;
@@ -621,7 +660,7 @@ std::vector<FileReference> ScanCode(View text, bool resourceScript)
 {
     std::vector<FileReference> out;
     CodeLines lines(text, !resourceScript);
-    std::u16string line;
+    View line;
     int number = 0;
     while (lines.Next(line, number))
     {
@@ -820,6 +859,60 @@ std::vector<FileReference> ResourceScriptReferences(const CString& text)
 std::vector<FileReference> SourceIncludes(const CString& text)
 {
     return ScanCode(text.View(), false);
+}
+
+std::vector<FileReference> SourceIncludesInBytes(std::string_view bytes)
+{
+    const TextForm signature = SignatureForm(bytes.substr(0, std::min<size_t>(bytes.size(), 4)));
+    // Without block comments a line alone says whether it is an include: only lines that start
+    // with '#' need decoding. UTF-16 and block comments take the whole way.
+    if (signature.encoding == TextEncoding::Utf16Le ||
+        signature.encoding == TextEncoding::Utf16Be || bytes.find("/*") != std::string_view::npos)
+    {
+        return SourceIncludes(DecodeText(bytes));
+    }
+    const std::string_view text = bytes.substr(signature.signatureLength);
+    std::vector<FileReference> out;
+    std::optional<TextForm> form; // the file's, told only when a line is not plain ASCII
+    int line = 1;
+    size_t counted = 0; // the line ends before this position are counted in `line`
+    for (size_t hash = text.find('#'); hash != std::string_view::npos;)
+    {
+        const size_t previousEnd = hash == 0 ? std::string_view::npos : text.rfind('\n', hash - 1);
+        const size_t lineStart = previousEnd == std::string_view::npos ? 0 : previousEnd + 1;
+        size_t lineEnd = text.find('\n', hash);
+        if (lineEnd == std::string_view::npos)
+        {
+            lineEnd = text.size();
+        }
+        const std::string_view before = text.substr(lineStart, hash - lineStart);
+        const bool directive = std::all_of(before.begin(), before.end(), [](char ch) {
+            return IsSpace(static_cast<char16_t>(static_cast<unsigned char>(ch)));
+        });
+        if (directive)
+        {
+            line += static_cast<int>(
+                std::count(text.begin() + static_cast<std::ptrdiff_t>(counted),
+                           text.begin() + static_cast<std::ptrdiff_t>(lineStart), '\n'));
+            counted = lineStart;
+            const std::string_view raw = text.substr(lineStart, lineEnd - lineStart);
+            const bool ascii = std::all_of(raw.begin(), raw.end(), [](char ch) {
+                return static_cast<unsigned char>(ch) < 0x80;
+            });
+            if (!ascii && !form)
+            {
+                form = TextForm{DetectTextForm(bytes).encoding, 0};
+            }
+            const CString decoded = DecodeText(raw, ascii ? TextForm{} : *form);
+            for (FileReference reference : ScanCode(decoded.View(), false))
+            {
+                reference.line = line;
+                out.push_back(std::move(reference));
+            }
+        }
+        hash = lineEnd < text.size() ? text.find('#', lineEnd) : std::string_view::npos;
+    }
+    return out;
 }
 
 std::vector<CString> AdditionalIncludeFolders(ReferenceFileType type, const CString& text)

@@ -10,6 +10,7 @@
 
 #include "strings/cstring.h"
 
+#include <string_view>
 #include <vector>
 
 enum class ReferenceKind
@@ -55,6 +56,10 @@ std::vector<FileReference> MsBuildReferences(const CString& text);
 std::vector<FileReference> VcprojReferences(const CString& text);
 std::vector<FileReference> ResourceScriptReferences(const CString& text);
 std::vector<FileReference> SourceIncludes(const CString& text);
+// The same from a source file's bytes, in whichever encoding they are: SourceIncludes of their
+// text, read quicker where the file holds no block comment (only lines that start with '#' are
+// decoded).
+std::vector<FileReference> SourceIncludesInBytes(std::string_view bytes);
 
 // The plain relative folders of a project's AdditionalIncludeDirectories (every configuration's
 // and every tool's, in order, each once): no properties, no absolute paths.

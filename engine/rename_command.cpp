@@ -305,7 +305,8 @@ std::optional<CommandResult> CheckCommandFields(RenameCommandHost& host,
     return std::nullopt;
 }
 
-CommandResult RunRenameCommand(RenameCommandHost& host, RunSettings settings)
+CommandResult RunRenameCommand(RenameCommandHost& host, RunSettings settings,
+                               RunReferences* references)
 {
     const CommandFields fields = host.ReadFields();
     CString spelled;
@@ -323,6 +324,7 @@ CommandResult RunRenameCommand(RenameCommandHost& host, RunSettings settings)
 
     CommandObserver observer(host.Observer(), fields.folderPath, spelled);
     RenameEngine engine(settings, observer);
+    engine.RecordReferences(references);
     {
         const WorkingFolderScope scope;
         engine.WalkFolder(fields.folderPath, fields.oldText, fields.newText);

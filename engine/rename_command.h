@@ -138,4 +138,7 @@ std::optional<CommandResult> CheckCommandFields(RenameCommandHost& host,
 // the ones the host's fields hold. A dry run asks no question, adds no recent entry and shows no
 // summary: it claims no change. With settings.newGuids the tree's projects get new GUIDs after
 // the walk (guid_renewal.h), and the summary names them.
-CommandResult RunRenameCommand(RenameCommandHost& host, RunSettings settings = {});
+// `references`, when given, records what the walk reads and does for the reference check of the
+// run (run_references.h), which the caller finishes.
+CommandResult RunRenameCommand(RenameCommandHost& host, RunSettings settings = {},
+                               RunReferences* references = nullptr);

@@ -7,6 +7,7 @@
 #include "engine/match.h"
 #include "engine/messages.h"
 #include "engine/paths.h"
+#include "engine/run_references.h"
 #include "engine/working_folder.h"
 
 #include <optional>
@@ -56,6 +57,27 @@ os::EntryKind KindInWorkingFolder(const CString& name)
         }
     }
     return os::EntryKind::Other;
+}
+
+// The whole of a file of the working folder, when it is no larger than `limit`.
+bool ReadWholeFile(const CString& fileName, bool listedAsRegular, size_t limit, std::string& bytes)
+{
+    bytes.clear();
+    os::File file;
+    if (!os::OpenForReading(fileName, file, listedAsRegular))
+    {
+        return false;
+    }
+    char buffer[64 * 1024];
+    for (long long count; (count = file.Read(buffer, sizeof buffer)) != 0;)
+    {
+        if (count < 0 || bytes.size() + static_cast<size_t>(count) > limit)
+        {
+            return false;
+        }
+        bytes.append(buffer, static_cast<size_t>(count));
+    }
+    return file.Close();
 }
 
 } // namespace
@@ -109,8 +131,9 @@ void RenameEngine::StartPool(const CString& oldText, const CString& newText)
 {
     const unsigned workers = WorkerCount(m_settings.jobs);
     // An entry filter tells the host what it leaves out as the walk lists each folder, so the
-    // walk lists its folders itself, in order, and does every step itself.
-    if (workers <= 1 || m_filter != nullptr)
+    // walk lists its folders itself, in order, and does every step itself. So it does for the
+    // reference check, which is handed what the walk reads in the walk's order.
+    if (workers <= 1 || m_filter != nullptr || m_references != nullptr)
     {
         return;
     }
@@ -195,6 +218,10 @@ bool RenameEngine::WalkContents(const CString& folderPath, const CString& oldTex
     if (m_settings.dryRun)
     {
         m_simulated.Enter(folder, *entries);
+    }
+    if (m_references != nullptr)
+    {
+        m_references->Listed(folder, *entries);
     }
     const bool finished = WalkEntries(folder, *entries, oldText, newText);
     if (m_settings.dryRun)
@@ -392,8 +419,18 @@ bool RenameEngine::ContentStep(const CString& folder, const CString& fileName, b
     {
         ContentPool::TellRest(*job, m_observer);
     }
-    const ContentCheck check =
-        job ? job->check : CheckContent(fileName, texts, m_settings.lineEnds, listedAsRegular);
+    // The reference check keeps the walk to one thread (StartPool): what it is handed comes in
+    // the walk's order.
+    const ReferenceFileType referenceType =
+        m_references != nullptr ? ReferenceFileTypeOf(fileName) : ReferenceFileType::None;
+    const bool record = !job && referenceType != ReferenceFileType::None;
+    const ContentCheck check = job ? job->check
+                                   : CheckContent(fileName, texts, m_settings.lineEnds,
+                                                  listedAsRegular, record ? &m_wholeFile : nullptr);
+    if (record)
+    {
+        RecordBefore(folder, fileName, listedAsRegular, referenceType, check);
+    }
     switch (check.result)
     {
     case ContentCheck::Result::Holds:
@@ -402,7 +439,7 @@ bool RenameEngine::ContentStep(const CString& folder, const CString& fileName, b
             return RewriteDone(folder, fileName, listedAsRegular, texts, job->rewrite,
                                job->outcome);
         }
-        return Rewrite(folder, fileName, listedAsRegular, texts);
+        return Rewrite(folder, fileName, listedAsRegular, texts, record);
     case ContentCheck::Result::Failed:
         Fail(check.failure, folder, fileName);
         break;
@@ -427,19 +464,42 @@ const ContentTexts& RenameEngine::Texts(const CString& oldText, const CString& n
     return *m_texts;
 }
 
+void RenameEngine::RecordBefore(const CString& folder, const CString& fileName,
+                                bool listedAsRegular, ReferenceFileType type,
+                                const ContentCheck& check)
+{
+    const CString path = JoinPath(folder, fileName);
+    if (check.result == ContentCheck::Result::Failed)
+    {
+        m_references->Unreadable(path);
+        return;
+    }
+    // Most files are whole in the first block; a larger one is read once more.
+    if (!m_wholeFile.whole &&
+        !ReadWholeFile(fileName, listedAsRegular, kMaxCheckedFileSize, m_wholeFile.bytes))
+    {
+        m_references->Unreadable(path);
+        return;
+    }
+    m_references->Before(path, type, m_wholeFile.bytes);
+}
+
 bool RenameEngine::Rewrite(const CString& folder, const CString& fileName, bool listedAsRegular,
-                           const ContentTexts& texts)
+                           const ContentTexts& texts, bool record)
 {
     std::optional<FileRewrite> rewrite;
+    m_newContent.limit = kMaxCheckedFileSize;
+    WrittenCopy* const copy = record ? &m_newContent : nullptr;
     rewrite.emplace(m_settings, fileName, JoinPath(folder, fileName), listedAsRegular, m_observer,
                     m_replaced);
+    rewrite->CopyNewContent(copy);
     const FileRewrite::Outcome outcome = rewrite->Run(texts);
-    return RewriteDone(folder, fileName, listedAsRegular, texts, rewrite, outcome);
+    return RewriteDone(folder, fileName, listedAsRegular, texts, rewrite, outcome, copy);
 }
 
 bool RenameEngine::RewriteDone(const CString& folder, const CString& fileName, bool listedAsRegular,
                                const ContentTexts& texts, std::optional<FileRewrite>& rewrite,
-                               FileRewrite::Outcome outcome)
+                               FileRewrite::Outcome outcome, WrittenCopy* copy)
 {
     const CString path = JoinPath(folder, fileName);
     // The waiting group holds files open; where the system allows only a few open files, it is
@@ -455,7 +515,19 @@ bool RenameEngine::RewriteDone(const CString& folder, const CString& fileName, b
             return false;
         }
         rewrite.emplace(m_settings, fileName, path, listedAsRegular, m_observer, m_replaced);
+        rewrite->CopyNewContent(copy);
         outcome = rewrite->Run(texts);
+    }
+    if (copy != nullptr && outcome == FileRewrite::Outcome::Rewritten)
+    {
+        if (m_newContent.overflowed)
+        {
+            m_references->Unreadable(path);
+        }
+        else
+        {
+            m_references->After(path, m_newContent.bytes);
+        }
     }
     switch (outcome)
     {
@@ -494,6 +566,10 @@ void RenameEngine::Rename(const CString& folder, const CString& oldName, const C
     {
         if (m_simulated.Of(folder).Rename(oldName, newName))
         {
+            if (m_references != nullptr)
+            {
+                m_references->Renamed(JoinPath(folder, oldName), JoinPath(folder, newName));
+            }
             ++m_stats.namesChanged;
             m_observer.OnRenamed(JoinPath(folder, oldName), JoinPath(folder, newName));
         }
@@ -548,6 +624,10 @@ void RenameEngine::OnReplaced(const CString& folder, const CString& fileName, bo
     }
     else
     {
+        if (m_references != nullptr)
+        {
+            m_references->RewriteFailed(JoinPath(folder, fileName));
+        }
         // Away from the file's folder, a bare name would point elsewhere.
         Fail(MessageKind::CantWrite, folder, fileName, reached);
     }
@@ -558,6 +638,10 @@ void RenameEngine::OnRenamed(const CString& folder, const CString& oldName, cons
 {
     if (done)
     {
+        if (m_references != nullptr)
+        {
+            m_references->Renamed(JoinPath(folder, oldName), JoinPath(folder, newName));
+        }
         ++m_stats.namesChanged;
         m_observer.OnRenamed(JoinPath(folder, oldName), JoinPath(folder, newName));
     }

@@ -9,11 +9,13 @@
 // failure.
 #pragma once
 
+#include "engine/content.h"
 #include "engine/content_pool.h"
 #include "engine/content_texts.h"
 #include "engine/entry_filter.h"
 #include "engine/messages.h"
 #include "engine/pending_changes.h"
+#include "engine/reference_parsers.h"
 #include "engine/rename_observer.h"
 #include "engine/rename_options.h"
 #include "engine/rewrite.h"
@@ -36,6 +38,8 @@ struct RunStats
     long long foldersSkipped = 0; // folders that could not be entered or listed
     bool stopped = false;         // the host asked the walk to end early, and it did
 };
+
+class RunReferences;
 
 // Rewritten files take their place, and files their new names, in groups that share one flush
 // (PendingChanges); every public call has made all of its changes when it returns.
@@ -73,6 +77,10 @@ public:
     // (none by default).
     void SetEntryFilter(EntryFilter* filter) { m_filter = filter; }
 
+    // Hands what the walk reads and does to the reference check of the run (run_references.h);
+    // without it the walk does nothing more for the check.
+    void RecordReferences(RunReferences* references) { m_references = references; }
+
 private:
     // The walk of a folder's contents between a save and a restore of the working folder, and
     // the folder's own new name. Each returns true while things go on as planned: the contents
@@ -96,15 +104,18 @@ private:
                                    bool listedAsRegular, const CString& oldText,
                                    const CString& newText, size_t index = kNotListed);
     [[nodiscard]] bool Rewrite(const CString& folder, const CString& fileName, bool listedAsRegular,
-                               const ContentTexts& texts);
+                               const ContentTexts& texts, bool record = false);
     // The rewrite's outcome, however it was run (here or by a worker): a retry where the waiting
     // group's open files were in the way, the failure told, or the file's replacement queued.
     [[nodiscard]] bool RewriteDone(const CString& folder, const CString& fileName,
                                    bool listedAsRegular, const ContentTexts& texts,
                                    std::optional<FileRewrite>& rewrite,
-                                   FileRewrite::Outcome outcome);
+                                   FileRewrite::Outcome outcome, WrittenCopy* copy = nullptr);
     // The workers, for the top folder's walk (none with one job).
     void StartPool(const CString& oldText, const CString& newText);
+    // The content of a file that makes references, before the run, for the check.
+    void RecordBefore(const CString& folder, const CString& fileName, bool listedAsRegular,
+                      ReferenceFileType type, const ContentCheck& check);
     // The texts in every encoding, made once for the texts of the run.
     const ContentTexts& Texts(const CString& oldText, const CString& newText);
     // Gives an entry of `folder` its new name: with the next group of changes (a dry run: in
@@ -134,7 +145,10 @@ private:
     std::optional<ContentTexts> m_texts;
     SimulatedFolders m_simulated; // dry runs only
     PendingChanges m_pending{*this};
-    int m_depth = 0; // folders being walked
+    RunReferences* m_references = nullptr;
+    WholeFile m_wholeFile;    // the file the check reads, when it needs it
+    WrittenCopy m_newContent; // the new content of a rewritten file, when the check needs it
+    int m_depth = 0;          // folders being walked
     EntryFilter* m_filter = nullptr;
     // Last: its workers use the texts and settings above until it is gone.
     std::unique_ptr<ContentPool> m_pool;

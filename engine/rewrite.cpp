@@ -29,6 +29,11 @@ public:
         BasicPieceReader<Unit> reader(r.m_source.file, lineEnds, std::move(r.m_source.start),
                                       r.m_signature.size(), m_order);
         m_writer.emplace(r.m_temp.IsOpen() ? &r.m_temp : nullptr, lineEnds, m_order);
+        if (r.m_copy != nullptr)
+        {
+            r.m_copy->Reset();
+            m_writer->CopyTo(r.m_copy);
+        }
         if (!m_writer->WriteBytes(r.m_signature))
         {
             return r.Fail(MessageKind::CantWrite);
@@ -78,6 +83,12 @@ private:
             return false;
         }
         m_writer.emplace(&r.m_temp, r.m_settings.lineEnds, m_order);
+        if (r.m_copy != nullptr)
+        {
+            // The new writer writes the file from its start again.
+            r.m_copy->Reset();
+            m_writer->CopyTo(r.m_copy);
+        }
         // The units so far are still in the buffer when the change is in the first run (Keep
         // mode's runs are the file's units as they are); otherwise they are read anew.
         const bool copied =

@@ -51,6 +51,10 @@ public:
     FileRewrite(const FileRewrite&) = delete;
     FileRewrite& operator=(const FileRewrite&) = delete;
 
+    // The new content is also written to the copy (made from scratch by Run), for a caller that
+    // reads it: in a dry run, the content the file would get.
+    void CopyNewContent(WrittenCopy* copy) { m_copy = copy; }
+
     Outcome Run(const ContentTexts& texts);
     MessageKind Failure() const { return m_failure; }
     // More of why, where the kind alone does not tell it: "the new text cannot be written in
@@ -84,6 +88,7 @@ private:
     bool m_writes = false; // writable, and not a dry run
     CString m_tempName;    // the temporary file while it is this rewrite's to remove
     os::File m_temp;
+    WrittenCopy* m_copy = nullptr;
 
     long long m_line = 1; // the line the next piece is on
     bool m_changed = false;

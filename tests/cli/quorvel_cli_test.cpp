@@ -69,6 +69,18 @@ bool Contains(const std::string& text, const std::string& part)
     return text.find(part) != std::string::npos;
 }
 
+// The last line of an output, without its line end.
+std::string LastLine(std::string text)
+{
+    text = WithoutCarriageReturns(text);
+    if (!text.empty() && text.back() == '\n')
+    {
+        text.pop_back();
+    }
+    const size_t start = text.rfind('\n');
+    return start == std::string::npos ? text : text.substr(start + 1);
+}
+
 // A small project: the folder Alpha in a fresh temporary folder.
 class QuorvelCliTest : public ::testing::Test
 {
@@ -86,6 +98,15 @@ protected:
     {
         return "Project Name Changed:\n" + folder + "\nNew Name = " + newText +
                "\nOld Name = " + oldText + "\n";
+    }
+
+    // The line a run of the fixture ends with: its one include ("AlphaApp.h") names no file,
+    // before the run and after it, which is not the run's doing.
+    static std::string FixtureCheck(const std::string& folderAfter)
+    {
+        return "Check: the run broke no reference; 1 of the 1 reference did not resolve before "
+               "the run and still does not (quorvel --check " +
+               folderAfter + " lists them).\n";
     }
 
     TempFolder root;
@@ -240,8 +261,9 @@ TEST_F(QuorvelCliTest, YesRunsAndPrintsTheSummary)
         const std::string path = Utf8(other / "Alpha");
         const ProcessResult result = RunQuorvel({yes, "--line-ends", "keep", path, "Beta"});
         EXPECT_EQ(result.status, 0);
-        EXPECT_EQ(result.out,
-                  "Project Name Changed:\n" + path + "\nNew Name = Beta\nOld Name = Alpha\n");
+        EXPECT_EQ(result.out, "Project Name Changed:\n" + path +
+                                  "\nNew Name = Beta\nOld Name = Alpha\n" +
+                                  FixtureCheck(Utf8(other / "Beta")));
         EXPECT_EQ(result.err, ""); // no progress when standard error is not a terminal
         EXPECT_EQ(ReadFileBytes(other / "Beta" / "BetaApp.cpp"), "#include \"BetaApp.h\"\n");
     }
@@ -337,7 +359,7 @@ TEST_F(QuorvelCliTest, RelativeFolderWithTrailingSeparator)
     const ProcessResult result =
         RunQuorvel({"--yes", std::string("Alpha") + kSeparator, "Beta"}, {}, root.Path());
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.out, Summary("Alpha", "Beta"));
+    EXPECT_EQ(result.out, Summary("Alpha", "Beta") + FixtureCheck(Utf8(root / "Beta")));
     EXPECT_TRUE(fs::is_regular_file(root / "Beta" / "BetaApp.cpp"));
 }
 
@@ -350,7 +372,8 @@ TEST_F(QuorvelCliTest, NamesAndTextsBeyondAscii)
     const ProcessResult result = RunQuorvel({"--yes", path, newText});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "Project Name Changed:\n" + path + "\nNew Name = " + newText +
-                              "\nOld Name = " + CString(u"\u00c4lpha").ToUtf8() + "\n");
+                              "\nOld Name = " + CString(u"\u00c4lpha").ToUtf8() +
+                              "\nCheck: the project makes no file references.\n");
     EXPECT_TRUE(fs::is_regular_file(root / ToPath(CString(u"B\u00eat\u0101")) /
                                     ToPath(CString(u"B\u00eat\u0101.dat"))));
 }
@@ -364,9 +387,14 @@ TEST_F(QuorvelCliTest, EngineMessagesGoToStandardErrorAndTheRunGoesOn)
     EXPECT_TRUE(Contains(result.err,
                          "Can't open for reading\n" + Utf8(root / "Alpha" / "Locked.cpp") + "\n"))
         << result.err;
-    EXPECT_EQ(result.out, Summary("Alpha", "Beta"));
     // Windows may keep a folder that holds an open file from its new name.
     const fs::path project = fs::exists(root / "Beta") ? root / "Beta" : root / "Alpha";
+    // The file that could not be read is named for the check too.
+    EXPECT_TRUE(Contains(result.err, "Locked.cpp: could not be read for the check")) << result.err;
+    EXPECT_TRUE(Contains(result.out, Summary("Alpha", "Beta") +
+                                         "Check: the run broke no reference; 1 of the "
+                                         "1 reference did not resolve before the run"))
+        << result.out;
     EXPECT_EQ(ReadFileBytes(project / "BetaApp.cpp"),
               "// Beta\n#include \"BetaApp.h\"\nint Beta;\n");
 }
@@ -391,7 +419,7 @@ TEST_F(QuorvelCliTest, TheTemporaryFileMessageSaysWhichFileItWasFor)
     }
     EXPECT_TRUE(Contains(result.err, "quorvel: 3 file(s) could not be read or written"))
         << result.err;
-    EXPECT_EQ(result.out, Summary("Alpha", "Beta"));
+    EXPECT_EQ(result.out, Summary("Alpha", "Beta") + FixtureCheck(folder));
     EXPECT_EQ(ReadFileBytes(root / "Alpha" / "last.txt"), "x\nAlpha");
 }
 
@@ -570,7 +598,7 @@ public:
                 file = nullptr;
                 ++renames;
             }
-            else if (!line.starts_with("Dry run: "))
+            else if (!line.starts_with("Dry run: ") && !line.starts_with("Check: "))
             {
                 return ::testing::AssertionFailure() << "unexpected line: " << line;
             }
@@ -728,6 +756,22 @@ private:
     std::vector<Entry> m_entries;
 };
 
+// The line about references that ends a run: on standard output when the run broke none, else
+// on standard error.
+std::string CheckLine(const ProcessResult& result)
+{
+    const std::string out = LastLine(result.out);
+    return out.starts_with("Check: ") ? out : LastLine(result.err);
+}
+
+// A dry run's words as the real run says them.
+std::string AsRealRun(const std::string& text)
+{
+    std::string real = std::regex_replace(text, std::regex("the run would break"), "the run broke");
+    real = std::regex_replace(real, std::regex("references would resolve"), "references resolve");
+    return std::regex_replace(real, std::regex("reference would resolve"), "reference resolves");
+}
+
 TEST_F(QuorvelCliTest, DryRunListsExactlyWhatTheRunThenDoes)
 {
     // The sample project, plus what a run must leave alone or cannot do: a hidden folder, a file
@@ -761,16 +805,28 @@ TEST_F(QuorvelCliTest, DryRunListsExactlyWhatTheRunThenDoes)
         std::vector<std::string> dryArgs = args;
         dryArgs.insert(dryArgs.end(), {"--dry-run", Utf8(a / "Alpha"), "Beta"});
         const ProcessResult dry = RunQuorvel(dryArgs);
-        // A name that cannot change makes the run incomplete: status 1, in both runs alike.
-        const int expectedStatus = Contains(dry.err, "Can't rename ") ? 1 : 0;
+        // A name that cannot change makes the run incomplete, and one that breaks references
+        // (contents rewritten, names kept: --no-names) no success: status 1, in both runs alike.
+        const int expectedStatus =
+            Contains(dry.err, "Can't rename ") || Contains(dry.err, "the run would break ") ? 1 : 0;
+        if (options == std::vector<std::string>{"--no-names"})
+        {
+            EXPECT_TRUE(Contains(dry.err, "Alpha.cpp: Beta.h (include)\n")) << dry.err;
+        }
         ASSERT_EQ(dry.status, expectedStatus) << dry.err;
         EXPECT_EQ(Snapshot(a.Path()), before) << "the dry run changed something";
 
         args.insert(args.end(), {"--yes", Utf8(b / "Alpha"), "Beta"});
         const ProcessResult real = RunQuorvel(args);
         ASSERT_EQ(real.status, expectedStatus) << real.err;
-        // The same names are kept, for the same reasons.
-        EXPECT_EQ(WithRoot(dry.err, a.Path()), WithRoot(real.err, b.Path()));
+        // The same names are kept, for the same reasons, and the same references break.
+        EXPECT_EQ(AsRealRun(WithRoot(dry.err, a.Path())), WithRoot(real.err, b.Path()));
+
+        // The check of the dry run says what the real run's says, of the tree it would leave.
+        const std::string realCheck = CheckLine(real);
+        EXPECT_EQ(AsRealRun(CheckLine(dry)), realCheck);
+        EXPECT_TRUE(realCheck.starts_with("Check: ") || realCheck.starts_with("quorvel: the run"))
+            << realCheck;
 
         Replay replay(a.Path(), before);
         ASSERT_TRUE(replay.Apply(dry.out)) << dry.out;
@@ -907,7 +963,7 @@ TEST_F(QuorvelCliTest, ProgressShowsOnATerminal)
     EXPECT_TRUE(Contains(WithoutCarriageReturns(onTerminal.err),
                          "Files seen: 3, rewritten: 3, names changed: 3\n"))
         << onTerminal.err;
-    EXPECT_EQ(onTerminal.out, Summary("Alpha", "Beta"));
+    EXPECT_EQ(onTerminal.out, Summary("Alpha", "Beta") + FixtureCheck(Utf8(root / "Beta")));
 }
 
 } // namespace

@@ -1,0 +1,304 @@
+#include "engine/run_references.h"
+
+#include "engine/paths.h"
+
+#include <algorithm>
+#include <tuple>
+
+namespace
+{
+
+// Calls `component(prefix, name)` for each name of a path in turn, with the path up to and
+// including that name; `separator(ch)` for each separator between.
+template <class Component, class Between>
+void ForEachComponent(const CString& path, Component component, Between separator)
+{
+    const int length = path.GetLength();
+    int start = 0;
+    for (int i = 0; i <= length; ++i)
+    {
+        if (i < length && !IsSeparator(path[i]))
+        {
+            continue;
+        }
+        if (i > start)
+        {
+            component(path.Mid(start, i - start));
+        }
+        if (i < length)
+        {
+            separator(path[i]);
+        }
+        start = i + 1;
+    }
+}
+
+bool IsHiddenOrLink(const os::FolderEntry& entry)
+{
+    return entry.name.IsEmpty() || entry.name[0] == u'.' || entry.kind == os::EntryKind::Link;
+}
+
+} // namespace
+
+// The folders of the tree before or after the run, as the resolver lists them.
+class RunReferences::StateListings : public ProjectFiles
+{
+public:
+    StateListings(const RunReferences& run, ProjectFiles& system, bool after)
+        : m_run(run), m_system(system), m_after(after)
+    {
+    }
+
+    bool ListFolder(const CString& path, std::vector<os::FolderEntry>& entries) override
+    {
+        const CString before = m_after ? m_run.BeforeOf(path) : path;
+        const auto recorded = m_run.m_listings.find(before);
+        if (recorded != m_run.m_listings.end())
+        {
+            entries = recorded->second;
+        }
+        else
+        {
+            // Not seen by the walk: as the system has it now, which after a real run is the
+            // tree after it.
+            const CString current = m_run.m_dryRun ? before : m_run.After(before);
+            if (!m_system.ListFolder(current, entries))
+            {
+                return false;
+            }
+            if (!m_run.m_dryRun)
+            {
+                for (os::FolderEntry& entry : entries)
+                {
+                    const auto old =
+                        m_run.m_inverse.find(std::u16string(JoinPath(before, entry.name).View()));
+                    if (old != m_run.m_inverse.end())
+                    {
+                        entry.name = LastComponent(old->second);
+                    }
+                }
+            }
+        }
+        if (m_after)
+        {
+            for (os::FolderEntry& entry : entries)
+            {
+                const auto renamed =
+                    m_run.m_renames.find(std::u16string(JoinPath(before, entry.name).View()));
+                if (renamed != m_run.m_renames.end())
+                {
+                    entry.name = LastComponent(renamed->second);
+                }
+            }
+        }
+        return true;
+    }
+
+    bool ReadFile(const CString& path, std::string& bytes) override
+    {
+        (void)path;
+        bytes.clear();
+        return false; // the resolver lists folders only
+    }
+
+private:
+    const RunReferences& m_run;
+    ProjectFiles& m_system;
+    const bool m_after;
+};
+
+void RunReferences::Listed(const CString& folder, const std::vector<os::FolderEntry>& entries)
+{
+    m_listings[folder] = entries;
+}
+
+void RunReferences::Before(const CString& path, ReferenceFileType type, std::string_view bytes)
+{
+    m_before[path] = ScanFile(path, type, bytes);
+}
+
+void RunReferences::Unreadable(const CString& path)
+{
+    m_unreadable.push_back(path);
+}
+
+void RunReferences::After(const CString& path, std::string_view bytes)
+{
+    const ReferenceFileType type = ReferenceFileTypeOf(LastComponent(path));
+    if (type != ReferenceFileType::None)
+    {
+        m_after[path] = ScanFile(path, type, bytes);
+    }
+}
+
+void RunReferences::RewriteFailed(const CString& path)
+{
+    m_after.erase(path);
+}
+
+void RunReferences::Renamed(const CString& oldPath, const CString& newPath)
+{
+    m_renames[std::u16string(oldPath.View())] = newPath;
+    m_inverse[std::u16string(newPath.View())] = oldPath;
+}
+
+CString RunReferences::After(const CString& beforePath) const
+{
+    if (m_renames.empty())
+    {
+        return beforePath;
+    }
+    std::u16string before;
+    CString after;
+    ForEachComponent(
+        beforePath,
+        [&](const CString& name) {
+            before += name.View();
+            const auto renamed = m_renames.find(before);
+            after += renamed == m_renames.end() ? name : LastComponent(renamed->second);
+        },
+        [&](char16_t separator) {
+            before += separator;
+            after += separator;
+        });
+    return after;
+}
+
+CString RunReferences::BeforeOf(const CString& afterPath) const
+{
+    if (m_inverse.empty())
+    {
+        return afterPath;
+    }
+    std::u16string before;
+    ForEachComponent(
+        afterPath,
+        [&](const CString& name) {
+            before += name.View();
+            const auto old = m_inverse.find(before);
+            if (old != m_inverse.end())
+            {
+                before = old->second.View();
+            }
+        },
+        [&](char16_t separator) { before += separator; });
+    return CString(std::move(before));
+}
+
+void RunReferences::ScanUnseen(ProjectFiles& system)
+{
+    // Copied first: scanning adds no listing, but the loop must not see the map change.
+    std::vector<CString> unwalked;
+    for (const auto& [folder, entries] : m_listings)
+    {
+        for (const os::FolderEntry& entry : entries)
+        {
+            if (IsHiddenOrLink(entry))
+            {
+                continue;
+            }
+            const CString path = JoinPath(folder, entry.name);
+            if (entry.folder)
+            {
+                if (m_listings.find(path) == m_listings.end())
+                {
+                    unwalked.push_back(path);
+                }
+                continue;
+            }
+            const ReferenceFileType type = ReferenceFileTypeOf(entry.name);
+            if (type == ReferenceFileType::None || m_before.count(path) != 0 ||
+                std::find(m_unreadable.begin(), m_unreadable.end(), path) != m_unreadable.end())
+            {
+                continue;
+            }
+            // Not rewritten by the run, so it holds now what it held before.
+            std::string bytes;
+            if (system.ReadFile(m_dryRun ? path : After(path), bytes) &&
+                bytes.size() <= kMaxCheckedFileSize)
+            {
+                Before(path, type, bytes);
+            }
+            else
+            {
+                m_unreadable.push_back(path);
+            }
+        }
+    }
+    // What the walk left alone holds now what it held before; only its place may have a new
+    // name.
+    for (const CString& folder : unwalked)
+    {
+        std::vector<CString> unreadable;
+        const CString current = m_dryRun ? folder : After(folder);
+        for (ScannedFile& file : ScanReferences(current, system, unreadable))
+        {
+            const CString path = m_dryRun ? file.path : BeforeOf(file.path);
+            file.path = path;
+            m_before[path] = std::move(file);
+        }
+        for (const CString& path : unreadable)
+        {
+            m_unreadable.push_back(m_dryRun ? path : BeforeOf(path));
+        }
+    }
+}
+
+RunReferenceReport RunReferences::Finish(ProjectFiles& system)
+{
+    ScanUnseen(system);
+
+    std::vector<ScannedFile> before;
+    std::vector<ScannedFile> after;
+    before.reserve(m_before.size());
+    after.reserve(m_before.size());
+    for (auto& [path, file] : m_before)
+    {
+        auto rewritten = m_after.find(path);
+        ScannedFile& now =
+            after.emplace_back(rewritten == m_after.end() ? file : std::move(rewritten->second));
+        now.path = After(path);
+        before.push_back(std::move(file));
+    }
+    m_before.clear();
+
+    RunReferenceReport report;
+    {
+        StateListings listings(*this, system, false);
+        report.before = ResolveReferences(before, listings);
+    }
+    {
+        StateListings listings(*this, system, true);
+        report.after = ResolveReferences(after, listings);
+    }
+    std::sort(m_unreadable.begin(), m_unreadable.end());
+    for (const CString& path : m_unreadable)
+    {
+        report.before.unreadable.push_back(path);
+        report.after.unreadable.push_back(After(path));
+    }
+
+    // A reference that did not resolve before is known by its file (as named after the run), its
+    // line and its kind; as many as there were are not the run's doing.
+    std::map<std::tuple<CString, int, int>, int> brokenBefore;
+    for (const UnresolvedReference& unresolved : report.before.unresolved)
+    {
+        ++brokenBefore[{After(unresolved.file), unresolved.reference.line,
+                        static_cast<int>(unresolved.reference.kind)}];
+    }
+    for (const UnresolvedReference& unresolved : report.after.unresolved)
+    {
+        const auto found = brokenBefore.find({unresolved.file, unresolved.reference.line,
+                                              static_cast<int>(unresolved.reference.kind)});
+        if (found != brokenBefore.end() && found->second > 0)
+        {
+            --found->second;
+            ++report.alreadyBroken;
+        }
+        else
+        {
+            report.broken.push_back(unresolved);
+        }
+    }
+    return report;
+}

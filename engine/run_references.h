@@ -1,0 +1,83 @@
+// The reference check of a run: whether every reference resolved before the run and still does
+// after it, told from what the run reads anyway. The walk hands over the listing of every folder
+// it enters, the bytes of every file that makes references (the content step's first block,
+// which holds the whole of most files), the new bytes of every file it rewrites (as the rewrite
+// writes them) and every name it gives. The tree before the run is what the walk saw; the tree
+// after it is derived from that, the names and the new contents, without a second walk. The
+// same holds for a dry run, from the names and contents it would give.
+//
+// Only what the walk does not see is read from the file system, once the run is over: folders
+// outside the tree (and those the walk leaves alone), and files that make references but are
+// not rewritten by the run (their extension is not listed).
+#pragma once
+
+#include "engine/project_files.h"
+#include "engine/project_references.h"
+#include "os/os.h"
+#include "strings/cstring.h"
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+// A file larger than this is not kept for the check: it is named as not read.
+inline constexpr size_t kMaxCheckedFileSize = 64 * 1024 * 1024;
+
+// What the check of a run found.
+struct RunReferenceReport
+{
+    ReferenceCheck before;
+    ReferenceCheck after;
+    // Unresolved after the run, resolved before it: what the run broke.
+    std::vector<UnresolvedReference> broken;
+    // Unresolved before the run and still after it: not the run's doing.
+    long long alreadyBroken = 0;
+};
+
+class RunReferences
+{
+public:
+    explicit RunReferences(bool dryRun) : m_dryRun(dryRun) {}
+    RunReferences(const RunReferences&) = delete;
+    RunReferences& operator=(const RunReferences&) = delete;
+
+    // The complete listing of a folder the walk entered, before the run changed anything in it.
+    void Listed(const CString& folder, const std::vector<os::FolderEntry>& entries);
+    // The whole content of a file that makes references, as it was before the run.
+    void Before(const CString& path, ReferenceFileType type, std::string_view bytes);
+    // A file that makes references but could not be read.
+    void Unreadable(const CString& path);
+    // The new content of a rewritten file. In a real run it holds once the file has taken its
+    // new content; RewriteFailed takes it back when it did not.
+    void After(const CString& path, std::string_view bytes);
+    void RewriteFailed(const CString& path);
+    // A name given (or, in a dry run, that would be given). Paths as the walk names them: the
+    // parent folder by its name before the run.
+    void Renamed(const CString& oldPath, const CString& newPath);
+
+    // After the walk: checks the tree as it was and as it is (or would be), reading through
+    // `system` only what the walk did not see.
+    RunReferenceReport Finish(ProjectFiles& system);
+
+    // A path of the tree before the run as it is after it, and back.
+    CString After(const CString& beforePath) const;
+    CString BeforeOf(const CString& afterPath) const;
+
+private:
+    class StateListings;
+
+    // Files that make references in the folders the walk saw but did not read (not listed
+    // extensions), and those below the folders it left alone.
+    void ScanUnseen(ProjectFiles& system);
+
+    const bool m_dryRun;
+    std::map<CString, std::vector<os::FolderEntry>> m_listings; // before the run
+    std::map<CString, ScannedFile> m_before;                    // by path before the run
+    std::map<CString, ScannedFile> m_after;                     // rewritten files, by old path
+    std::vector<CString> m_unreadable;
+    // old path -> new path (old parent, new name), and back
+    std::unordered_map<std::u16string, CString> m_renames;
+    std::unordered_map<std::u16string, CString> m_inverse;
+};
