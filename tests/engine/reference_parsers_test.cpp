@@ -1,6 +1,8 @@
 // What each kind of project file names, read from its text alone.
 #include "engine/reference_parsers.h"
 
+#include "engine/text_decoding.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -227,6 +229,34 @@ TEST(ReferenceParsers, SourceIncludes)
              "#include \"\xD0\x9F\xD1\x80\xD0\xBE\xD0\xB5\xD0\xBA\xD1\x82.h\"",
              {"1:\xD0\x9F\xD1\x80\xD0\xBE\xD0\xB5\xD0\xBA\xD1\x82.h (include)"}},
         });
+}
+
+// The quick way from bytes finds exactly what the text finds, whatever the file holds.
+TEST(ReferenceParsers, SourceIncludesFromBytesAgreeWithTheText)
+{
+    const std::string utf16 =
+        std::string("\xFF\xFE#\0i\0n\0c\0l\0u\0d\0e\0 \0\"\0a\0.\0h\0\"\0\n\0", 30);
+    const std::vector<std::string> files = {
+        "",
+        "#include \"a.h\"",
+        "\xEF\xBB\xBF#include \"a.h\"\r\n\t # include \"b.h\"\r\n",
+        "int x; #include \"not.h\"\n  #include \"yes.h\"\n",
+        "const char* s = \"#include \\\"in-string.h\\\"\";\n#include \"after.h\"\n",
+        "#include // \"commented.h\"\n#include \"x.h\" // \"y.h\"\n",
+        "#define A '#'\n#include \"after-char.h\"\n#\n#include\n",
+        "/* #include \"hidden.h\"\n*/ #include \"visible.h\"\n#include \"z.h\"\n",
+        "#include \"caf\xE9.h\"\n",                       // Latin-1
+        "#include \"caf\xC3\xA9.h\"\n#include \"b.h\"\n", // UTF-8 without a signature
+        "line\rstill line one\r\n#include \"two.h\"\r\n\r\n#include \"four.h\"",
+        utf16,
+    };
+    for (const std::string& bytes : files)
+    {
+        SCOPED_TRACE(bytes);
+        EXPECT_EQ(Listed(SourceIncludesInBytes(bytes)), Listed(SourceIncludes(DecodeText(bytes))));
+    }
+    EXPECT_EQ(Listed(SourceIncludesInBytes(files[3])),
+              std::vector<std::string>{"2:yes.h (include)"});
 }
 
 TEST(ReferenceParsers, AdditionalIncludeFolders)

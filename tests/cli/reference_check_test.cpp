@@ -1,0 +1,255 @@
+// The check of a project's file references, as real processes on real folders: quorvel --check,
+// and the line that ends a run and a dry run.
+#include "strings/cstring.h"
+#include "tests/cli/process.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+using namespace testing_support;
+using cli_testing::ProcessResult;
+using cli_testing::RunQuorvel;
+
+namespace
+{
+
+#if defined(_WIN32)
+constexpr char kSeparator = '\\';
+#else
+constexpr char kSeparator = '/';
+#endif
+
+std::string Utf8(const fs::path& path)
+{
+    return ToCString(path).ToUtf8();
+}
+
+std::string Plain(std::string text)
+{
+    std::erase(text, '\r');
+    return text;
+}
+
+bool Contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+std::map<std::string, std::string> Snapshot(const fs::path& root)
+{
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+    {
+        entries[Utf8(entry.path())] =
+            entry.is_directory() ? "<folder>" : ReadFileBytes(entry.path());
+    }
+    return entries;
+}
+
+// The number in "All N references resolve." and "Check: all N references resolve.", or -1.
+int AllResolve(const std::string& out)
+{
+    std::smatch match;
+    const std::string text = Plain(out);
+    if (std::regex_search(text, match, std::regex("[Aa]ll ([0-9]+) references resolve\\.\n$")))
+    {
+        return std::stoi(match[1]);
+    }
+    return -1;
+}
+
+fs::path Sample(const std::u16string& name)
+{
+    return fs::path(QUORVEL_SAMPLES) / ToPath(CString(name));
+}
+
+// Inserts a line after the first line that holds `after`, with the file's CR LF.
+void InsertLine(const fs::path& file, const std::string& after, const std::string& line)
+{
+    std::string bytes = ReadFileBytes(file);
+    const size_t at = bytes.find('\n', bytes.find(after));
+    ASSERT_NE(at, std::string::npos) << after;
+    bytes.insert(at + 1, line + "\r\n");
+    WriteFileBytes(file, bytes);
+}
+
+TEST(ReferenceCheck, SampleProjectsBeforeAndAfterRenames)
+{
+    const struct
+    {
+        std::u16string sample;
+        std::u16string newText;
+    } cases[] = {
+        {u"Alpha", u"Beta"},
+        {u"Alpha", u"Alpha2"}, // the new text holds the old one
+        {u"\u041f\u0440\u043e\u0435\u043a\u0442",
+         u"\u0420\u0435\u0434\u0430\u043a\u0442\u043e\u0440"},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string newText = CString(c.newText).ToUtf8();
+        SCOPED_TRACE(newText);
+        TempFolder root;
+        fs::copy(Sample(c.sample), root / ToPath(CString(c.sample)), fs::copy_options::recursive);
+        const fs::path before = root / ToPath(CString(c.sample));
+        const fs::path after = root / ToPath(CString(c.newText));
+
+        const auto tree = Snapshot(root.Path());
+        const ProcessResult checked = RunQuorvel({"--check", Utf8(before)});
+        EXPECT_EQ(checked.status, 0) << checked.out << checked.err;
+        EXPECT_EQ(checked.err, "");
+        const int references = AllResolve(checked.out);
+        EXPECT_GT(references, 20) << checked.out;
+        EXPECT_EQ(Snapshot(root.Path()), tree) << "the check changed something";
+
+        // The dry run and the run say the same of the tree they leave; --check agrees after.
+        const ProcessResult dry = RunQuorvel({"--dry-run", Utf8(before), newText});
+        EXPECT_EQ(dry.status, 0) << dry.err;
+        EXPECT_TRUE(Contains(Plain(dry.out), "Check: all " + std::to_string(references) +
+                                                 " references would resolve.\n"))
+            << dry.out;
+        const ProcessResult run = RunQuorvel({"--yes", Utf8(before), newText});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(AllResolve(run.out), references) << run.out;
+        const ProcessResult again = RunQuorvel({"--check", Utf8(after)});
+        EXPECT_EQ(again.status, 0) << again.out;
+        EXPECT_EQ(AllResolve(again.out), references) << again.out;
+    }
+}
+
+TEST(ReferenceCheck, ListsWhatDoesNotResolveAndChangesNothing)
+{
+    TempFolder root;
+    const fs::path project = root / "Alpha";
+    WriteFileBytes(
+        project / "Alpha.vcxproj",
+        "\xEF\xBB\xBF<Project>\r\n  <ItemGroup>\r\n    <ClInclude Include=\"Alpha.h\" />\r\n"
+        "    <ClInclude Include=\"Missing.h\" />\r\n    <None Include=\"$(Out)x.txt\" />\r\n"
+        "  </ItemGroup>\r\n</Project>\r\n");
+    WriteFileBytes(project / "Alpha.h", "#include \"alpha.H\"\r\n#include \"Gone\\Old.h\"\r\n");
+    const auto tree = Snapshot(root.Path());
+
+    const ProcessResult result = RunQuorvel({"--check", Utf8(project)});
+    EXPECT_EQ(result.status, 1);
+    const std::string in = Utf8(project) + kSeparator;
+    EXPECT_EQ(Plain(result.out), in + "Alpha.h: Gone\\Old.h (include)\n" + in +
+                                     "Alpha.vcxproj: Missing.h (project item)\n"
+                                     "2 references of 4 do not resolve.\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(Snapshot(root.Path()), tree);
+
+    // What --check takes: one folder that exists.
+    const struct
+    {
+        std::vector<std::string> args;
+        const char* error;
+    } misuses[] = {
+        {{"--check"}, "--check needs FOLDER"},
+        {{"--check", Utf8(project), "Beta"}, "--check takes FOLDER alone"},
+        {{"--check", Utf8(root / "Nowhere")}, "Can't open the folder"},
+    };
+    for (const auto& misuse : misuses)
+    {
+        const ProcessResult refused = RunQuorvel(misuse.args);
+        EXPECT_EQ(refused.status, 2) << misuse.error;
+        EXPECT_TRUE(Contains(refused.err, misuse.error)) << refused.err;
+        EXPECT_EQ(refused.out, "");
+    }
+}
+
+// The sample project with three references more: a project item outside the tree whose name
+// holds the old text (the run rewrites the item, not the file), a header of a type the run does
+// not rewrite that names a header the run renames, and an item that named no file before.
+class BrokenByTheRun : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        fs::copy(Sample(u"Alpha"), root / "Alpha", fs::copy_options::recursive);
+        WriteFileBytes(root / "AlphaShared.txt", "shared\r\n");
+        const fs::path vcxproj = root / "Alpha" / "Alpha" / "Alpha.vcxproj";
+        InsertLine(vcxproj, "<ClInclude Include=\"targetver.h\" />",
+                   "    <None Include=\"..\\..\\AlphaShared.txt\" />\r\n"
+                   "    <None Include=\"Missing.txt\" />");
+        WriteFileBytes(root / "Alpha" / "Alpha" / "Extra.hh", "#include \"Alpha.h\"\r\n");
+        folder = Utf8(root / "Alpha");
+    }
+
+    // The references broken by the run, as named after it.
+    std::string BrokenLines() const
+    {
+        const std::string in = Utf8(root / "Beta" / "Beta") + kSeparator;
+        return "  " + in + "Beta.vcxproj: ..\\..\\BetaShared.txt (project item)\n  " + in +
+               "Extra.hh: Alpha.h (include)\n";
+    }
+
+    TempFolder root;
+    std::string folder;
+};
+
+TEST_F(BrokenByTheRun, TheRunNamesWhatItBrokeAndNotWhatWasBrokenBefore)
+{
+    const ProcessResult before = RunQuorvel({"--check", folder});
+    EXPECT_EQ(before.status, 1);
+    EXPECT_TRUE(Contains(Plain(before.out), "Alpha.vcxproj: Missing.txt (project item)\n"
+                                            "1 reference of 37 does not resolve.\n"))
+        << before.out;
+
+    const auto tree = Snapshot(root.Path());
+    const ProcessResult dry = RunQuorvel({"--dry-run", folder, "Beta"});
+    EXPECT_EQ(Snapshot(root.Path()), tree) << "the dry run changed something";
+    const ProcessResult run = RunQuorvel({"--yes", folder, "Beta"});
+
+    const std::string real = BrokenLines() +
+                             "quorvel: the run broke 2 references of 37 (listed above); 1 of the "
+                             "37 references did not resolve before the run and still does not "
+                             "(quorvel --check " +
+                             Utf8(root / "Beta") + " lists them)\n";
+    EXPECT_EQ(run.status, 1) << "a run that broke references is no success";
+    EXPECT_EQ(Plain(run.err), real);
+    EXPECT_TRUE(Contains(run.out, "Project Name Changed:")) << run.out;
+    // The dry run says the same of the run it shows, from the names it would give.
+    EXPECT_EQ(dry.status, 1);
+    EXPECT_EQ(Plain(dry.err), BrokenLines() +
+                                  "quorvel: the run would break 2 references of 37 (listed "
+                                  "above); 1 of the 37 references did not resolve before the run "
+                                  "and would still not (quorvel --check " +
+                                  folder + " lists them)\n");
+
+    // Afterwards --check lists all three.
+    const ProcessResult after = RunQuorvel({"--check", Utf8(root / "Beta")});
+    EXPECT_EQ(after.status, 1);
+    EXPECT_TRUE(Contains(Plain(after.out), "3 references of 37 do not resolve.\n")) << after.out;
+}
+
+TEST_F(BrokenByTheRun, NoCheckLeavesItOut)
+{
+    const ProcessResult run = RunQuorvel({"--yes", "--no-check", folder, "Beta"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_FALSE(Contains(run.out, "Check")) << run.out;
+    EXPECT_TRUE(fs::exists(root / "Beta" / "Beta" / "Beta.vcxproj"));
+}
+
+// Only what was broken before: the run is not blamed, and it succeeds.
+TEST(ReferenceCheck, BrokenBeforeIsNotTheRuns)
+{
+    TempFolder root;
+    WriteFileBytes(root / "Alpha" / "Alpha.cpp", "#include \"Alpha.h\"\n#include \"Lost.h\"\n");
+    WriteFileBytes(root / "Alpha" / "Alpha.h", "// Alpha\n");
+    const ProcessResult run = RunQuorvel({"--yes", Utf8(root / "Alpha"), "Beta"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(Contains(Plain(run.out), "Check: the run broke no reference; 1 of the 2 references "
+                                         "did not resolve before the run and still does not "
+                                         "(quorvel --check " +
+                                             Utf8(root / "Beta") + " lists them).\n"))
+        << run.out;
+}
+
+} // namespace
