@@ -93,6 +93,12 @@ TOOLS = {
                     "quorvel --dry-run: the same reading (every listed file checked, the files "
                     "holding the old text read again and replaced in memory), nothing written: "
                     "quorvel's reading side, to set beside rg"),
+    "quorvel-nocheck": (lambda q: [q, "--yes", "--no-check", "--old", OLD, ROOT_NAME, NEW], "all",
+                        "quorvel --no-check: the whole job without the check of the project's "
+                        "file references before and after the run"),
+    "quorvel-dry-nocheck": (lambda q: [q, "--yes", "--dry-run", "--no-check", "--old", OLD,
+                                       ROOT_NAME, NEW], "unchanged",
+                            "quorvel --dry-run --no-check: the dry run without the check"),
     "rg": (lambda q: ["rg", "-j1", "-l", "-i", "--no-ignore"] + RG_GLOBS + [OLD, ROOT_NAME],
            "none", "rg -j1 -l -i over the listed files: lists the files holding the old text, "
                    "reads each listed file once and stops at its first match; writes nothing"),
@@ -283,6 +289,20 @@ def main():
                 value = w / t if peer == "rg" else t / w
                 cells.append((shown % value) + (" (met)" if met(w, t) else " (not met)"))
             lines.append("| %s | %s |" % (label, " | ".join(cells)))
+        lines.append("")
+    # The check of the references costs at most 0.3 times the run it checks.
+    pairs = [(w, wo) for w, wo in (("quorvel", "quorvel-nocheck"),
+                                   ("quorvel-dry", "quorvel-dry-nocheck"))
+             if w in times and wo in times]
+    if pairs:
+        lines.append("| target | " + " | ".join(w for w, _ in pairs) + " |")
+        lines.append("|---|" + "---|" * len(pairs))
+        cells = []
+        for w, wo in pairs:
+            value = median(times[w]) / median(times[wo])
+            cells.append("%.2f x %s%s" % (value, wo, " (met)" if value <= 1.3 else " (not met)"))
+        lines.append("| with the reference check at most 1.3 times without | %s |"
+                     % " | ".join(cells))
         lines.append("")
     lines.append("quorvel's peak memory (max RSS): %.1f MiB." % (quorvel_rss / 1024))
     lines.append("")
