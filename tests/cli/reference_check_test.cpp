@@ -2,6 +2,7 @@
 // and the line that ends a run and a dry run.
 #include "strings/cstring.h"
 #include "tests/cli/process.h"
+#include "tests/support/read_only_folder.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -250,6 +251,40 @@ TEST(ReferenceCheck, BrokenBeforeIsNotTheRuns)
                                          "(quorvel --check " +
                                              Utf8(root / "Beta") + " lists them).\n"))
         << run.out;
+}
+
+// A file larger than the block the run reads first, rewritten, and a folder the walk leaves alone
+// (one the user cannot write): their references are checked all the same.
+TEST(ReferenceCheck, LargeFilesAndFoldersTheWalkLeavesAlone)
+{
+    TempFolder root;
+    const fs::path project = root / "Alpha";
+    std::string big;
+    while (big.size() < 300 * 1024)
+    {
+        big += "// a line of a large generated source file, long enough to fill the block\r\n";
+    }
+    WriteFileBytes(project / "Big.cpp", big + "#include \"Alpha.h\"\r\n");
+    WriteFileBytes(project / "Alpha.h", "#pragma once\r\n");
+    WriteFileBytes(project / "Shared" / "Inc.h", "#include \"../Alpha.h\"\r\n");
+    const ReadOnlyFolder readOnly(project / "Shared");
+    if (!readOnly.Ready())
+    {
+        GTEST_SKIP() << "no folder can be made read-only here";
+    }
+    const ProcessResult dry = RunQuorvel({"--dry-run", Utf8(project), "Beta"});
+    const ProcessResult run = RunQuorvel({"--yes", Utf8(project), "Beta"});
+    EXPECT_EQ(run.status, 1);
+    // The large file's include follows the header's new name; the one the walk left alone names
+    // the old one.
+    const std::string broken = "  " + Utf8(root / "Beta" / "Shared" / "Inc.h") +
+                               ": ../Alpha.h (include)\nquorvel: the run broke 1 reference of 2 "
+                               "(listed above)\n";
+    EXPECT_TRUE(Plain(run.err).ends_with(broken)) << run.err;
+    EXPECT_TRUE(Plain(dry.err).ends_with(
+        std::regex_replace(broken, std::regex("the run broke"), "the run would break")))
+        << dry.err;
+    EXPECT_TRUE(Contains(ReadFileBytes(root / "Beta" / "Big.cpp"), "#include \"Beta.h\""));
 }
 
 } // namespace
