@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace
 {
@@ -398,8 +399,9 @@ public:
     {
     }
 
-    void Run(const std::vector<ScannedFile>& files)
+    void Run(const std::vector<ScannedFile>& files, const std::unordered_set<std::u16string>* only)
     {
+        m_only = only;
         // Projects first: the sources need to know which projects list them.
         for (const ScannedFile& file : files)
         {
@@ -412,8 +414,9 @@ public:
         }
         for (const ScannedFile& file : files)
         {
-            if (file.type == ReferenceFileType::ResourceScript ||
-                file.type == ReferenceFileType::Source)
+            if ((file.type == ReferenceFileType::ResourceScript ||
+                 file.type == ReferenceFileType::Source) &&
+                Wanted(file))
             {
                 CheckCode(file);
             }
@@ -431,10 +434,21 @@ private:
         m_result.unresolved.push_back({file.path, reference});
     }
 
+    bool Wanted(const ScannedFile& file) const
+    {
+        return m_only == nullptr || m_only->count(std::u16string(file.path.View())) != 0;
+    }
+
     void CheckProjectFile(const ScannedFile& file)
     {
         const CString folder = FolderOf(file.path);
         const bool project = IsProject(file.path);
+        // A project not asked about still tells which files it lists and where it looks.
+        const bool wanted = Wanted(file);
+        if (!wanted && !project)
+        {
+            return;
+        }
         Project* listing = nullptr;
         if (project)
         {
@@ -462,6 +476,10 @@ private:
                             reference.kind == ReferenceKind::RelativePath))
             {
                 m_listedBy.emplace(std::u16string(target.key.View()), m_projects.size() - 1);
+            }
+            if (!wanted)
+            {
+                continue;
             }
             ++m_result.references;
             if (!m_resolver.Resolves(target))
@@ -585,6 +603,7 @@ private:
     Resolver m_resolver;
     ReferenceCheck& m_result;
     std::unordered_map<std::u16string, bool> m_resolved; // folder, NUL, reference -> resolves
+    const std::unordered_set<std::u16string>* m_only = nullptr;
     std::vector<Project> m_projects;
     // folded item path -> index in m_projects
     std::unordered_multimap<std::u16string, size_t> m_listedBy;
@@ -619,10 +638,11 @@ std::vector<ScannedFile> ScanReferences(const CString& folder, ProjectFiles& fil
     return scanned;
 }
 
-ReferenceCheck ResolveReferences(const std::vector<ScannedFile>& files, ProjectFiles& listings)
+ReferenceCheck ResolveReferences(const std::vector<ScannedFile>& files, ProjectFiles& listings,
+                                 const std::unordered_set<std::u16string>* only)
 {
     ReferenceCheck result;
-    Check(listings, result).Run(files);
+    Check(listings, result).Run(files, only);
     return result;
 }
 

@@ -25,7 +25,9 @@
 #include "engine/reference_parsers.h"
 #include "strings/cstring.h"
 
+#include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 struct UnresolvedReference
@@ -60,7 +62,10 @@ std::vector<ScannedFile> ScanReferences(const CString& folder, ProjectFiles& fil
 // Resolves the references of scanned files against the folders `listings` lists; only its
 // ListFolder is used. Split from the scan so that a run can hand over the files it read and the
 // listings of the tree as it stands before or after it.
-ReferenceCheck ResolveReferences(const std::vector<ScannedFile>& files, ProjectFiles& listings);
+// `only`, when given, names the files (by path) whose references are wanted: the others are still
+// read for what their projects list, but not resolved, nor counted.
+ReferenceCheck ResolveReferences(const std::vector<ScannedFile>& files, ProjectFiles& listings,
+                                 const std::unordered_set<std::u16string>* only = nullptr);
 
 // Checks every reference below `folder`, a full path as the system spells it.
 ReferenceCheck CheckReferences(const CString& folder, ProjectFiles& files);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <tuple>
+#include <unordered_set>
 
 namespace
 {
@@ -264,12 +265,19 @@ RunReferenceReport RunReferences::Finish(ProjectFiles& system)
 
     RunReferenceReport report;
     {
-        StateListings listings(*this, system, false);
-        report.before = ResolveReferences(before, listings);
-    }
-    {
         StateListings listings(*this, system, true);
         report.after = ResolveReferences(after, listings);
+    }
+    // Only a file that names what does not resolve after the run needs to be asked whether it did
+    // before.
+    std::unordered_set<std::u16string> unresolvedAfter;
+    for (const UnresolvedReference& unresolved : report.after.unresolved)
+    {
+        unresolvedAfter.insert(std::u16string(BeforeOf(unresolved.file).View()));
+    }
+    {
+        StateListings listings(*this, system, false);
+        report.before = ResolveReferences(before, listings, &unresolvedAfter);
     }
     std::sort(m_unreadable.begin(), m_unreadable.end());
     for (const CString& path : m_unreadable)

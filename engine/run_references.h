@@ -28,6 +28,7 @@ inline constexpr size_t kMaxCheckedFileSize = 64 * 1024 * 1024;
 // What the check of a run found.
 struct RunReferenceReport
 {
+    // Before the run only the files that name what does not resolve after it are resolved.
     ReferenceCheck before;
     ReferenceCheck after;
     // Unresolved after the run, resolved before it: what the run broke.
