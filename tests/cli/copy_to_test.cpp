@@ -161,8 +161,10 @@ TEST(CopyTo, TheCopyIsTheTreeTheRunInPlaceMakesAndTheProjectStaysAsItWas)
             EXPECT_TRUE(touched.empty()) << touched;
             EXPECT_EQ(Names(box / "copies"), std::set<std::string>{sample.newText});
 
+            // The copy is not checked (yet), so the run in place it is set against is not either:
+            // with --no-names a run in place breaks references on purpose.
             const ProcessResult inPlace =
-                RunQuorvel(With(With({"--yes"}, options),
+                RunQuorvel(With(With({"--yes", "--no-check"}, options),
                                 {Utf8(box / "inplace" / U8(sample.name)), sample.newText}));
             ASSERT_EQ(inPlace.status, 0) << inPlace.err;
             const std::string differences =
@@ -282,7 +284,7 @@ TEST(CopyTo, DryRunListsWhatTheCopyWouldBeAndMakesNothing)
     // The rest is the dry run in place over the same project without what the copy leaves out,
     // under the copy's paths, without the project folder's own new name.
     const fs::path plain = box / "plain" / "Alpha";
-    const ProcessResult inPlace = RunQuorvel({"--dry-run", Utf8(plain), "Beta"});
+    const ProcessResult inPlace = RunQuorvel({"--dry-run", "--no-check", Utf8(plain), "Beta"});
     ASSERT_EQ(inPlace.status, 0) << inPlace.err;
     std::string expected = inPlace.out;
     const std::string top =
