@@ -204,7 +204,8 @@ const CliExitStatus kExitStatuses[] = {
     {kExitSomeFailed, "done, but some files could not be read or written, some names could not "
                       "change, some folders could not be entered or the run broke file references "
                       "(the check after the run names them); with --copy-to: the copy was not "
-                      "made; with --undo: some changes could not be taken back, and are listed; "
+                      "made, or it broke file references; with --undo: some changes could not be "
+                      "taken back, and are listed; "
                       "with --check: some reference does not resolve"},
     {kExitRefused, "bad usage or refused input; nothing changed"},
     {kExitNotConfirmed, "not confirmed; nothing changed"},

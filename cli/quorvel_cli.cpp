@@ -286,12 +286,34 @@ int RunQuorvel(const std::vector<CString>& args)
         CopyRequest request;
         request.destination = WithSystemSeparators(arguments.copyTo);
         request.copyAll = arguments.copyAll;
+        // The copy is checked against the project: references it broke are the run's.
+        std::optional<RunReferences> references;
+        if (!arguments.noCheck)
+        {
+            references.emplace(arguments.dryRun);
+            request.references = &*references;
+        }
         const CopyResult copy = RunCopyCommand(host, settings, request);
         if (copy.command.outcome == CommandOutcome::Ran)
         {
             reporter.EndOfRun();
         }
-        return CopyExitStatus(copy, host, arguments, fields.folderPath);
+        const int status = CopyExitStatus(copy, host, arguments, fields.folderPath);
+        const bool stopped =
+            copy.copy.stopped || copy.command.stats.stopped || copy.command.guids.stopped;
+        const bool checked =
+            arguments.dryRun ? copy.command.outcome == CommandOutcome::Ran && !stopped : copy.made;
+        if (references && checked)
+        {
+            SystemProjectFiles files;
+            const bool broke =
+                ReportRunReferences(references->Finish(files), arguments.dryRun, copy.copyPath);
+            if (broke && status == kExitDone)
+            {
+                return kExitSomeFailed;
+            }
+        }
+        return status;
     }
     RunJournal journal;
     const bool journaled = !arguments.dryRun && !arguments.noJournal;

@@ -4,6 +4,7 @@
 #include "engine/entry_names.h"
 #include "engine/guid_renewal.h"
 #include "engine/paths.h"
+#include "engine/run_references.h"
 #include "engine/working_folder.h"
 #include "os/os.h"
 
@@ -337,6 +338,11 @@ void CopyRun::DryRun()
     CopyExclusions reported(m_observer, true);
     CopyExclusions quiet(m_observer, false);
     RenameEngine engine(RenameSettings(true), moved);
+    if (m_request.references != nullptr)
+    {
+        m_request.references->MoveRoots(m_folder, m_folder, m_destination);
+        engine.RecordReferences(m_request.references);
+    }
     if (!m_request.copyAll)
     {
         engine.SetEntryFilter(&reported);
@@ -401,6 +407,11 @@ void CopyRun::MakeCopy()
 
     MovedPaths moved(m_observer, m_unfinished, m_destination);
     RenameEngine engine(RenameSettings(false), moved);
+    if (m_request.references != nullptr)
+    {
+        m_request.references->MoveRoots(m_unfinished, m_folder, m_destination);
+        engine.RecordReferences(m_request.references);
+    }
     {
         const WorkingFolderScope scope;
         engine.WalkFolder(m_unfinished, m_fields.oldText, m_fields.newText);

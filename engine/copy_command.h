@@ -42,10 +42,15 @@ inline constexpr const char16_t* kCopyCannotMakeMessage = u"Can't make the copy'
 // A step after the copy and the rename that failed: the copy is not made.
 inline constexpr const char16_t* kCopyCannotFinishMessage = u"Can't finish the copy\n";
 
+class RunReferences;
+
 struct CopyRequest
 {
     CString destination;  // DEST: a full path, or one relative to the working folder
     bool copyAll = false; // copy what is otherwise left out too
+    // The reference check of the copy against the project (none by default): handed what the
+    // rename walk over the copy reads and does; Finish it once the copy is made.
+    RunReferences* references = nullptr;
 };
 
 struct CopyResult

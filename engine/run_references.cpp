@@ -34,6 +34,23 @@ void ForEachComponent(const CString& path, Component component, Between separato
     }
 }
 
+// `path` with its leading `from` (whole names only) replaced by `to`; as it is when it does not
+// lie at or below `from`.
+CString Rebased(const CString& path, const CString& from, const CString& to)
+{
+    if (from.IsEmpty() || from == to)
+    {
+        return path;
+    }
+    const int length = from.GetLength();
+    if (path.GetLength() < length || path.Left(length) != from ||
+        (path.GetLength() > length && !IsSeparator(path[length])))
+    {
+        return path;
+    }
+    return to + path.Mid(length);
+}
+
 bool IsHiddenOrLink(const os::FolderEntry& entry)
 {
     return entry.name.IsEmpty() || entry.name[0] == u'.' || entry.kind == os::EntryKind::Link;
@@ -108,19 +125,32 @@ private:
     const bool m_after;
 };
 
+void RunReferences::MoveRoots(const CString& walked, const CString& before, const CString& after)
+{
+    m_walkedRoot = walked;
+    m_beforeRoot = before;
+    m_afterRoot = after;
+}
+
+CString RunReferences::Walked(const CString& path) const
+{
+    return Rebased(path, m_walkedRoot, m_beforeRoot);
+}
+
 void RunReferences::Listed(const CString& folder, const std::vector<os::FolderEntry>& entries)
 {
-    m_listings[folder] = entries;
+    m_listings[Walked(folder)] = entries;
 }
 
 void RunReferences::Before(const CString& path, ReferenceFileType type, std::string_view bytes)
 {
-    m_before[path] = ScanFile(path, type, bytes);
+    const CString before = Walked(path);
+    m_before[before] = ScanFile(before, type, bytes);
 }
 
 void RunReferences::Unreadable(const CString& path)
 {
-    m_unreadable.push_back(path);
+    m_unreadable.push_back(Walked(path));
 }
 
 void RunReferences::After(const CString& path, std::string_view bytes)
@@ -128,26 +158,29 @@ void RunReferences::After(const CString& path, std::string_view bytes)
     const ReferenceFileType type = ReferenceFileTypeOf(LastComponent(path));
     if (type != ReferenceFileType::None)
     {
-        m_after[path] = ScanFile(path, type, bytes);
+        const CString before = Walked(path);
+        m_after[before] = ScanFile(before, type, bytes);
     }
 }
 
 void RunReferences::RewriteFailed(const CString& path)
 {
-    m_after.erase(path);
+    m_after.erase(Walked(path));
 }
 
 void RunReferences::Renamed(const CString& oldPath, const CString& newPath)
 {
-    m_renames[std::u16string(oldPath.View())] = newPath;
-    m_inverse[std::u16string(newPath.View())] = oldPath;
+    const CString oldBefore = Walked(oldPath);
+    const CString newBefore = Walked(newPath);
+    m_renames[std::u16string(oldBefore.View())] = newBefore;
+    m_inverse[std::u16string(newBefore.View())] = oldBefore;
 }
 
 CString RunReferences::After(const CString& beforePath) const
 {
     if (m_renames.empty())
     {
-        return beforePath;
+        return Rebased(beforePath, m_beforeRoot, m_afterRoot);
     }
     std::u16string before;
     CString after;
@@ -162,18 +195,19 @@ CString RunReferences::After(const CString& beforePath) const
             before += separator;
             after += separator;
         });
-    return after;
+    return Rebased(after, m_beforeRoot, m_afterRoot);
 }
 
 CString RunReferences::BeforeOf(const CString& afterPath) const
 {
+    const CString rebased = Rebased(afterPath, m_afterRoot, m_beforeRoot);
     if (m_inverse.empty())
     {
-        return afterPath;
+        return rebased;
     }
     std::u16string before;
     ForEachComponent(
-        afterPath,
+        rebased,
         [&](const CString& name) {
             before += name.View();
             const auto old = m_inverse.find(before);

@@ -62,6 +62,11 @@ public:
     // `system` only what the walk did not see.
     RunReferenceReport Finish(ProjectFiles& system);
 
+    // For a copy: the walk goes over `walked` (the copy being made, or in a dry run the project
+    // itself), the tree before the run is the project at `before`, and the tree after it is the
+    // copy at `after`, where it stands once made. Called before the walk.
+    void MoveRoots(const CString& walked, const CString& before, const CString& after);
+
     // A path of the tree before the run as it is after it, and back.
     CString After(const CString& beforePath) const;
     CString BeforeOf(const CString& afterPath) const;
@@ -72,6 +77,8 @@ private:
     // Files that make references in the folders the walk saw but did not read (not listed
     // extensions), and those below the folders it left alone.
     void ScanUnseen(ProjectFiles& system);
+    // A path the walk names, as a path of the tree before the run.
+    CString Walked(const CString& path) const;
 
     const bool m_dryRun;
     std::map<CString, std::vector<os::FolderEntry>> m_listings; // before the run
@@ -81,4 +88,8 @@ private:
     // old path -> new path (old parent, new name), and back
     std::unordered_map<std::u16string, CString> m_renames;
     std::unordered_map<std::u16string, CString> m_inverse;
+    // Empty unless the run makes a copy (MoveRoots).
+    CString m_walkedRoot;
+    CString m_beforeRoot;
+    CString m_afterRoot;
 };

@@ -149,29 +149,101 @@ TEST(CopyTo, TheCopyIsTheTreeTheRunInPlaceMakesAndTheProjectStaysAsItWas)
             const ProcessResult copy =
                 RunQuorvel(With(With({"--yes"}, options),
                                 {"--copy-to", Utf8(destination), Utf8(folder), sample.newText}));
-            ASSERT_EQ(copy.status, 0) << copy.err;
-            EXPECT_EQ(copy.err, "");
+            // Not a byte, not a time of the project changed.
+            const std::string touched = Differences(before, Snapshot(box / "src"), true);
+            EXPECT_TRUE(touched.empty()) << touched;
+
+            // The run in place over the same project, with its check: the copy is checked
+            // against the project as the run in place is against the tree before it (with
+            // --no-names both break references on purpose, and say the same of them).
+            const ProcessResult inPlace =
+                RunQuorvel(With(With({"--yes"}, options),
+                                {Utf8(box / "inplace" / U8(sample.name)), sample.newText}));
+            const fs::path renamed = OnlyEntry(box / "inplace");
+            std::string expectedErr = inPlace.err;
+            for (size_t at = expectedErr.find(Utf8(renamed)); at != std::string::npos;
+                 at = expectedErr.find(Utf8(renamed), at))
+            {
+                expectedErr.replace(at, Utf8(renamed).size(), Utf8(destination));
+            }
+            EXPECT_EQ(copy.status, inPlace.status) << copy.err;
+            EXPECT_EQ(copy.err, expectedErr);
+            const std::string checkLine =
+                inPlace.out.substr(inPlace.out.rfind('\n', inPlace.out.size() - 2) + 1);
             EXPECT_EQ(copy.out, "Project Copied:\n" + Utf8(folder) + "\nto " + Utf8(destination) +
                                     "\nNew Name = " + sample.newText + "\nOld Name = " +
                                     (options.size() == 2 && options[0] == "--old" ? options[1]
                                                                                   : sample.name) +
-                                    "\n");
-            // Not a byte, not a time of the project changed.
-            const std::string touched = Differences(before, Snapshot(box / "src"), true);
-            EXPECT_TRUE(touched.empty()) << touched;
+                                    "\n" + (inPlace.status == 0 ? checkLine : ""));
+            if (copy.status != 0)
+            {
+                EXPECT_TRUE(Contains(copy.err, "quorvel: the run broke ")) << copy.err;
+            }
             EXPECT_EQ(Names(box / "copies"), std::set<std::string>{sample.newText});
-
-            // The copy is not checked (yet), so the run in place it is set against is not either:
-            // with --no-names a run in place breaks references on purpose.
-            const ProcessResult inPlace =
-                RunQuorvel(With(With({"--yes", "--no-check"}, options),
-                                {Utf8(box / "inplace" / U8(sample.name)), sample.newText}));
-            ASSERT_EQ(inPlace.status, 0) << inPlace.err;
             const std::string differences =
-                Differences(Snapshot(OnlyEntry(box / "inplace")), Snapshot(destination), false);
+                Differences(Snapshot(renamed), Snapshot(destination), false);
             EXPECT_TRUE(differences.empty()) << differences;
         }
     }
+}
+
+// The copy is checked against the project: a reference that resolves from the project but not
+// from where the copy stands is the copy's doing; one that named no file in the project is not.
+TEST(CopyTo, TheCopyIsCheckedAgainstTheProject)
+{
+    Sandbox box;
+    const fs::path folder = box / "src" / "Alpha";
+    WriteFileBytes(box / "src" / "Shared.txt", "shared\r\n");
+    WriteFileBytes(
+        folder / "Alpha.vcxproj",
+        "\xEF\xBB\xBF<Project>\r\n  <ItemGroup>\r\n    <ClInclude Include=\"Alpha.h\" />\r\n"
+        "    <None Include=\"..\\Shared.txt\" />\r\n"
+        "    <None Include=\"Missing.txt\" />\r\n  </ItemGroup>\r\n</Project>\r\n");
+    WriteFileBytes(folder / "Alpha.h", "#pragma once\r\n");
+    const fs::path destination = box / "copies" / "Beta";
+    fs::create_directories(destination.parent_path());
+    const auto plain = [](std::string text) {
+        std::erase(text, '\r');
+        return text;
+    };
+    const std::string in = Utf8(destination) + kSeparator;
+    const std::string broken = "  " + in + "Beta.vcxproj: ..\\Shared.txt (project item)\n";
+    const std::string tail = " 1 reference of 3 (listed above); 1 of the 3 references did not "
+                             "resolve before the run ";
+
+    const ProcessResult dry =
+        RunQuorvel({"--dry-run", "--copy-to", Utf8(destination), Utf8(folder), "Beta"});
+    EXPECT_EQ(dry.status, 1);
+    EXPECT_EQ(plain(dry.err), broken + "quorvel: the run would break" + tail +
+                                  "and would still not (quorvel --check " + Utf8(destination) +
+                                  " lists them)\n");
+    EXPECT_FALSE(fs::exists(destination));
+
+    const ProcessResult copy =
+        RunQuorvel({"--yes", "--copy-to", Utf8(destination), Utf8(folder), "Beta"});
+    EXPECT_EQ(copy.status, 1) << "a copy that broke references is no success";
+    EXPECT_EQ(plain(copy.err), broken + "quorvel: the run broke" + tail +
+                                   "and still does not (quorvel --check " + Utf8(destination) +
+                                   " lists them)\n");
+    EXPECT_TRUE(fs::exists(destination / "Beta.vcxproj")) << "the copy is made all the same";
+
+    const ProcessResult checked = RunQuorvel({"--check", Utf8(destination)});
+    EXPECT_EQ(checked.status, 1);
+    EXPECT_TRUE(Contains(plain(checked.out), "2 references of 3 do not resolve.\n")) << checked.out;
+
+    // Beside the project, the item outside it still resolves; --no-check says nothing of it.
+    const fs::path beside = box / "src" / "Beta";
+    const ProcessResult near =
+        RunQuorvel({"--yes", "--copy-to", Utf8(beside), Utf8(folder), "Beta"});
+    EXPECT_EQ(near.status, 0) << near.err;
+    EXPECT_TRUE(Contains(plain(near.out), "Check: the run broke no reference; 1 of the 3 "))
+        << near.out;
+    const fs::path quiet = box / "copies" / "Gamma";
+    const ProcessResult unchecked =
+        RunQuorvel({"--yes", "--no-check", "--copy-to", Utf8(quiet), Utf8(folder), "Gamma"});
+    EXPECT_EQ(unchecked.status, 0) << unchecked.err;
+    EXPECT_EQ(unchecked.err, "");
+    EXPECT_FALSE(Contains(unchecked.out, "Check")) << unchecked.out;
 }
 
 TEST(CopyTo, BuildOutputCachesAndHiddenEntriesStayOutUnlessAllIsCopied)
@@ -284,7 +356,7 @@ TEST(CopyTo, DryRunListsWhatTheCopyWouldBeAndMakesNothing)
     // The rest is the dry run in place over the same project without what the copy leaves out,
     // under the copy's paths, without the project folder's own new name.
     const fs::path plain = box / "plain" / "Alpha";
-    const ProcessResult inPlace = RunQuorvel({"--dry-run", "--no-check", Utf8(plain), "Beta"});
+    const ProcessResult inPlace = RunQuorvel({"--dry-run", Utf8(plain), "Beta"});
     ASSERT_EQ(inPlace.status, 0) << inPlace.err;
     std::string expected = inPlace.out;
     const std::string top =
@@ -297,13 +369,16 @@ TEST(CopyTo, DryRunListsWhatTheCopyWouldBeAndMakesNothing)
         expected.replace(at, Utf8(plain).size(), Utf8(destination));
     }
     const std::regex counts("Dry run: (\\d+) file\\(s\\) would be rewritten and (\\d+) name\\(s\\) "
-                            "would change; nothing was changed\\.\n$");
+                            "would change; nothing was changed\\.\n");
     std::smatch match;
     ASSERT_TRUE(std::regex_search(expected, match, counts)) << expected;
     const int names = std::stoi(match[2]) - 1; // the folder's own
+    // The check's line (the copy checked against the project) is the run in place's.
+    const std::string checkLine = match.suffix().str();
+    ASSERT_TRUE(Contains(checkLine, "Check: all ")) << expected;
     expected = match.prefix().str() + "Dry run: " + match[1].str() +
                " file(s) would be rewritten and " + std::to_string(names) +
-               " name(s) would change in the copy; nothing was made.\n";
+               " name(s) would change in the copy; nothing was made.\n" + checkLine;
     EXPECT_EQ(listing, expected);
 }
 
