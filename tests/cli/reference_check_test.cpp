@@ -253,14 +253,15 @@ TEST(ReferenceCheck, BrokenBeforeIsNotTheRuns)
         << run.out;
 }
 
-#if !defined(_WIN32)
 // A file larger than the block the run reads first, rewritten, and a folder the walk leaves alone
-// (one the user cannot write): their references are checked all the same. Native only for now:
-// under Wine this test does not come back (the program itself finishes there, by hand).
+// (one the user cannot write): their references are checked all the same.
 TEST(ReferenceCheck, LargeFilesAndFoldersTheWalkLeavesAlone)
 {
     TempFolder root;
-    const fs::path project = root / "Alpha";
+    // The project folder keeps its name, so that the read-only folder is given back where it
+    // is after the run (under a name that changed it would stay read-only, and the temporary
+    // folder could not be removed).
+    const fs::path project = root / "Project";
     std::string big;
     while (big.size() < 300 * 1024)
     {
@@ -274,21 +275,19 @@ TEST(ReferenceCheck, LargeFilesAndFoldersTheWalkLeavesAlone)
     {
         GTEST_SKIP() << "no folder can be made read-only here";
     }
-    const ProcessResult dry = RunQuorvel({"--dry-run", Utf8(project), "Beta"});
-    const ProcessResult run = RunQuorvel({"--yes", Utf8(project), "Beta"});
+    const ProcessResult dry = RunQuorvel({"--dry-run", "--old", "Alpha", Utf8(project), "Beta"});
+    const ProcessResult run = RunQuorvel({"--yes", "--old", "Alpha", Utf8(project), "Beta"});
     EXPECT_EQ(run.status, 1);
     // The large file's include follows the header's new name; the one the walk left alone names
     // the old one.
-    const std::string broken = "  " + Utf8(root / "Beta" / "Shared" / "Inc.h") +
+    const std::string broken = "  " + Utf8(project / "Shared" / "Inc.h") +
                                ": ../Alpha.h (include)\nquorvel: the run broke 1 reference of 2 "
                                "(listed above)\n";
     EXPECT_TRUE(Plain(run.err).ends_with(broken)) << run.err;
     EXPECT_TRUE(Plain(dry.err).ends_with(
         std::regex_replace(broken, std::regex("the run broke"), "the run would break")))
         << dry.err;
-    EXPECT_TRUE(Contains(ReadFileBytes(root / "Beta" / "Big.cpp"), "#include \"Beta.h\""));
+    EXPECT_TRUE(Contains(ReadFileBytes(project / "Big.cpp"), "#include \"Beta.h\""));
 }
-
-#endif
 
 } // namespace
