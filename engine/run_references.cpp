@@ -73,7 +73,7 @@ public:
         const auto recorded = m_run.m_listings.find(before);
         if (recorded != m_run.m_listings.end())
         {
-            entries = recorded->second;
+            entries = recorded->second.Entries();
         }
         else
         {
@@ -137,30 +137,152 @@ CString RunReferences::Walked(const CString& path) const
     return Rebased(path, m_walkedRoot, m_beforeRoot);
 }
 
+RunReferences::Listing::Listing(const std::vector<os::FolderEntry>& entries)
+{
+    m_ends.reserve(entries.size());
+    m_kinds.reserve(entries.size());
+    size_t bytes = 0;
+    for (const os::FolderEntry& entry : entries)
+    {
+        bytes += static_cast<size_t>(entry.name.GetLength()) * 3;
+    }
+    // At most three bytes a unit; trimmed once the names are in.
+    m_names.reserve(bytes);
+    for (const os::FolderEntry& entry : entries)
+    {
+        m_names += entry.name.ToUtf8();
+        m_ends.push_back(static_cast<uint32_t>(m_names.size()));
+        m_kinds.push_back(static_cast<uint8_t>(static_cast<unsigned>(entry.kind) << 2 |
+                                               (entry.regularFile ? 2u : 0u) |
+                                               (entry.folder ? 1u : 0u)));
+    }
+    if (m_names.capacity() > m_names.size() + m_names.size() / 4)
+    {
+        m_names.shrink_to_fit();
+    }
+}
+
+std::string_view RunReferences::Listing::Name(size_t i) const
+{
+    const uint32_t start = i == 0 ? 0 : m_ends[i - 1];
+    return std::string_view(m_names).substr(start, m_ends[i] - start);
+}
+
+void RunReferences::Listing::Fill(size_t i, os::FolderEntry& entry) const
+{
+    entry.name = CString::FromUtf8(Name(i));
+    entry.kind = static_cast<os::EntryKind>((m_kinds[i] & 0x7Fu) >> 2);
+    entry.regularFile = (m_kinds[i] & 2u) != 0;
+    entry.folder = (m_kinds[i] & 1u) != 0;
+}
+
+std::vector<os::FolderEntry> RunReferences::Listing::Entries() const
+{
+    std::vector<os::FolderEntry> entries(m_ends.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        Fill(i, entries[i]);
+    }
+    return entries;
+}
+
+void RunReferences::Listing::MarkSeen(std::string_view name)
+{
+    const size_t count = m_ends.size();
+    for (size_t step = 0; step < count; ++step)
+    {
+        const size_t i = (m_next + step) % count;
+        if (Name(i) == name)
+        {
+            m_kinds[i] |= kSeen;
+            m_next = i + 1;
+            return;
+        }
+    }
+}
+
+namespace
+{
+
+// Only these make references that do not depend on other files; one that makes none is not
+// kept. A project is kept all the same: its folder is where the includes of its sources are
+// looked for.
+bool KeptWithoutReferences(const ScannedFile& file)
+{
+    return file.type != ReferenceFileType::Source && file.type != ReferenceFileType::ResourceScript;
+}
+
+} // namespace
+
+void RunReferences::Seen(const CString& path)
+{
+    int last = path.GetLength() - 1;
+    while (last >= 0 && !IsSeparator(path[last]))
+    {
+        --last;
+    }
+    if (last < 0)
+    {
+        return;
+    }
+    // A folder at the top ("/", "C:\\") is named with its separator.
+    auto listing = m_listings.find(path.Left(last));
+    if (listing == m_listings.end())
+    {
+        listing = m_listings.find(path.Left(last + 1));
+    }
+    if (listing != m_listings.end())
+    {
+        listing->second.MarkSeen(path.Mid(last + 1).ToUtf8());
+    }
+}
+
 void RunReferences::Listed(const CString& folder, const std::vector<os::FolderEntry>& entries)
 {
-    m_listings[Walked(folder)] = entries;
+    m_listings.insert_or_assign(Walked(folder), Listing(entries));
 }
 
 void RunReferences::Before(const CString& path, ReferenceFileType type, std::string_view bytes)
 {
     const CString before = Walked(path);
-    m_before[before] = ScanFile(before, type, bytes);
+    Seen(before);
+    ScannedFile file = ScanFile(before, type, bytes);
+    if (!file.references.empty() || !file.includeFolders.empty() || KeptWithoutReferences(file))
+    {
+        m_before[before] = std::move(file);
+    }
 }
 
 void RunReferences::Unreadable(const CString& path)
 {
-    m_unreadable.push_back(Walked(path));
+    const CString before = Walked(path);
+    Seen(before);
+    m_unreadable.push_back(before);
 }
 
 void RunReferences::After(const CString& path, std::string_view bytes)
 {
     const ReferenceFileType type = ReferenceFileTypeOf(LastComponent(path));
-    if (type != ReferenceFileType::None)
+    if (type == ReferenceFileType::None)
     {
-        const CString before = Walked(path);
-        m_after[before] = ScanFile(before, type, bytes);
+        return;
     }
+    const CString before = Walked(path);
+    ScannedFile file = ScanFile(before, type, bytes);
+    const bool keptBefore = m_before.count(before) != 0;
+    if (!keptBefore && file.references.empty() && file.includeFolders.empty())
+    {
+        return; // none before, none after
+    }
+    if (!keptBefore)
+    {
+        // It made none before the run: the references the rewrite gave it are the run's.
+        ScannedFile none;
+        none.path = before;
+        none.type = type;
+        m_before[before] = std::move(none);
+    }
+    m_after[before] = std::move(file);
 }
 
 void RunReferences::RewriteFailed(const CString& path)
@@ -224,13 +346,14 @@ void RunReferences::ScanUnseen(ProjectFiles& system)
 {
     // Copied first: scanning adds no listing, but the loop must not see the map change.
     std::vector<CString> unwalked;
-    for (const auto& [folder, entries] : m_listings)
+    std::vector<std::pair<CString, ReferenceFileType>> unread;
+    for (const auto& listed : m_listings)
     {
-        for (const os::FolderEntry& entry : entries)
-        {
+        const CString& folder = listed.first;
+        listed.second.ForEach([&](const os::FolderEntry& entry, bool seen) {
             if (IsHiddenOrLink(entry))
             {
-                continue;
+                return;
             }
             const CString path = JoinPath(folder, entry.name);
             if (entry.folder)
@@ -239,25 +362,28 @@ void RunReferences::ScanUnseen(ProjectFiles& system)
                 {
                     unwalked.push_back(path);
                 }
-                continue;
+                return;
             }
             const ReferenceFileType type = ReferenceFileTypeOf(entry.name);
-            if (type == ReferenceFileType::None || m_before.count(path) != 0 ||
-                std::find(m_unreadable.begin(), m_unreadable.end(), path) != m_unreadable.end())
+            if (type == ReferenceFileType::None || seen)
             {
-                continue;
+                return;
             }
-            // Not rewritten by the run, so it holds now what it held before.
-            std::string bytes;
-            if (system.ReadFile(m_dryRun ? path : After(path), bytes) &&
-                bytes.size() <= kMaxCheckedFileSize)
-            {
-                Before(path, type, bytes);
-            }
-            else
-            {
-                m_unreadable.push_back(path);
-            }
+            unread.emplace_back(path, type);
+        });
+    }
+    // Not rewritten by the run, so each holds now what it held before.
+    for (const auto& [path, type] : unread)
+    {
+        std::string bytes;
+        if (system.ReadFile(m_dryRun ? path : After(path), bytes) &&
+            bytes.size() <= kMaxCheckedFileSize)
+        {
+            Before(path, type, bytes);
+        }
+        else
+        {
+            m_unreadable.push_back(path);
         }
     }
     // What the walk left alone holds now what it held before; only its place may have a new

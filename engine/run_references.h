@@ -16,6 +16,7 @@
 #include "os/os.h"
 #include "strings/cstring.h"
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -80,10 +81,47 @@ private:
     // A path the walk names, as a path of the tree before the run.
     CString Walked(const CString& path) const;
 
+    // A folder's listing kept compact: the names one after another (in UTF-8), and each entry's
+    // end and kind, and whether the walk read it (or could not). Many folders of many entries are
+    // kept to the end of the run.
+    class Listing
+    {
+    public:
+        explicit Listing(const std::vector<os::FolderEntry>& entries);
+        std::vector<os::FolderEntry> Entries() const;
+        // Notes that the walk read the entry of that name. The walk goes through a folder in the
+        // order of its listing, so the search goes on from the entry found last.
+        void MarkSeen(std::string_view name);
+        // Calls `visit(entry, seen)` for each entry in turn, with one entry reused, so that a
+        // large listing is not spread out whole.
+        template <class Visit> void ForEach(Visit visit) const
+        {
+            os::FolderEntry entry;
+            for (size_t i = 0; i < m_ends.size(); ++i)
+            {
+                Fill(i, entry);
+                visit(static_cast<const os::FolderEntry&>(entry), (m_kinds[i] & kSeen) != 0);
+            }
+        }
+
+    private:
+        static constexpr uint8_t kSeen = 0x80;
+        void Fill(size_t i, os::FolderEntry& entry) const;
+        std::string_view Name(size_t i) const;
+
+        std::string m_names;
+        std::vector<uint32_t> m_ends;
+        std::vector<uint8_t> m_kinds;
+        size_t m_next = 0; // where MarkSeen looks first
+    };
+
+    // A file the walk read, or could not read: ScanUnseen reads the others.
+    void Seen(const CString& path);
+
     const bool m_dryRun;
-    std::map<CString, std::vector<os::FolderEntry>> m_listings; // before the run
-    std::map<CString, ScannedFile> m_before;                    // by path before the run
-    std::map<CString, ScannedFile> m_after;                     // rewritten files, by old path
+    std::map<CString, Listing> m_listings;   // before the run
+    std::map<CString, ScannedFile> m_before; // by path before the run
+    std::map<CString, ScannedFile> m_after;  // rewritten files, by old path
     std::vector<CString> m_unreadable;
     // old path -> new path (old parent, new name), and back
     std::unordered_map<std::u16string, CString> m_renames;
