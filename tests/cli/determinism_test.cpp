@@ -250,6 +250,13 @@ TEST(Determinism, OneJobAndManyJobsGiveTheSameTreeAndTheSameOutput)
             {
                 args.push_back("--dry-run");
             }
+            // The reference check keeps a run to one thread, so most seeds leave it out for the
+            // workers to be tried; every third one keeps it, and its line is compared too.
+            const bool checked = seed % 3 == 0;
+            if (!checked)
+            {
+                args.push_back("--no-check");
+            }
             TempFolder one;
             TempFolder many;
             RandomProject first(one / "Alpha", seed);
@@ -266,6 +273,10 @@ TEST(Determinism, OneJobAndManyJobsGiveTheSameTreeAndTheSameOutput)
             EXPECT_TRUE(single.tree == parallel.tree) << "the trees differ";
             // Something happened at all: the run changed or would change files.
             EXPECT_NE(single.result.out.find("Omega"), std::string::npos);
+            EXPECT_EQ((single.result.out + single.result.err).find("Check: ") !=
+                              std::string::npos ||
+                          single.result.err.find("the run ") != std::string::npos,
+                      checked);
             if (HasFailure())
             {
                 return;
