@@ -116,32 +116,6 @@ bool ReadAll(const CString& path, std::string& bytes, uint64_t limit)
     }
 }
 
-bool HashFile(const CString& path, std::string& hex)
-{
-    os::File file;
-    if (!os::OpenForReading(path, file))
-    {
-        return false;
-    }
-    Sha256 hash;
-    char buffer[64 * 1024];
-    for (;;)
-    {
-        const long long read = file.Read(buffer, sizeof buffer);
-        if (read < 0)
-        {
-            return false;
-        }
-        if (read == 0)
-        {
-            break;
-        }
-        hash.Add(std::string_view(buffer, static_cast<size_t>(read)));
-    }
-    hex = Sha256::Hex(hash.Finish());
-    return true;
-}
-
 bool ParseNumber(std::string_view text, long long& number)
 {
     if (text.empty() || text.size() > 18)
@@ -288,6 +262,32 @@ void ReadUndoLogs(JournalRun& run)
 }
 
 } // namespace
+
+bool HashFile(const CString& path, std::string& hex)
+{
+    os::File file;
+    if (!os::OpenForReading(path, file))
+    {
+        return false;
+    }
+    Sha256 hash;
+    char buffer[64 * 1024];
+    for (;;)
+    {
+        const long long read = file.Read(buffer, sizeof buffer);
+        if (read < 0)
+        {
+            return false;
+        }
+        if (read == 0)
+        {
+            break;
+        }
+        hash.Add(std::string_view(buffer, static_cast<size_t>(read)));
+    }
+    hex = Sha256::Hex(hash.Finish());
+    return true;
+}
 
 bool JournalHome(CString& home, CString& error, bool make)
 {

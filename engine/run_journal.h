@@ -131,6 +131,9 @@ private:
 // Reads a journal (and the logs of undos given on it). False, with why, when it is not a journal or
 // is damaged; a record cut off by the end of the file (a run stopped while writing it, whose
 // changes were then never made) ends it quietly.
+// The SHA-256 of a file's content, in hexadecimal; false when it cannot be read.
+bool HashFile(const CString& path, std::string& hex);
+
 bool ReadJournal(const CString& journalFolder, JournalRun& run, CString& error);
 // The journals of the home, oldest first; those that cannot be read are left out.
 std::vector<JournalRun> ListJournals(const CString& home);

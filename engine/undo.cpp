@@ -12,32 +12,6 @@
 namespace
 {
 
-bool HashOf(const CString& path, std::string& hex)
-{
-    os::File file;
-    if (!os::OpenForReading(path, file))
-    {
-        return false;
-    }
-    Sha256 hash;
-    char buffer[64 * 1024];
-    for (;;)
-    {
-        const long long read = file.Read(buffer, sizeof buffer);
-        if (read < 0)
-        {
-            return false;
-        }
-        if (read == 0)
-        {
-            break;
-        }
-        hash.Add(std::string_view(buffer, static_cast<size_t>(read)));
-    }
-    hex = Sha256::Hex(hash.Finish());
-    return true;
-}
-
 bool IsRegularFile(const CString& path)
 {
     os::File file;
@@ -86,7 +60,7 @@ bool EntryPresent(const CString& path)
 FileState StateOf(const CString& file, const CString& kept, const std::string& hash)
 {
     std::string now;
-    if (!IsRegularFile(file) || !HashOf(file, now))
+    if (!IsRegularFile(file) || !HashFile(file, now))
     {
         return EntryPresent(file) ? FileState::Changed : FileState::Missing;
     }
@@ -95,7 +69,7 @@ FileState StateOf(const CString& file, const CString& kept, const std::string& h
         return IsRegularFile(kept) ? FileState::AsWritten : FileState::NoOldContent;
     }
     std::string old;
-    return HashOf(kept, old) && old == now ? FileState::Back : FileState::Changed;
+    return HashFile(kept, old) && old == now ? FileState::Back : FileState::Changed;
 }
 
 CString FileProblem(FileState state)
