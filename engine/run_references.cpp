@@ -244,9 +244,14 @@ void RunReferences::Listed(const CString& folder, const std::vector<os::FolderEn
 
 void RunReferences::Before(const CString& path, ReferenceFileType type, std::string_view bytes)
 {
+    Before(path, ScanFile(Walked(path), type, bytes));
+}
+
+void RunReferences::Before(const CString& path, ScannedFile file)
+{
     const CString before = Walked(path);
     Seen(before);
-    ScannedFile file = ScanFile(before, type, bytes);
+    file.path = before;
     if (!file.references.empty() || !file.includeFolders.empty() || KeptWithoutReferences(file))
     {
         m_before[before] = std::move(file);
@@ -267,8 +272,17 @@ void RunReferences::After(const CString& path, std::string_view bytes)
     {
         return;
     }
+    After(path, ScanFile(Walked(path), type, bytes));
+}
+
+void RunReferences::After(const CString& path, ScannedFile file)
+{
+    if (file.type == ReferenceFileType::None)
+    {
+        return;
+    }
     const CString before = Walked(path);
-    ScannedFile file = ScanFile(before, type, bytes);
+    file.path = before;
     const bool keptBefore = m_before.count(before) != 0;
     if (!keptBefore && file.references.empty() && file.includeFolders.empty())
     {
@@ -279,7 +293,7 @@ void RunReferences::After(const CString& path, std::string_view bytes)
         // It made none before the run: the references the rewrite gave it are the run's.
         ScannedFile none;
         none.path = before;
-        none.type = type;
+        none.type = file.type;
         m_before[before] = std::move(none);
     }
     m_after[before] = std::move(file);

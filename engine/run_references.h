@@ -49,11 +49,15 @@ public:
     void Listed(const CString& folder, const std::vector<os::FolderEntry>& entries);
     // The whole content of a file that makes references, as it was before the run.
     void Before(const CString& path, ReferenceFileType type, std::string_view bytes);
+    // The same, scanned already (ScanFile, by a worker): the walk hands it over in its order.
+    void Before(const CString& path, ScannedFile file);
     // A file that makes references but could not be read.
     void Unreadable(const CString& path);
     // The new content of a rewritten file. In a real run it holds once the file has taken its
     // new content; RewriteFailed takes it back when it did not.
     void After(const CString& path, std::string_view bytes);
+    // The same, scanned already; a file of no reference type is left out.
+    void After(const CString& path, ScannedFile file);
     void RewriteFailed(const CString& path);
     // A name given (or, in a dry run, that would be given). Paths as the walk names them: the
     // parent folder by its name before the run.
