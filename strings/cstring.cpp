@@ -235,8 +235,7 @@ CString CString::Right(int count) const
 
 int CString::Compare(const CString& other) const
 {
-    const int r = m_str.compare(other.m_str);
-    return r < 0 ? -1 : (r > 0 ? 1 : 0);
+    return CompareUnits(m_str, other.m_str);
 }
 
 CString& CString::MakeLower()

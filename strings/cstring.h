@@ -5,9 +5,46 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// Code-unit comparisons of UTF-16 text at the speed of the byte routines (the standard ones
+// take a character at a time for char16_t): paths are compared and ordered a great deal.
+inline bool SameUnits(std::u16string_view a, std::u16string_view b)
+{
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0);
+}
+
+// <0, 0 or >0, as std::u16string::compare orders them.
+inline int CompareUnits(std::u16string_view a, std::u16string_view b)
+{
+    const size_t common = a.size() < b.size() ? a.size() : b.size();
+    size_t i = 0;
+    // Four units at a time up to the first that differs.
+    for (; i + 4 <= common; i += 4)
+    {
+        uint64_t x;
+        uint64_t y;
+        std::memcpy(&x, a.data() + i, sizeof x);
+        std::memcpy(&y, b.data() + i, sizeof y);
+        if (x != y)
+        {
+            break;
+        }
+    }
+    for (; i < common; ++i)
+    {
+        if (a[i] != b[i])
+        {
+            return a[i] < b[i] ? -1 : 1;
+        }
+    }
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
 
 class CString
 {
@@ -86,9 +123,15 @@ public:
     friend CString operator+(CString a, const Char* b) { return a += b; }
     friend CString operator+(const Char* a, const CString& b) { return CString(a) += b; }
     friend CString operator+(CString a, Char b) { return a += b; }
-    friend bool operator==(const CString& a, const CString& b) { return a.m_str == b.m_str; }
+    friend bool operator==(const CString& a, const CString& b)
+    {
+        return SameUnits(a.m_str, b.m_str);
+    }
     friend bool operator==(const CString& a, const Char* b) { return a.m_str == b; }
-    friend bool operator<(const CString& a, const CString& b) { return a.m_str < b.m_str; }
+    friend bool operator<(const CString& a, const CString& b)
+    {
+        return CompareUnits(a.m_str, b.m_str) < 0;
+    }
 
 private:
     std::u16string m_str;
