@@ -78,32 +78,123 @@ SplitPath SplitFull(const CString& path)
     return split;
 }
 
-CString Join(const CString& root, const std::vector<CString>& names, size_t count)
+// The case folding of names, with plain ASCII handled here: most names are.
+inline char16_t Fold(char16_t ch)
 {
-    CString path = root;
-    for (size_t i = 0; i < count; ++i)
+    if (ch < 0x80)
     {
-        path = JoinPath(path, names[i]);
+        return ch >= u'a' && ch <= u'z' ? static_cast<char16_t>(ch - 32) : ch;
     }
-    return path;
+    return FoldNameCase(ch);
 }
 
-CString Folded(const CString& root, const std::vector<CString>& names)
+CString Join(const CString& root, const std::vector<CString>& names, size_t count)
 {
-    std::u16string key;
-    for (const char16_t ch : root.View())
+    size_t length = static_cast<size_t>(root.GetLength());
+    for (size_t i = 0; i < count; ++i)
     {
-        key += IsReferenceSeparator(ch) ? u'/' : FoldNameCase(ch);
+        length += static_cast<size_t>(names[i].GetLength()) + 1;
     }
-    for (const CString& name : names)
+    std::u16string path;
+    path.reserve(length);
+    path += root.View();
+    const char16_t separator = os::Separator();
+    for (size_t i = 0; i < count; ++i)
     {
-        for (const char16_t ch : name.View())
+        // As JoinPath joins them.
+        if (!path.empty() && !IsSeparator(path.back()))
         {
-            key += FoldNameCase(ch);
+            path += separator;
+        }
+        path += names[i].View();
+    }
+    return CString(std::move(path));
+}
+
+void AppendFolded(std::u16string& key, const std::vector<CString>& names, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        for (const char16_t ch : names[i].View())
+        {
+            key += Fold(ch);
         }
         key += u'/';
     }
-    return CString(std::move(key));
+}
+
+// A full path of the system, folded as Target::key folds the path of the folder it names.
+std::u16string FoldFolder(View text)
+{
+    const size_t root = RootLength(text, IsSeparator);
+    std::u16string key;
+    key.reserve(text.size() + 64);
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        const char16_t ch = text[i];
+        if (IsSeparator(ch))
+        {
+            // Inside the root each separator counts; below it, names are what count.
+            if (i < root || (!key.empty() && key.back() != u'/'))
+            {
+                key += u'/';
+            }
+            continue;
+        }
+        key += Fold(ch);
+    }
+    if (key.empty() || key.back() != u'/')
+    {
+        key += u'/';
+    }
+    return key;
+}
+
+// The same, kept for the next call: the files of one folder and the items of one project come
+// one after another.
+const std::u16string& FoldedFolder(View folder)
+{
+    static thread_local std::u16string last;
+    static thread_local std::u16string folded;
+    static thread_local bool known = false;
+    if (!known || folder != last)
+    {
+        last.assign(folder);
+        folded = FoldFolder(folder);
+        known = true;
+    }
+    return folded;
+}
+
+// The folded path of a file that projects may list: its folder as the system splits it, its
+// name as a reference is split.
+std::u16string FoldedFilePath(const CString& path)
+{
+    const View text = path.View();
+    const size_t root = RootLength(text, IsSeparator);
+    size_t name = text.size();
+    while (name > root && !IsSeparator(text[name - 1]))
+    {
+        --name;
+    }
+    std::u16string key = FoldedFolder(text.substr(0, name));
+    for (const char16_t ch : text.substr(name))
+    {
+        if (IsReferenceSeparator(ch))
+        {
+            if (key.back() != u'/')
+            {
+                key += u'/';
+            }
+            continue;
+        }
+        key += Fold(ch);
+    }
+    if (key.back() != u'/')
+    {
+        key += u'/';
+    }
+    return key;
 }
 
 // A reference made lexically full against the folder it is relative to: where the walk starts
@@ -111,7 +202,9 @@ CString Folded(const CString& root, const std::vector<CString>& names)
 struct Target
 {
     bool checkable = false;
-    CString start;
+    // Most references go down from their folder: the walk then starts there, in `base`.
+    bool fromBase = false;
+    CString start; // when not from the base
     std::vector<CString> names;
     CString key; // the whole path, folded: equal for paths that name the same entry
 };
@@ -144,9 +237,7 @@ Target MakeTarget(const CString& base, const CString& reference, bool withKey = 
 {
     Target target;
     const View ref = reference.View();
-    SplitPath split = SplitBase(base);
-    size_t kept = split.names.size(); // names of the base that stay as they are
-    std::vector<CString> path = split.names;
+    CString driveRoot;
     const size_t refRoot = RootLength(ref, IsReferenceSeparator);
     if (refRoot > 0)
     {
@@ -160,7 +251,7 @@ Target MakeTarget(const CString& base, const CString& reference, bool withKey = 
         }
         if (drive)
         {
-            split.root = CString(ref.substr(0, 2)) + u"\\";
+            driveRoot = CString(ref.substr(0, 2)) + u"\\";
         }
 #else
         if (drive || share)
@@ -168,36 +259,73 @@ Target MakeTarget(const CString& base, const CString& reference, bool withKey = 
             return target; // names no file of this system
         }
 #endif
-        // From the root: of the base's drive, or of the named one.
-        kept = 0;
-        path.clear();
     }
-    for (const CString& name : Names(ref.substr(refRoot), IsReferenceSeparator))
+    // The reference's own names, and how many names of the base its ".." take away beyond them.
+    std::vector<CString>& names = target.names;
+    size_t up = 0;
+    const View rest = ref.substr(refRoot);
+    size_t start = 0;
+    for (size_t i = 0; i <= rest.size(); ++i)
     {
-        if (name == u".")
+        if (i < rest.size() && !IsReferenceSeparator(rest[i]))
+        {
+            continue;
+        }
+        const View name = rest.substr(start, i - start);
+        start = i + 1;
+        if (name.empty() || name == u".")
         {
             continue;
         }
         if (name == u"..")
         {
-            if (!path.empty())
+            if (!names.empty())
             {
-                path.pop_back();
+                names.pop_back();
             }
-            kept = std::min(kept, path.size());
+            else
+            {
+                ++up;
+            }
             continue;
         }
-        path.push_back(name);
+        names.emplace_back(name);
     }
     target.checkable = true;
-    // Most references go down from their folder, which is then where the walk starts.
-    target.start = refRoot == 0 && kept == split.names.size() ? base : Join(split.root, path, kept);
-    target.names.assign(path.begin() + static_cast<std::ptrdiff_t>(kept), path.end());
+    if (refRoot == 0 && up == 0)
+    {
+        target.fromBase = true;
+        if (withKey)
+        {
+            std::u16string key = FoldedFolder(base.View());
+            AppendFolded(key, names, names.size());
+            target.key = CString(std::move(key));
+        }
+        return target;
+    }
+    // From the root (of the base's drive, or of the named one), or from a folder above the base.
+    const SplitPath& split = SplitBase(base);
+    const CString& root = driveRoot.IsEmpty() ? split.root : driveRoot;
+    const size_t kept = refRoot > 0 ? 0 : split.names.size() - std::min(up, split.names.size());
+    target.start = Join(root, split.names, kept);
     if (withKey)
     {
-        target.key = Folded(split.root, path);
+        std::u16string key;
+        for (const char16_t ch : root.View())
+        {
+            key += IsReferenceSeparator(ch) ? u'/' : Fold(ch);
+        }
+        AppendFolded(key, split.names, kept);
+        AppendFolded(key, names, names.size());
+        target.key = CString(std::move(key));
     }
     return target;
+}
+
+// Where a target's walk starts.
+const CString& StartOf(const Target& target, const CString& base)
+{
+    return target.fromBase ? base : target.start;
 }
 
 class Resolver
@@ -205,81 +333,106 @@ class Resolver
 public:
     explicit Resolver(ProjectFiles& files) : m_files(files) {}
 
+    // A folder's listing with its names by folded case, read once, and the listings of the
+    // entries below it, as looked for.
+    struct Listed
+    {
+        CString folder;
+        std::vector<os::FolderEntry> entries;
+        TextMap<std::vector<size_t>> byFoldedName;
+        std::vector<Listed*> children; // by entry, null until looked for
+        std::vector<bool> childKnown;
+    };
+
     // True when the target names an entry: each name found in its folder, exactly or else
     // ignoring case.
-    bool Resolves(const Target& target)
+    bool Resolves(const Target& target, const CString& base)
     {
-        CString folder = target.start;
-        for (size_t i = 0; i < target.names.size(); ++i)
+        return Resolves(Listing(StartOf(target, base)), target.names);
+    }
+
+    // The same from a folder's listing (null when it cannot be listed).
+    bool Resolves(Listed* listed, const std::vector<CString>& names)
+    {
+        for (size_t i = 0; i < names.size(); ++i)
         {
-            const Listed* listed = Listing(folder);
             if (listed == nullptr)
             {
                 return false;
             }
-            const auto candidates = listed->byFoldedName.find(FoldedName(target.names[i]));
+            const CString& name = names[i];
+            m_folded.assign(name.View());
+            for (char16_t& ch : m_folded)
+            {
+                ch = Fold(ch);
+            }
+            const auto candidates = listed->byFoldedName.find(m_folded);
             if (candidates == listed->byFoldedName.end())
             {
                 return false;
             }
-            const CString* found = &listed->entries[candidates->second.front()].name;
+            size_t found = candidates->second.front();
             for (const size_t index : candidates->second)
             {
-                if (listed->entries[index].name == target.names[i])
+                if (listed->entries[index].name == name)
                 {
-                    found = &listed->entries[index].name;
+                    found = index;
                     break;
                 }
             }
-            folder = JoinPath(folder, *found);
+            if (i + 1 < names.size())
+            {
+                listed = Child(*listed, found);
+            }
         }
         return true;
     }
 
-private:
-    // A folder's listing with its names by folded case, read once.
-    struct Listed
+    Listed* Child(Listed& parent, size_t index)
     {
-        std::vector<os::FolderEntry> entries;
-        std::unordered_map<std::u16string, std::vector<size_t>> byFoldedName;
-    };
-
-    static std::u16string FoldedName(const CString& name)
-    {
-        std::u16string folded(name.View());
-        for (char16_t& ch : folded)
+        if (!parent.childKnown[index])
         {
-            ch = FoldNameCase(ch);
+            parent.children[index] = Listing(JoinPath(parent.folder, parent.entries[index].name));
+            parent.childKnown[index] = true;
         }
-        return folded;
+        return parent.children[index];
     }
 
     // Null when the folder cannot be listed.
-    const Listed* Listing(const CString& folder)
+    Listed* Listing(const CString& folder)
     {
-        const std::u16string key(folder.View());
-        auto found = m_listings.find(key);
+        auto found = m_listings.find(folder.View());
         if (found == m_listings.end())
         {
             auto listed = std::make_unique<Listed>();
             if (m_files.ListFolder(folder, listed->entries))
             {
+                listed->folder = folder;
+                listed->children.assign(listed->entries.size(), nullptr);
+                listed->childKnown.assign(listed->entries.size(), false);
                 for (size_t i = 0; i < listed->entries.size(); ++i)
                 {
-                    listed->byFoldedName[FoldedName(listed->entries[i].name)].push_back(i);
+                    std::u16string folded(listed->entries[i].name.View());
+                    for (char16_t& ch : folded)
+                    {
+                        ch = Fold(ch);
+                    }
+                    listed->byFoldedName[std::move(folded)].push_back(i);
                 }
             }
             else
             {
                 listed.reset();
             }
-            found = m_listings.emplace(key, std::move(listed)).first;
+            found = m_listings.emplace(std::u16string(folder.View()), std::move(listed)).first;
         }
         return found->second.get();
     }
 
+private:
     ProjectFiles& m_files;
-    std::unordered_map<std::u16string, std::unique_ptr<Listed>> m_listings;
+    TextMap<std::unique_ptr<Listed>> m_listings;
+    std::u16string m_folded; // a name being looked for, folded
 };
 
 struct Project
@@ -302,23 +455,6 @@ CString FolderOf(const CString& path)
         return CString(text.substr(0, root));
     }
     return CString(text.substr(0, stop - 1));
-}
-
-bool IsProject(const CString& path)
-{
-    const View text = path.View();
-    for (const View extension : {View(u".vcxproj"), View(u".vcxitems"), View(u".vcproj")})
-    {
-        if (text.size() >= extension.size())
-        {
-            const CString tail(text.substr(text.size() - extension.size()));
-            if (SameNameIgnoringCase(tail, CString(extension)))
-            {
-                return true;
-            }
-        }
-    }
-    return false;
 }
 
 // The interface definition a MIDL output is made from: "X" for X_i.h, X_h.h, X_i.c, X_p.c and
@@ -399,7 +535,7 @@ public:
     {
     }
 
-    void Run(const std::vector<ScannedFile>& files, const std::unordered_set<std::u16string>* only)
+    void Run(const std::vector<ScannedFile>& files, const TextSet* only)
     {
         m_only = only;
         // Projects first: the sources need to know which projects list them.
@@ -412,6 +548,10 @@ public:
                 CheckProjectFile(file);
             }
         }
+        for (size_t i = 0; i < m_projects.size(); ++i)
+        {
+            m_byFolder[std::u16string(m_projects[i].folder.View())].push_back(i);
+        }
         for (const ScannedFile& file : files)
         {
             if ((file.type == ReferenceFileType::ResourceScript ||
@@ -421,14 +561,55 @@ public:
                 CheckCode(file);
             }
         }
-        std::stable_sort(m_result.unresolved.begin(), m_result.unresolved.end(),
-                         [](const UnresolvedReference& a, const UnresolvedReference& b) {
-                             return a.file < b.file ||
-                                    (a.file == b.file && a.reference.line < b.reference.line);
-                         });
+        SortUnresolved();
     }
 
 private:
+    // By file, then line. Each file's references were met together, so the files are put in
+    // order as wholes, and then each file's own references by line.
+    void SortUnresolved()
+    {
+        std::vector<UnresolvedReference>& unresolved = m_result.unresolved;
+        std::vector<std::pair<size_t, size_t>> runs; // [start, end) of one file's references
+        for (size_t i = 0; i < unresolved.size(); ++i)
+        {
+            if (runs.empty() || unresolved[i].file != unresolved[runs.back().first].file)
+            {
+                runs.emplace_back(i, i + 1);
+            }
+            else
+            {
+                runs.back().second = i + 1;
+            }
+        }
+        std::stable_sort(runs.begin(), runs.end(), [&unresolved](const auto& a, const auto& b) {
+            return unresolved[a.first].file < unresolved[b.first].file;
+        });
+        std::vector<UnresolvedReference> sorted;
+        sorted.reserve(unresolved.size());
+        for (const auto& [start, end] : runs)
+        {
+            for (size_t i = start; i < end; ++i)
+            {
+                sorted.push_back(std::move(unresolved[i]));
+            }
+        }
+        for (auto first = sorted.begin(); first != sorted.end();)
+        {
+            auto last = first + 1;
+            while (last != sorted.end() && last->file == first->file)
+            {
+                ++last;
+            }
+            std::stable_sort(first, last,
+                             [](const UnresolvedReference& a, const UnresolvedReference& b) {
+                                 return a.reference.line < b.reference.line;
+                             });
+            first = last;
+        }
+        unresolved = std::move(sorted);
+    }
+
     void Unresolved(const ScannedFile& file, const FileReference& reference)
     {
         m_result.unresolved.push_back({file.path, reference});
@@ -436,13 +617,13 @@ private:
 
     bool Wanted(const ScannedFile& file) const
     {
-        return m_only == nullptr || m_only->count(std::u16string(file.path.View())) != 0;
+        return m_only == nullptr || m_only->count(file.path.View()) != 0;
     }
 
     void CheckProjectFile(const ScannedFile& file)
     {
         const CString folder = FolderOf(file.path);
-        const bool project = IsProject(file.path);
+        const bool project = IsProjectFile(file.path);
         // A project not asked about still tells which files it lists and where it looks.
         const bool wanted = Wanted(file);
         if (!wanted && !project)
@@ -460,20 +641,27 @@ private:
                 if (target.checkable)
                 {
                     added.includeFolders.push_back(
-                        Join(target.start, target.names, target.names.size()));
+                        Join(StartOf(target, folder), target.names, target.names.size()));
                 }
             }
             listing = &added;
         }
+        Resolver::Listed* folderListing = nullptr;
+        bool folderListed = false;
         for (const FileReference& reference : file.references)
         {
-            const Target target = MakeTarget(folder, reference.path, listing != nullptr);
+            const bool item = listing != nullptr && (reference.kind == ReferenceKind::ProjectItem ||
+                                                     reference.kind == ReferenceKind::RelativePath);
+            if (!wanted && !item)
+            {
+                continue;
+            }
+            const Target target = MakeTarget(folder, reference.path, item);
             if (!target.checkable)
             {
                 continue;
             }
-            if (listing && (reference.kind == ReferenceKind::ProjectItem ||
-                            reference.kind == ReferenceKind::RelativePath))
+            if (item)
             {
                 m_listedBy.emplace(std::u16string(target.key.View()), m_projects.size() - 1);
             }
@@ -482,69 +670,121 @@ private:
                 continue;
             }
             ++m_result.references;
-            if (!m_resolver.Resolves(target))
+            // The items of a project mostly lie below its folder, which is listed once.
+            if (target.fromBase && !folderListed)
+            {
+                folderListing = m_resolver.Listing(folder);
+                folderListed = true;
+            }
+            if (!(target.fromBase ? m_resolver.Resolves(folderListing, target.names)
+                                  : m_resolver.Resolves(target, folder)))
             {
                 Unresolved(file, reference);
             }
         }
     }
 
-    // Where the includes and resources of a file are looked for, in order.
-    std::vector<CString> SearchFolders(const CString& path)
+    // What is known of the references looked up from one folder: reference -> resolves. Many
+    // files of a folder name the same files ("resource.h", "framework.h"): each is looked up once.
+    struct FolderLookups
     {
-        std::vector<CString> folders{FolderOf(path)};
-        std::vector<const Project*> projects;
-        const Target self = MakeTarget(FolderOf(path), LastComponent(path), true);
-        const auto [first, last] = m_listedBy.equal_range(std::u16string(self.key.View()));
+        CString folder;
+        TextMap<bool> resolves;
+        Resolver::Listed* listing = nullptr; // once listed
+        bool listed = false;
+    };
+    using SearchPath = std::vector<FolderLookups*>;
+
+    FolderLookups* Lookups(const CString& folder)
+    {
+        auto found = m_lookups.find(folder.View());
+        if (found == m_lookups.end())
+        {
+            auto made = std::make_unique<FolderLookups>();
+            made->folder = folder;
+            found = m_lookups.emplace(std::u16string(folder.View()), std::move(made)).first;
+        }
+        return found->second.get();
+    }
+
+    // The projects whose folder is `folder`, in the order they were read.
+    const std::vector<size_t>* ProjectsIn(const CString& folder) const
+    {
+        const auto found = m_byFolder.find(folder.View());
+        return found == m_byFolder.end() ? nullptr : &found->second;
+    }
+
+    // Where the includes and resources of a file are looked for, in order: the same for the files
+    // of one folder that the same projects list, so made once for them.
+    const SearchPath& SearchFolders(const CString& path)
+    {
+        const CString folder = FolderOf(path);
+        std::vector<size_t> projects;
+        const auto [first, last] = m_listedBy.equal_range(FoldedFilePath(path));
         for (auto it = first; it != last; ++it)
         {
-            projects.push_back(&m_projects[it->second]);
+            projects.push_back(it->second);
         }
         if (projects.empty())
         {
             // The projects nearest above the file.
-            for (CString folder = FolderOf(path); projects.empty();)
+            for (CString above = folder; projects.empty();)
             {
-                for (const Project& project : m_projects)
+                if (const std::vector<size_t>* here = ProjectsIn(above))
                 {
-                    if (project.folder == folder)
-                    {
-                        projects.push_back(&project);
-                    }
+                    projects = *here;
                 }
-                const CString parent = FolderOf(folder);
-                if (parent == folder)
+                const CString parent = FolderOf(above);
+                if (parent == above)
                 {
                     break;
                 }
-                folder = parent;
+                above = parent;
             }
         }
-        const auto add = [&folders](const CString& folder) {
-            if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+        std::u16string key(folder.View());
+        for (const size_t project : projects)
+        {
+            key += u'\0';
+            key += static_cast<char16_t>(project & 0xFFFF);
+            key += static_cast<char16_t>(project >> 16);
+        }
+        auto& known = m_searchPaths[key];
+        if (known)
+        {
+            return *known;
+        }
+        std::vector<CString> folders{folder};
+        const auto add = [&folders](const CString& added) {
+            if (std::find(folders.begin(), folders.end(), added) == folders.end())
             {
-                folders.push_back(folder);
+                folders.push_back(added);
             }
         };
-        for (const Project* project : projects)
+        for (const size_t project : projects)
         {
-            add(project->folder);
+            add(m_projects[project].folder);
         }
-        for (const Project* project : projects)
+        for (const size_t project : projects)
         {
-            for (const CString& include : project->includeFolders)
+            for (const CString& include : m_projects[project].includeFolders)
             {
                 add(include);
             }
         }
-        return folders;
+        known = std::make_unique<SearchPath>();
+        for (const CString& added : folders)
+        {
+            known->push_back(Lookups(added));
+        }
+        return *known;
     }
 
-    bool ResolvesFromAny(const std::vector<CString>& folders, const CString& reference)
+    bool ResolvesFromAny(const SearchPath& folders, const CString& reference)
     {
-        for (const CString& folder : folders)
+        for (FolderLookups* folder : folders)
         {
-            if (ResolvesFrom(folder, reference))
+            if (ResolvesFrom(*folder, reference))
             {
                 return true;
             }
@@ -552,21 +792,29 @@ private:
         return false;
     }
 
-    // Many files of a folder name the same files ("resource.h", "framework.h"): each is looked
-    // up once.
-    bool ResolvesFrom(const CString& folder, const CString& reference)
+    bool ResolvesFrom(FolderLookups& folder, const CString& reference)
     {
-        std::u16string key(folder.View());
-        key += u'\0';
-        key += reference.View();
-        const auto known = m_resolved.find(key);
-        if (known != m_resolved.end())
+        const auto known = folder.resolves.find(reference.View());
+        if (known != folder.resolves.end())
         {
             return known->second;
         }
-        const Target target = MakeTarget(folder, reference);
-        const bool resolves = !target.checkable || m_resolver.Resolves(target);
-        m_resolved.emplace(std::move(key), resolves);
+        const Target target = MakeTarget(folder.folder, reference);
+        bool resolves = true;
+        if (target.checkable && target.fromBase)
+        {
+            if (!folder.listed)
+            {
+                folder.listing = m_resolver.Listing(folder.folder);
+                folder.listed = true;
+            }
+            resolves = m_resolver.Resolves(folder.listing, target.names);
+        }
+        else if (target.checkable)
+        {
+            resolves = m_resolver.Resolves(target, folder.folder);
+        }
+        folder.resolves.emplace(std::u16string(reference.View()), resolves);
         return resolves;
     }
 
@@ -577,7 +825,7 @@ private:
         {
             return;
         }
-        const std::vector<CString> folders = SearchFolders(file.path);
+        const SearchPath& folders = SearchFolders(file.path);
         for (const FileReference& reference : references)
         {
             if (ResolvesFromAny(folders, reference.path))
@@ -602,14 +850,35 @@ private:
 
     Resolver m_resolver;
     ReferenceCheck& m_result;
-    std::unordered_map<std::u16string, bool> m_resolved; // folder, NUL, reference -> resolves
-    const std::unordered_set<std::u16string>* m_only = nullptr;
+    TextMap<std::unique_ptr<FolderLookups>> m_lookups;
+    // folder, then for each project listing the file NUL and its index -> where to look
+    TextMap<std::unique_ptr<SearchPath>> m_searchPaths;
+    const TextSet* m_only = nullptr;
     std::vector<Project> m_projects;
     // folded item path -> index in m_projects
-    std::unordered_multimap<std::u16string, size_t> m_listedBy;
+    std::unordered_multimap<std::u16string, size_t, TextHash, TextEqual> m_listedBy;
+    // project folder -> indices in m_projects, made once the projects are all read
+    TextMap<std::vector<size_t>> m_byFolder;
 };
 
 } // namespace
+
+bool IsProjectFile(const CString& path)
+{
+    const View text = path.View();
+    for (const View extension : {View(u".vcxproj"), View(u".vcxitems"), View(u".vcproj")})
+    {
+        if (text.size() >= extension.size())
+        {
+            const CString tail(text.substr(text.size() - extension.size()));
+            if (SameNameIgnoringCase(tail, CString(extension)))
+            {
+                return true;
+            }
+        }
+    }
+    return false;
+}
 
 ScannedFile ScanFile(const CString& path, ReferenceFileType type, std::string_view bytes)
 {
@@ -623,7 +892,7 @@ ScannedFile ScanFile(const CString& path, ReferenceFileType type, std::string_vi
     }
     const CString text = DecodeText(bytes);
     file.references = ReferencesIn(type, text);
-    if (IsProject(path))
+    if (IsProjectFile(path))
     {
         file.includeFolders = AdditionalIncludeFolders(type, text);
     }
@@ -639,7 +908,7 @@ std::vector<ScannedFile> ScanReferences(const CString& folder, ProjectFiles& fil
 }
 
 ReferenceCheck ResolveReferences(const std::vector<ScannedFile>& files, ProjectFiles& listings,
-                                 const std::unordered_set<std::u16string>* only)
+                                 const TextSet* only)
 {
     ReferenceCheck result;
     Check(listings, result).Run(files, only);

@@ -24,6 +24,7 @@
 #include "engine/project_files.h"
 #include "engine/reference_parsers.h"
 #include "strings/cstring.h"
+#include "strings/text_map.h"
 
 #include <string>
 #include <string_view>
@@ -54,6 +55,9 @@ struct ScannedFile
 
 ScannedFile ScanFile(const CString& path, ReferenceFileType type, std::string_view bytes);
 
+// A project (.vcxproj, .vcxitems, .vcproj): where the includes of its sources are looked for.
+bool IsProjectFile(const CString& path);
+
 // The files below `folder` that make references, read and scanned, in the order of the walk
 // (each folder's entries by name). What cannot be listed or read goes to `unreadable`.
 std::vector<ScannedFile> ScanReferences(const CString& folder, ProjectFiles& files,
@@ -65,7 +69,7 @@ std::vector<ScannedFile> ScanReferences(const CString& folder, ProjectFiles& fil
 // `only`, when given, names the files (by path) whose references are wanted: the others are still
 // read for what their projects list, but not resolved, nor counted.
 ReferenceCheck ResolveReferences(const std::vector<ScannedFile>& files, ProjectFiles& listings,
-                                 const std::unordered_set<std::u16string>* only = nullptr);
+                                 const TextSet* only = nullptr);
 
 // Checks every reference below `folder`, a full path as the system spells it.
 ReferenceCheck CheckReferences(const CString& folder, ProjectFiles& files);

@@ -889,7 +889,14 @@ std::vector<FileReference> SourceIncludesInBytes(std::string_view bytes)
         const bool directive = std::all_of(before.begin(), before.end(), [](char ch) {
             return IsSpace(static_cast<char16_t>(static_cast<unsigned char>(ch)));
         });
-        if (directive)
+        // Only an include names a file: other directives are passed over uncounted.
+        size_t word = hash + 1;
+        while (word < lineEnd &&
+               IsSpace(static_cast<char16_t>(static_cast<unsigned char>(text[word]))))
+        {
+            ++word;
+        }
+        if (directive && text.substr(word, lineEnd - word).starts_with("include"))
         {
             line += static_cast<int>(
                 std::count(text.begin() + static_cast<std::ptrdiff_t>(counted),

@@ -88,8 +88,7 @@ public:
             {
                 for (os::FolderEntry& entry : entries)
                 {
-                    const auto old =
-                        m_run.m_inverse.find(std::u16string(JoinPath(before, entry.name).View()));
+                    const auto old = m_run.m_inverse.find(JoinPath(before, entry.name).View());
                     if (old != m_run.m_inverse.end())
                     {
                         entry.name = LastComponent(old->second);
@@ -101,8 +100,7 @@ public:
         {
             for (os::FolderEntry& entry : entries)
             {
-                const auto renamed =
-                    m_run.m_renames.find(std::u16string(JoinPath(before, entry.name).View()));
+                const auto renamed = m_run.m_renames.find(JoinPath(before, entry.name).View());
                 if (renamed != m_run.m_renames.end())
                 {
                     entry.name = LastComponent(renamed->second);
@@ -225,21 +223,30 @@ void RunReferences::Seen(const CString& path)
     {
         return;
     }
-    // A folder at the top ("/", "C:\\") is named with its separator.
-    auto listing = m_listings.find(path.Left(last));
-    if (listing == m_listings.end())
+    // The walk reads the files of one folder after another: its listing is looked up once.
+    const std::u16string_view folder = path.View().substr(0, static_cast<size_t>(last));
+    if (m_seenListing == nullptr || folder != m_seenFolder.View())
     {
-        listing = m_listings.find(path.Left(last + 1));
+        // A folder at the top ("/", "C:\\") is named with its separator.
+        auto listing = m_listings.find(path.Left(last));
+        if (listing == m_listings.end())
+        {
+            listing = m_listings.find(path.Left(last + 1));
+        }
+        if (listing == m_listings.end())
+        {
+            return;
+        }
+        m_seenFolder = path.Left(last);
+        m_seenListing = &listing->second;
     }
-    if (listing != m_listings.end())
-    {
-        listing->second.MarkSeen(path.Mid(last + 1).ToUtf8());
-    }
+    m_seenListing->MarkSeen(path.Mid(last + 1).ToUtf8());
 }
 
 void RunReferences::Listed(const CString& folder, const std::vector<os::FolderEntry>& entries)
 {
     m_listings.insert_or_assign(Walked(folder), Listing(entries));
+    m_seenListing = nullptr;
 }
 
 void RunReferences::Before(const CString& path, ReferenceFileType type, std::string_view bytes)
@@ -356,6 +363,30 @@ CString RunReferences::BeforeOf(const CString& afterPath) const
     return CString(std::move(before));
 }
 
+CString RunReferences::AfterOfFile(const CString& beforePath, TextMap<CString>& folders) const
+{
+    int last = beforePath.GetLength() - 1;
+    while (last >= 0 && !IsSeparator(beforePath[last]))
+    {
+        --last;
+    }
+    if (last <= 0 || m_renames.empty())
+    {
+        return After(beforePath);
+    }
+    // The files of a folder share its path after the run: mapped once.
+    const CString folder = beforePath.Left(last);
+    auto [known, added] = folders.try_emplace(std::u16string(folder.View()));
+    if (added)
+    {
+        known->second = After(folder);
+    }
+    const auto renamed = m_renames.find(beforePath.View());
+    const CString name =
+        renamed == m_renames.end() ? beforePath.Mid(last + 1) : LastComponent(renamed->second);
+    return known->second + beforePath.Mid(last, 1) + name;
+}
+
 void RunReferences::ScanUnseen(ProjectFiles& system)
 {
     // Copied first: scanning adds no listing, but the loop must not see the map change.
@@ -423,20 +454,53 @@ RunReferenceReport RunReferences::Finish(ProjectFiles& system)
 {
     ScanUnseen(system);
 
-    std::vector<ScannedFile> before;
+    // The tree after the run takes the files (their new content where the run rewrote them);
+    // the tree before keeps only the projects, which tell where sources look, until it is known
+    // which other files it is asked about.
     std::vector<ScannedFile> after;
-    before.reserve(m_before.size());
+    std::vector<ScannedFile> before;
+    // For each file of `after`: its path before the run, and whether the run rewrote it (its old
+    // references are then still in m_before).
+    std::vector<std::pair<const CString*, bool>> origins;
     after.reserve(m_before.size());
-    for (auto& [path, file] : m_before)
+    origins.reserve(m_before.size());
+    TextMap<CString> afterFolders;
+    // In the order of their paths, as the files of a folder and the folders of a project lie
+    // together.
+    std::vector<std::pair<const CString, ScannedFile>*> ordered;
+    ordered.reserve(m_before.size());
+    for (auto& entry : m_before)
     {
-        auto rewritten = m_after.find(path);
-        ScannedFile& now =
-            after.emplace_back(rewritten == m_after.end() ? file : std::move(rewritten->second));
-        now.path = After(path);
-        before.push_back(std::move(file));
+        ordered.push_back(&entry);
     }
-    m_before.clear();
-
+    std::sort(ordered.begin(), ordered.end(),
+              [](const auto* a, const auto* b) { return a->first < b->first; });
+    for (auto* entry : ordered)
+    {
+        const CString& path = entry->first;
+        ScannedFile& file = entry->second;
+        const auto rewritten = m_after.find(path);
+        const bool project = IsProjectFile(path);
+        if (rewritten != m_after.end())
+        {
+            after.push_back(std::move(rewritten->second));
+            if (project)
+            {
+                before.push_back(file);
+            }
+        }
+        else
+        {
+            if (project)
+            {
+                before.push_back(file);
+            }
+            after.push_back(std::move(file));
+        }
+        after.back().path = AfterOfFile(path, afterFolders);
+        origins.emplace_back(&path, rewritten != m_after.end());
+    }
+    m_after.clear();
     RunReferenceReport report;
     {
         StateListings listings(*this, system, true);
@@ -444,14 +508,52 @@ RunReferenceReport RunReferences::Finish(ProjectFiles& system)
     }
     // Only a file that names what does not resolve after the run needs to be asked whether it did
     // before.
-    std::unordered_set<std::u16string> unresolvedAfter;
+    // The references that do not resolve after the run, by file, as (line, kind) in order.
+    TextMap<std::vector<std::pair<int, int>>> unresolvedAfter;
     for (const UnresolvedReference& unresolved : report.after.unresolved)
     {
-        unresolvedAfter.insert(std::u16string(BeforeOf(unresolved.file).View()));
+        unresolvedAfter[std::u16string(unresolved.file.View())].emplace_back(
+            unresolved.reference.line, static_cast<int>(unresolved.reference.kind));
     }
+    // Only they are asked whether they resolved before (a reference is known by its file, line
+    // and kind), and only the projects are read whole for what they list.
+    TextSet wanted;
+    TextMap<CString> beforePaths; // after the run -> before
+    for (size_t i = 0; i < after.size(); ++i)
+    {
+        auto found = unresolvedAfter.find(after[i].path.View());
+        if (found == unresolvedAfter.end())
+        {
+            continue;
+        }
+        const CString& path = *origins[i].first;
+        wanted.insert(std::u16string(path.View()));
+        beforePaths.emplace(found->first, path);
+        if (IsProjectFile(path))
+        {
+            continue; // in `before` already
+        }
+        std::vector<std::pair<int, int>>& asked = found->second;
+        std::sort(asked.begin(), asked.end());
+        const ScannedFile& old = origins[i].second ? m_before.at(path) : after[i];
+        ScannedFile& file = before.emplace_back();
+        file.path = path;
+        file.type = old.type;
+        for (const FileReference& reference : old.references)
+        {
+            if (std::binary_search(
+                    asked.begin(), asked.end(),
+                    std::pair<int, int>(reference.line, static_cast<int>(reference.kind))))
+            {
+                file.references.push_back(reference);
+            }
+        }
+    }
+    after.clear();
+    m_before.clear();
     {
         StateListings listings(*this, system, false);
-        report.before = ResolveReferences(before, listings, &unresolvedAfter);
+        report.before = ResolveReferences(before, listings, &wanted);
     }
     std::sort(m_unreadable.begin(), m_unreadable.end());
     for (const CString& path : m_unreadable)
@@ -460,18 +562,25 @@ RunReferenceReport RunReferences::Finish(ProjectFiles& system)
         report.after.unreadable.push_back(After(path));
     }
 
-    // A reference that did not resolve before is known by its file (as named after the run), its
-    // line and its kind; as many as there were are not the run's doing.
-    std::map<std::tuple<CString, int, int>, int> brokenBefore;
+    // A reference that did not resolve before is known by its file, its line and its kind; as
+    // many as there were are not the run's doing.
+    const auto key = [](const CString& path, const FileReference& reference) {
+        std::u16string made(path.View());
+        made += u'\0';
+        made += static_cast<char16_t>(static_cast<unsigned>(reference.line) & 0xFFFFu);
+        made += static_cast<char16_t>(static_cast<unsigned>(reference.line) >> 16);
+        made += static_cast<char16_t>(reference.kind);
+        return made;
+    };
+    TextMap<int> brokenBefore;
     for (const UnresolvedReference& unresolved : report.before.unresolved)
     {
-        ++brokenBefore[{After(unresolved.file), unresolved.reference.line,
-                        static_cast<int>(unresolved.reference.kind)}];
+        ++brokenBefore[key(unresolved.file, unresolved.reference)];
     }
     for (const UnresolvedReference& unresolved : report.after.unresolved)
     {
-        const auto found = brokenBefore.find({unresolved.file, unresolved.reference.line,
-                                              static_cast<int>(unresolved.reference.kind)});
+        const CString& path = beforePaths.find(unresolved.file.View())->second;
+        const auto found = brokenBefore.find(key(path, unresolved.reference));
         if (found != brokenBefore.end() && found->second > 0)
         {
             --found->second;

@@ -15,6 +15,7 @@
 #include "engine/project_references.h"
 #include "os/os.h"
 #include "strings/cstring.h"
+#include "strings/text_map.h"
 
 #include <cstdint>
 #include <map>
@@ -82,6 +83,8 @@ private:
     // Files that make references in the folders the walk saw but did not read (not listed
     // extensions), and those below the folders it left alone.
     void ScanUnseen(ProjectFiles& system);
+    // After(path) for a file, its folder's path after the run looked up in `folders` once made.
+    CString AfterOfFile(const CString& beforePath, TextMap<CString>& folders) const;
     // A path the walk names, as a path of the tree before the run.
     CString Walked(const CString& path) const;
 
@@ -123,13 +126,16 @@ private:
     void Seen(const CString& path);
 
     const bool m_dryRun;
-    std::map<CString, Listing> m_listings;   // before the run
-    std::map<CString, ScannedFile> m_before; // by path before the run
-    std::map<CString, ScannedFile> m_after;  // rewritten files, by old path
+    CStringMap<Listing> m_listings;   // before the run
+    CStringMap<ScannedFile> m_before; // by path before the run
+    CStringMap<ScannedFile> m_after;  // rewritten files, by old path
     std::vector<CString> m_unreadable;
+    // The listing Seen found last, and its folder.
+    CString m_seenFolder;
+    Listing* m_seenListing = nullptr;
     // old path -> new path (old parent, new name), and back
-    std::unordered_map<std::u16string, CString> m_renames;
-    std::unordered_map<std::u16string, CString> m_inverse;
+    TextMap<CString> m_renames;
+    TextMap<CString> m_inverse;
     // Empty unless the run makes a copy (MoveRoots).
     CString m_walkedRoot;
     CString m_beforeRoot;
