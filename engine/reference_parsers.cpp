@@ -861,13 +861,32 @@ std::vector<FileReference> SourceIncludes(const CString& text)
     return ScanCode(text.View(), false);
 }
 
+namespace
+{
+
+// Whether "/*" occurs: looked for by its '*', which code has far fewer of than '/'.
+bool HoldsBlockComment(std::string_view bytes)
+{
+    for (size_t star = bytes.find('*', 1); star != std::string_view::npos;
+         star = bytes.find('*', star + 1))
+    {
+        if (bytes[star - 1] == '/')
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 std::vector<FileReference> SourceIncludesInBytes(std::string_view bytes)
 {
     const TextForm signature = SignatureForm(bytes.substr(0, std::min<size_t>(bytes.size(), 4)));
     // Without block comments a line alone says whether it is an include: only lines that start
     // with '#' need decoding. UTF-16 and block comments take the whole way.
     if (signature.encoding == TextEncoding::Utf16Le ||
-        signature.encoding == TextEncoding::Utf16Be || bytes.find("/*") != std::string_view::npos)
+        signature.encoding == TextEncoding::Utf16Be || HoldsBlockComment(bytes))
     {
         return SourceIncludes(DecodeText(bytes));
     }

@@ -184,13 +184,26 @@ std::vector<os::FolderEntry> RunReferences::Listing::Entries() const
     return entries;
 }
 
-void RunReferences::Listing::MarkSeen(std::string_view name)
+void RunReferences::Listing::MarkSeen(std::u16string_view name)
 {
+    // Names are kept in UTF-8; most are plain ASCII, compared as they are.
+    const bool ascii = std::all_of(name.begin(), name.end(), [](char16_t ch) { return ch < 0x80; });
+    const std::string utf8 = ascii ? std::string() : CString(name).ToUtf8();
+    const auto same = [&](std::string_view kept) {
+        if (!ascii)
+        {
+            return kept == utf8;
+        }
+        return kept.size() == name.size() &&
+               std::equal(kept.begin(), kept.end(), name.begin(), [](char a, char16_t b) {
+                   return static_cast<char16_t>(static_cast<unsigned char>(a)) == b;
+               });
+    };
     const size_t count = m_ends.size();
     for (size_t step = 0; step < count; ++step)
     {
         const size_t i = (m_next + step) % count;
-        if (Name(i) == name)
+        if (same(Name(i)))
         {
             m_kinds[i] |= kSeen;
             m_next = i + 1;
@@ -240,7 +253,16 @@ void RunReferences::Seen(const CString& path)
         m_seenFolder = path.Left(last);
         m_seenListing = &listing->second;
     }
-    m_seenListing->MarkSeen(path.Mid(last + 1).ToUtf8());
+    m_seenListing->MarkSeen(path.View().substr(static_cast<size_t>(last) + 1));
+}
+
+void RunReferences::KeepBefore(const CString& path, ScannedFile file)
+{
+    const auto [kept, added] = m_before.insert_or_assign(path, std::move(file));
+    if (added)
+    {
+        m_beforeOrder.push_back(&*kept);
+    }
 }
 
 void RunReferences::Listed(const CString& folder, const std::vector<os::FolderEntry>& entries)
@@ -261,7 +283,7 @@ void RunReferences::Before(const CString& path, ScannedFile file)
     file.path = before;
     if (!file.references.empty() || !file.includeFolders.empty() || KeptWithoutReferences(file))
     {
-        m_before[before] = std::move(file);
+        KeepBefore(before, std::move(file));
     }
 }
 
@@ -301,7 +323,7 @@ void RunReferences::After(const CString& path, ScannedFile file)
         ScannedFile none;
         none.path = before;
         none.type = file.type;
-        m_before[before] = std::move(none);
+        KeepBefore(before, std::move(none));
     }
     m_after[before] = std::move(file);
 }
@@ -441,7 +463,7 @@ void RunReferences::ScanUnseen(ProjectFiles& system)
         {
             const CString path = m_dryRun ? file.path : BeforeOf(file.path);
             file.path = path;
-            m_before[path] = std::move(file);
+            KeepBefore(path, std::move(file));
         }
         for (const CString& path : unreadable)
         {
@@ -465,17 +487,9 @@ RunReferenceReport RunReferences::Finish(ProjectFiles& system)
     after.reserve(m_before.size());
     origins.reserve(m_before.size());
     TextMap<CString> afterFolders;
-    // In the order of their paths, as the files of a folder and the folders of a project lie
-    // together.
-    std::vector<std::pair<const CString, ScannedFile>*> ordered;
-    ordered.reserve(m_before.size());
-    for (auto& entry : m_before)
-    {
-        ordered.push_back(&entry);
-    }
-    std::sort(ordered.begin(), ordered.end(),
-              [](const auto* a, const auto* b) { return a->first < b->first; });
-    for (auto* entry : ordered)
+    // In the order they were met (the walk's): the files of a folder and the folders of a
+    // project come together.
+    for (auto* entry : m_beforeOrder)
     {
         const CString& path = entry->first;
         ScannedFile& file = entry->second;
@@ -551,6 +565,7 @@ RunReferenceReport RunReferences::Finish(ProjectFiles& system)
     }
     after.clear();
     m_before.clear();
+    m_beforeOrder.clear();
     {
         StateListings listings(*this, system, false);
         report.before = ResolveReferences(before, listings, &wanted);

@@ -98,7 +98,7 @@ private:
         std::vector<os::FolderEntry> Entries() const;
         // Notes that the walk read the entry of that name. The walk goes through a folder in the
         // order of its listing, so the search goes on from the entry found last.
-        void MarkSeen(std::string_view name);
+        void MarkSeen(std::u16string_view name);
         // Calls `visit(entry, seen)` for each entry in turn, with one entry reused, so that a
         // large listing is not spread out whole.
         template <class Visit> void ForEach(Visit visit) const
@@ -122,6 +122,8 @@ private:
         size_t m_next = 0; // where MarkSeen looks first
     };
 
+    // Keeps the references a file made before the run.
+    void KeepBefore(const CString& path, ScannedFile file);
     // A file the walk read, or could not read: ScanUnseen reads the others.
     void Seen(const CString& path);
 
@@ -129,6 +131,8 @@ private:
     CStringMap<Listing> m_listings;   // before the run
     CStringMap<ScannedFile> m_before; // by path before the run
     CStringMap<ScannedFile> m_after;  // rewritten files, by old path
+    // m_before's entries in the order they were kept (the map keeps its entries in place).
+    std::vector<std::pair<const CString, ScannedFile>*> m_beforeOrder;
     std::vector<CString> m_unreadable;
     // The listing Seen found last, and its folder.
     CString m_seenFolder;
