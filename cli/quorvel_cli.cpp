@@ -307,7 +307,8 @@ int RunQuorvel(const std::vector<CString>& args)
         {
             SystemProjectFiles files;
             const bool broke =
-                ReportRunReferences(references->Finish(files), arguments.dryRun, copy.copyPath);
+                ReportRunReferences(references->Finish(files, CheckThreads(arguments.jobs)),
+                                    arguments.dryRun, copy.copyPath);
             if (broke && status == kExitDone)
             {
                 return kExitSomeFailed;
@@ -357,8 +358,9 @@ int RunQuorvel(const std::vector<CString>& args)
         // After a real run that gave the folder a new name, --check needs that name.
         const bool renamed = !result.recentEntry.IsEmpty() &&
                              FolderName(result.recentEntry) != FolderName(fields.folderPath);
-        const bool broke = ReportRunReferences(references->Finish(files), arguments.dryRun,
-                                               renamed ? result.recentEntry : arguments.folder);
+        const bool broke =
+            ReportRunReferences(references->Finish(files, CheckThreads(arguments.jobs)),
+                                arguments.dryRun, renamed ? result.recentEntry : arguments.folder);
         // The run completed, but the project no longer holds together.
         if (broke && status == kExitDone)
         {

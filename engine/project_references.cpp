@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -441,6 +442,50 @@ struct Project
     std::vector<CString> includeFolders; // full paths
 };
 
+// What the projects tell the sources: where each lies, where it looks for includes, and which
+// files it lists.
+struct ProjectTable
+{
+    std::vector<Project> projects;
+    // folded item path -> index in projects
+    std::unordered_multimap<std::u16string, size_t, TextHash, TextEqual> listedBy;
+    // project folder -> indices in projects, made once the projects are all read
+    TextMap<std::vector<size_t>> byFolder;
+
+    // Takes over another table's projects after its own.
+    void Append(ProjectTable&& other)
+    {
+        const size_t offset = projects.size();
+        for (Project& project : other.projects)
+        {
+            projects.push_back(std::move(project));
+        }
+        for (auto& [key, index] : other.listedBy)
+        {
+            listedBy.emplace(key, index + offset);
+        }
+    }
+
+    void IndexFolders()
+    {
+        for (size_t i = 0; i < projects.size(); ++i)
+        {
+            byFolder[std::u16string(projects[i].folder.View())].push_back(i);
+        }
+    }
+};
+
+bool IsProjectType(const ScannedFile& file)
+{
+    return file.type == ReferenceFileType::Solution ||
+           file.type == ReferenceFileType::MsBuildProject || file.type == ReferenceFileType::Vcproj;
+}
+
+bool IsCodeType(const ScannedFile& file)
+{
+    return file.type == ReferenceFileType::ResourceScript || file.type == ReferenceFileType::Source;
+}
+
 CString FolderOf(const CString& path)
 {
     const View text = path.View();
@@ -528,48 +573,28 @@ private:
     std::vector<CString>& m_unreadable;
 };
 
+// One thread's part of a check: it resolves the references of the files it is handed, with its
+// own listings and answers.
 class Check
 {
 public:
-    Check(ProjectFiles& listings, ReferenceCheck& result) : m_resolver(listings), m_result(result)
+    Check(ProjectFiles& listings, const TextSet* only) : m_resolver(listings), m_only(only) {}
+
+    ReferenceCheck& Result() { return m_result; }
+
+    // A source or resource script, once `table` holds every project.
+    void CodeFile(const ScannedFile& file, const ProjectTable& table)
     {
+        if (Wanted(file))
+        {
+            CheckCode(file, table);
+        }
     }
 
-    void Run(const std::vector<ScannedFile>& files, const TextSet* only)
-    {
-        m_only = only;
-        // Projects first: the sources need to know which projects list them.
-        for (const ScannedFile& file : files)
-        {
-            if (file.type == ReferenceFileType::Solution ||
-                file.type == ReferenceFileType::MsBuildProject ||
-                file.type == ReferenceFileType::Vcproj)
-            {
-                CheckProjectFile(file);
-            }
-        }
-        for (size_t i = 0; i < m_projects.size(); ++i)
-        {
-            m_byFolder[std::u16string(m_projects[i].folder.View())].push_back(i);
-        }
-        for (const ScannedFile& file : files)
-        {
-            if ((file.type == ReferenceFileType::ResourceScript ||
-                 file.type == ReferenceFileType::Source) &&
-                Wanted(file))
-            {
-                CheckCode(file);
-            }
-        }
-        SortUnresolved();
-    }
-
-private:
     // By file, then line. Each file's references were met together, so the files are put in
     // order as wholes, and then each file's own references by line.
-    void SortUnresolved()
+    static void SortUnresolved(std::vector<UnresolvedReference>& unresolved)
     {
-        std::vector<UnresolvedReference>& unresolved = m_result.unresolved;
         std::vector<std::pair<size_t, size_t>> runs; // [start, end) of one file's references
         for (size_t i = 0; i < unresolved.size(); ++i)
         {
@@ -610,6 +635,7 @@ private:
         unresolved = std::move(sorted);
     }
 
+private:
     void Unresolved(const ScannedFile& file, const FileReference& reference)
     {
         m_result.unresolved.push_back({file.path, reference});
@@ -620,7 +646,11 @@ private:
         return m_only == nullptr || m_only->count(file.path.View()) != 0;
     }
 
-    void CheckProjectFile(const ScannedFile& file)
+public:
+    // A solution, project or other file that names files of a project: its references, when asked
+    // about; a project's folder, include folders and items also go to `table`, asked about or
+    // not.
+    void ProjectFile(const ScannedFile& file, ProjectTable& table)
     {
         const CString folder = FolderOf(file.path);
         const bool project = IsProjectFile(file.path);
@@ -633,7 +663,7 @@ private:
         Project* listing = nullptr;
         if (project)
         {
-            Project& added = m_projects.emplace_back();
+            Project& added = table.projects.emplace_back();
             added.folder = folder;
             for (const CString& include : file.includeFolders)
             {
@@ -663,7 +693,8 @@ private:
             }
             if (item)
             {
-                m_listedBy.emplace(std::u16string(target.key.View()), m_projects.size() - 1);
+                table.listedBy.emplace(std::u16string(target.key.View()),
+                                       table.projects.size() - 1);
             }
             if (!wanted)
             {
@@ -684,6 +715,7 @@ private:
         }
     }
 
+private:
     // What is known of the references looked up from one folder: reference -> resolves. Many
     // files of a folder name the same files ("resource.h", "framework.h"): each is looked up once.
     struct FolderLookups
@@ -708,19 +740,19 @@ private:
     }
 
     // The projects whose folder is `folder`, in the order they were read.
-    const std::vector<size_t>* ProjectsIn(const CString& folder) const
+    static const std::vector<size_t>* ProjectsIn(const ProjectTable& table, const CString& folder)
     {
-        const auto found = m_byFolder.find(folder.View());
-        return found == m_byFolder.end() ? nullptr : &found->second;
+        const auto found = table.byFolder.find(folder.View());
+        return found == table.byFolder.end() ? nullptr : &found->second;
     }
 
     // Where the includes and resources of a file are looked for, in order: the same for the files
     // of one folder that the same projects list, so made once for them.
-    const SearchPath& SearchFolders(const CString& path)
+    const SearchPath& SearchFolders(const CString& path, const ProjectTable& table)
     {
         const CString folder = FolderOf(path);
         std::vector<size_t> projects;
-        const auto [first, last] = m_listedBy.equal_range(FoldedFilePath(path));
+        const auto [first, last] = table.listedBy.equal_range(FoldedFilePath(path));
         for (auto it = first; it != last; ++it)
         {
             projects.push_back(it->second);
@@ -730,7 +762,7 @@ private:
             // The projects nearest above the file.
             for (CString above = folder; projects.empty();)
             {
-                if (const std::vector<size_t>* here = ProjectsIn(above))
+                if (const std::vector<size_t>* here = ProjectsIn(table, above))
                 {
                     projects = *here;
                 }
@@ -763,11 +795,11 @@ private:
         };
         for (const size_t project : projects)
         {
-            add(m_projects[project].folder);
+            add(table.projects[project].folder);
         }
         for (const size_t project : projects)
         {
-            for (const CString& include : m_projects[project].includeFolders)
+            for (const CString& include : table.projects[project].includeFolders)
             {
                 add(include);
             }
@@ -818,14 +850,14 @@ private:
         return resolves;
     }
 
-    void CheckCode(const ScannedFile& file)
+    void CheckCode(const ScannedFile& file, const ProjectTable& table)
     {
         const std::vector<FileReference>& references = file.references;
         if (references.empty())
         {
             return;
         }
-        const SearchPath& folders = SearchFolders(file.path);
+        const SearchPath& folders = SearchFolders(file.path, table);
         for (const FileReference& reference : references)
         {
             if (ResolvesFromAny(folders, reference.path))
@@ -849,17 +881,27 @@ private:
     }
 
     Resolver m_resolver;
-    ReferenceCheck& m_result;
+    const TextSet* const m_only;
+    ReferenceCheck m_result;
     TextMap<std::unique_ptr<FolderLookups>> m_lookups;
     // folder, then for each project listing the file NUL and its index -> where to look
     TextMap<std::unique_ptr<SearchPath>> m_searchPaths;
-    const TextSet* m_only = nullptr;
-    std::vector<Project> m_projects;
-    // folded item path -> index in m_projects
-    std::unordered_multimap<std::u16string, size_t, TextHash, TextEqual> m_listedBy;
-    // project folder -> indices in m_projects, made once the projects are all read
-    TextMap<std::vector<size_t>> m_byFolder;
 };
+
+// Runs `work(thread)` on `threads` threads, the last on this one.
+template <class Work> void OnThreads(unsigned threads, Work work)
+{
+    std::vector<std::thread> started;
+    for (unsigned t = 0; t + 1 < threads; ++t)
+    {
+        started.emplace_back(work, t);
+    }
+    work(threads - 1);
+    for (std::thread& thread : started)
+    {
+        thread.join();
+    }
+}
 
 } // namespace
 
@@ -908,10 +950,81 @@ std::vector<ScannedFile> ScanReferences(const CString& folder, ProjectFiles& fil
 }
 
 ReferenceCheck ResolveReferences(const std::vector<ScannedFile>& files, ProjectFiles& listings,
-                                 const TextSet* only)
+                                 const TextSet* only, unsigned threads)
 {
+    // Projects first: the sources need to know which projects list them. Each thread takes an
+    // even share of each in order, so that the files of a folder stay together.
+    std::vector<const ScannedFile*> projectFiles;
+    std::vector<const ScannedFile*> codeFiles;
+    for (const ScannedFile& file : files)
+    {
+        if (IsProjectType(file))
+        {
+            projectFiles.push_back(&file);
+        }
+        else if (IsCodeType(file))
+        {
+            codeFiles.push_back(&file);
+        }
+    }
+    // A share of fewer files than this costs more in threads than it saves.
+    constexpr size_t kFilesPerThread = 512;
+    threads = std::max(
+        1u, std::min<unsigned>(threads, static_cast<unsigned>(files.size() / kFilesPerThread + 1)));
+    std::vector<std::unique_ptr<Check>> checks;
+    for (unsigned t = 0; t < threads; ++t)
+    {
+        checks.push_back(std::make_unique<Check>(listings, only));
+    }
+    const auto share = [threads](const std::vector<const ScannedFile*>& all, unsigned t) {
+        const size_t begin = all.size() * t / threads;
+        const size_t end = all.size() * (t + 1) / threads;
+        return std::pair<size_t, size_t>(begin, end);
+    };
+
+    std::vector<ProjectTable> pieces(threads);
+    std::vector<ReferenceCheck> projectResults(threads);
+    OnThreads(threads, [&](unsigned t) {
+        const auto [begin, end] = share(projectFiles, t);
+        for (size_t i = begin; i < end; ++i)
+        {
+            checks[t]->ProjectFile(*projectFiles[i], pieces[t]);
+        }
+        projectResults[t] = std::move(checks[t]->Result());
+        checks[t]->Result() = {};
+    });
+    ProjectTable table;
+    for (ProjectTable& piece : pieces)
+    {
+        table.Append(std::move(piece));
+    }
+    table.IndexFolders();
+    OnThreads(threads, [&](unsigned t) {
+        const auto [begin, end] = share(codeFiles, t);
+        for (size_t i = begin; i < end; ++i)
+        {
+            checks[t]->CodeFile(*codeFiles[i], table);
+        }
+    });
+
+    // In the order one thread would have met them.
     ReferenceCheck result;
-    Check(listings, result).Run(files, only);
+    const auto take = [&result](ReferenceCheck& part) {
+        result.references += part.references;
+        for (UnresolvedReference& unresolved : part.unresolved)
+        {
+            result.unresolved.push_back(std::move(unresolved));
+        }
+    };
+    for (ReferenceCheck& part : projectResults)
+    {
+        take(part);
+    }
+    for (const std::unique_ptr<Check>& check : checks)
+    {
+        take(check->Result());
+    }
+    Check::SortUnresolved(result.unresolved);
     return result;
 }
 

@@ -68,8 +68,9 @@ std::vector<ScannedFile> ScanReferences(const CString& folder, ProjectFiles& fil
 // listings of the tree as it stands before or after it.
 // `only`, when given, names the files (by path) whose references are wanted: the others are still
 // read for what their projects list, but not resolved, nor counted.
+// `threads` may share the work: then `listings` is called from all of them at once.
 ReferenceCheck ResolveReferences(const std::vector<ScannedFile>& files, ProjectFiles& listings,
-                                 const TextSet* only = nullptr);
+                                 const TextSet* only = nullptr, unsigned threads = 1);
 
 // Checks every reference below `folder`, a full path as the system spells it.
 ReferenceCheck CheckReferences(const CString& folder, ProjectFiles& files);

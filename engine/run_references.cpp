@@ -1,8 +1,10 @@
 #include "engine/run_references.h"
 
+#include "engine/content_pool.h"
 #include "engine/paths.h"
 
 #include <algorithm>
+#include <mutex>
 #include <tuple>
 #include <unordered_set>
 
@@ -80,7 +82,13 @@ public:
             // Not seen by the walk: as the system has it now, which after a real run is the
             // tree after it.
             const CString current = m_run.m_dryRun ? before : m_run.After(before);
-            if (!m_system.ListFolder(current, entries))
+            bool listed = false;
+            {
+                // The system's listing may enter the folder: one thread at a time.
+                const std::lock_guard<std::mutex> lock(m_systemMutex);
+                listed = m_system.ListFolder(current, entries);
+            }
+            if (!listed)
             {
                 return false;
             }
@@ -120,6 +128,7 @@ public:
 private:
     const RunReferences& m_run;
     ProjectFiles& m_system;
+    std::mutex m_systemMutex;
     const bool m_after;
 };
 
@@ -472,7 +481,7 @@ void RunReferences::ScanUnseen(ProjectFiles& system)
     }
 }
 
-RunReferenceReport RunReferences::Finish(ProjectFiles& system)
+RunReferenceReport RunReferences::Finish(ProjectFiles& system, unsigned threads)
 {
     ScanUnseen(system);
 
@@ -518,7 +527,7 @@ RunReferenceReport RunReferences::Finish(ProjectFiles& system)
     RunReferenceReport report;
     {
         StateListings listings(*this, system, true);
-        report.after = ResolveReferences(after, listings);
+        report.after = ResolveReferences(after, listings, nullptr, threads);
     }
     // Only a file that names what does not resolve after the run needs to be asked whether it did
     // before.
@@ -568,7 +577,7 @@ RunReferenceReport RunReferences::Finish(ProjectFiles& system)
     m_beforeOrder.clear();
     {
         StateListings listings(*this, system, false);
-        report.before = ResolveReferences(before, listings, &wanted);
+        report.before = ResolveReferences(before, listings, &wanted, threads);
     }
     std::sort(m_unreadable.begin(), m_unreadable.end());
     for (const CString& path : m_unreadable)
@@ -607,4 +616,10 @@ RunReferenceReport RunReferences::Finish(ProjectFiles& system)
         }
     }
     return report;
+}
+
+unsigned CheckThreads(unsigned jobs)
+{
+    // Each thread keeps listings of its own: a few are enough.
+    return std::min(WorkerCount(jobs), 4u);
 }

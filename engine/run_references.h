@@ -65,8 +65,8 @@ public:
     void Renamed(const CString& oldPath, const CString& newPath);
 
     // After the walk: checks the tree as it was and as it is (or would be), reading through
-    // `system` only what the walk did not see.
-    RunReferenceReport Finish(ProjectFiles& system);
+    // `system` only what the walk did not see. `threads` share the lookups.
+    RunReferenceReport Finish(ProjectFiles& system, unsigned threads = 1);
 
     // For a copy: the walk goes over `walked` (the copy being made, or in a dry run the project
     // itself), the tree before the run is the project at `before`, and the tree after it is the
@@ -145,3 +145,6 @@ private:
     CString m_beforeRoot;
     CString m_afterRoot;
 };
+
+// How many threads the check of a run with `jobs` (as --jobs gives it) uses for its lookups.
+unsigned CheckThreads(unsigned jobs);

@@ -218,3 +218,82 @@ TEST(ProjectReferences, TheDescriptionNamesFileReferenceAndKind)
 }
 
 } // namespace
+
+// A lister by full path, which many threads may call at once (the system's enters the folder).
+class ListingsByPath : public ProjectFiles
+{
+public:
+    bool ListFolder(const CString& path, std::vector<os::FolderEntry>& entries) override
+    {
+        return os::ListFolder(path, entries);
+    }
+    bool ReadFile(const CString& path, std::string& bytes) override
+    {
+        (void)path;
+        bytes.clear();
+        return false;
+    }
+};
+
+// Enough projects and sources for the lookups to be shared among threads: found the same, in
+// the same order, as on one.
+TEST(ProjectReferences, ManyThreadsFindWhatOneFinds)
+{
+    TempFolder root;
+    WriteFileBytes(Below(root, "P/Shared/shared.h"), "#pragma once\r\n");
+    for (int p = 0; p < 12; ++p)
+    {
+        const std::string project = "P/Part" + std::to_string(p);
+        std::string items;
+        for (int f = 0; f < 120; ++f)
+        {
+            const std::string name = "unit" + std::to_string(f);
+            WriteFileBytes(Below(root, project + "/src/" + name + ".cpp"),
+                           "#include \"" + name + ".h\"\r\n#include \"Shared.h\"\r\n#include \"" +
+                               (f % 7 == 0 ? "gone" + std::to_string(f % 3) : name) +
+                               ".h\"\r\n#include \"..\\\\src\\\\" + name + ".h\"\r\n");
+            if (f % 5 != 0)
+            {
+                WriteFileBytes(Below(root, project + "/src/" + name + ".h"), "#pragma once\r\n");
+            }
+            items += "    <ClCompile Include=\"src\\" + name + ".cpp\" />\r\n";
+            if (f % 11 == 0)
+            {
+                items +=
+                    "    <ClInclude Include=\"src\\missing" + std::to_string(f) + ".h\" />\r\n";
+            }
+        }
+        WriteFileBytes(Below(root, project + "/Part.vcxproj"),
+                       "\xEF\xBB\xBF<Project>\r\n  <ItemDefinitionGroup><ClCompile>"
+                       "<AdditionalIncludeDirectories>..\\Shared;%(AdditionalIncludeDirectories)"
+                       "</AdditionalIncludeDirectories></ClCompile></ItemDefinitionGroup>\r\n"
+                       "  <ItemGroup>\r\n" +
+                           items + "  </ItemGroup>\r\n</Project>\r\n");
+    }
+    const CString folder = ToCString(Below(root, "P"));
+    SystemProjectFiles system;
+    std::vector<CString> unreadable;
+    const std::vector<ScannedFile> scanned = ScanReferences(folder, system, unreadable);
+    ASSERT_TRUE(unreadable.empty());
+
+    ListingsByPath listings;
+    const ReferenceCheck one = ResolveReferences(scanned, listings, nullptr, 1);
+    const std::vector<std::string> expected = Unresolved(one, folder);
+    ASSERT_FALSE(expected.empty());
+    for (const unsigned threads : {2u, 4u})
+    {
+        SCOPED_TRACE(threads);
+        const ReferenceCheck many = ResolveReferences(scanned, listings, nullptr, threads);
+        EXPECT_EQ(Unresolved(many, folder), expected);
+        EXPECT_EQ(many.references, one.references);
+    }
+    // Asked about a few files only, as the tree before a run is.
+    TextSet only;
+    for (size_t i = 0; i < scanned.size(); i += 37)
+    {
+        only.insert(std::u16string(scanned[i].path.View()));
+    }
+    const std::vector<std::string> some =
+        Unresolved(ResolveReferences(scanned, listings, &only, 1), folder);
+    EXPECT_EQ(Unresolved(ResolveReferences(scanned, listings, &only, 4), folder), some);
+}
