@@ -89,7 +89,9 @@ public:
         WriteFileBytes(m_top / "Alpha.h", "#define ALPHA 1\r\n");
         WriteFileBytes(m_top / "Omega.h", "// already here\n");
         WriteFileBytes(m_top / "uTextAlpha.tmp", "not listed\n");
-        WriteFileBytes(m_top / "Alpha.cpp", Text(3000)); // many changed lines in one file
+        // Many changed lines in one file, and past its first block (so read whole for the
+        // check) a reference that was broken before: were it not read, it would be the run's.
+        WriteFileBytes(m_top / "Alpha.cpp", Text(3000) + "\r\n#include \"Gone.h\"\r\n");
         // A reference the run breaks (to a file outside the tree, which keeps its name), and one
         // that was broken before.
         WriteFileBytes(m_top.parent_path() / "Shared" / "Alpha.h", "#pragma once\r\n");
