@@ -222,7 +222,7 @@ void RenameEngine::StartPool(const CString& oldText, const CString& newText)
             {
                 job.referencesAfter = ScanFile(job.Path(), type, buffers.newContent.bytes);
             }
-            // The rewrite is the job's until the walk takes it: it must not write on.
+            // The copy is this worker's buffer: the rewrite goes to the walk without it.
             job.rewrite->CopyNewContent(nullptr);
             Release(buffers.newContent.bytes);
         }
