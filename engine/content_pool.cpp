@@ -408,7 +408,7 @@ void ContentPool::StopAhead()
 
 void ContentPool::Work()
 {
-    ReplaceBuffers buffers;
+    Buffers buffers;
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;)
     {

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "engine/content.h"
+#include "engine/project_references.h"
 #include "engine/rename_observer.h"
 #include "engine/rewrite.h"
 #include "os/os.h"
@@ -51,6 +52,12 @@ public:
     FileRewrite::Outcome outcome = FileRewrite::Outcome::Unchanged;
     // The step failed because no file handle was left (others' open files may have taken them).
     bool outOfHandles = false;
+    // For the run's reference check, when the file makes references: what it made before the
+    // run, or nothing where the check could not read it; after a rewrite (Rewritten), what its
+    // new content makes, or nothing where that was too large to keep. Scanned by the worker, so
+    // that the job keeps no file's bytes; the walk hands them to the check in its order.
+    std::optional<ScannedFile> referencesBefore;
+    std::optional<ScannedFile> referencesAfter;
 
 private:
     friend class ContentPool;
@@ -80,10 +87,16 @@ private:
 class ContentPool
 {
 public:
+    // What a worker's steps are made in, kept from file to file.
+    struct Buffers
+    {
+        ReplaceBuffers replaced;
+        WholeFile wholeFile;    // a file the check reads whole
+        WrittenCopy newContent; // a rewritten file's new content, for the check
+    };
     // The content step of one file, on a worker: `observer` keeps what it is told for the walk;
     // `buffers` are the worker's own.
-    using Step =
-        std::function<void(ContentJob& job, RenameObserver& observer, ReplaceBuffers& buffers)>;
+    using Step = std::function<void(ContentJob& job, RenameObserver& observer, Buffers& buffers)>;
     // The walk's rules, for the folders listed ahead of it.
     struct Rules
     {

@@ -59,25 +59,76 @@ os::EntryKind KindInWorkingFolder(const CString& name)
     return os::EntryKind::Other;
 }
 
-// The whole of a file of the working folder, when it is no larger than `limit`.
-bool ReadWholeFile(const CString& fileName, bool listedAsRegular, size_t limit, std::string& bytes)
+enum class WholeRead
+{
+    Read,
+    NotOpened,
+    Failed, // could not be read, or larger than the limit
+};
+
+// The whole of a file of the working folder (or named by full path), when it is no larger than
+// `limit`.
+WholeRead ReadWholeFile(const CString& fileName, bool listedAsRegular, size_t limit,
+                        std::string& bytes)
 {
     bytes.clear();
     os::File file;
     if (!os::OpenForReading(fileName, file, listedAsRegular))
     {
-        return false;
+        return WholeRead::NotOpened;
     }
     char buffer[64 * 1024];
     for (long long count; (count = file.Read(buffer, sizeof buffer)) != 0;)
     {
         if (count < 0 || bytes.size() + static_cast<size_t>(count) > limit)
         {
-            return false;
+            return WholeRead::Failed;
         }
         bytes.append(buffer, static_cast<size_t>(count));
     }
-    return file.Close();
+    return file.Close() ? WholeRead::Read : WholeRead::Failed;
+}
+
+// A worker's buffer that a large file made large is given back once the step is over: workers
+// keep only small buffers from file to file.
+constexpr size_t kKeptBufferBytes = 1024 * 1024;
+
+void Release(std::string& bytes)
+{
+    if (bytes.capacity() > kKeptBufferBytes)
+    {
+        std::string().swap(bytes);
+    }
+    else
+    {
+        bytes.clear();
+    }
+}
+
+// The check's reading of a file before the run, on a worker, as RecordBefore does it on the
+// walk: the check's first block when it held the whole file, else the file read whole. False
+// when the file could not be opened for want of file handles (the walk does the step again).
+bool ScanBefore(ContentJob& job, ReferenceFileType type, WholeFile& wholeFile)
+{
+    if (job.check.result == ContentCheck::Result::Failed)
+    {
+        return true;
+    }
+    if (!wholeFile.whole)
+    {
+        const WholeRead read =
+            ReadWholeFile(job.Path(), job.ListedAsRegular(), kMaxCheckedFileSize, wholeFile.bytes);
+        if (read == WholeRead::NotOpened && os::OutOfFileHandles())
+        {
+            return false;
+        }
+        if (read != WholeRead::Read)
+        {
+            return true;
+        }
+    }
+    job.referencesBefore = ScanFile(job.Path(), type, wholeFile.bytes);
+    return true;
 }
 
 } // namespace
@@ -87,6 +138,7 @@ RenameEngine::RenameEngine(const RunSettings& settings, RenameObserver& observer
 {
     m_replaced.bytes.reserve(4096);
     m_replaced.units.reserve(4096);
+    m_newContent.limit = kMaxCheckedFileSize;
     if (!settings.dryRun)
     {
         m_pending.SetJournal(settings.journal);
@@ -131,22 +183,48 @@ void RenameEngine::StartPool(const CString& oldText, const CString& newText)
 {
     const unsigned workers = WorkerCount(m_settings.jobs);
     // An entry filter tells the host what it leaves out as the walk lists each folder, so the
-    // walk lists its folders itself, in order, and does every step itself. So it does for the
-    // reference check, which is handed what the walk reads in the walk's order.
-    if (workers <= 1 || m_filter != nullptr || m_references != nullptr)
+    // walk lists its folders itself, in order, and does every step itself.
+    if (workers <= 1 || m_filter != nullptr)
     {
         return;
     }
     // Made before any worker starts; the workers only read them.
     const ContentTexts& texts = Texts(oldText, newText);
-    ContentPool::Step step = [this, &texts](ContentJob& job, RenameObserver& observer,
-                                            ReplaceBuffers& buffers) {
-        job.check = CheckContent(job.Path(), texts, m_settings.lineEnds, job.ListedAsRegular());
+    // The reference check's reading is done by the workers too: each scans what it read, and
+    // the walk hands the scanned files to the check in its own order (ContentStep).
+    const bool checked = m_references != nullptr;
+    ContentPool::Step step = [this, &texts, checked](ContentJob& job, RenameObserver& observer,
+                                                     ContentPool::Buffers& buffers) {
+        const ReferenceFileType type =
+            checked ? ReferenceFileTypeOf(LastComponent(job.Path())) : ReferenceFileType::None;
+        const bool record = type != ReferenceFileType::None;
+        job.check = CheckContent(job.Path(), texts, m_settings.lineEnds, job.ListedAsRegular(),
+                                 record ? &buffers.wholeFile : nullptr);
+        if (record)
+        {
+            const bool opened = ScanBefore(job, type, buffers.wholeFile);
+            Release(buffers.wholeFile.bytes);
+            if (!opened)
+            {
+                job.outOfHandles = true;
+                return;
+            }
+        }
         if (job.check.result == ContentCheck::Result::Holds)
         {
             job.rewrite.emplace(m_settings, job.Path(), job.Path(), job.ListedAsRegular(), observer,
-                                buffers);
+                                buffers.replaced);
+            buffers.newContent.limit = kMaxCheckedFileSize;
+            job.rewrite->CopyNewContent(record ? &buffers.newContent : nullptr);
             job.outcome = job.rewrite->Run(texts);
+            if (record && job.outcome == FileRewrite::Outcome::Rewritten &&
+                !buffers.newContent.overflowed)
+            {
+                job.referencesAfter = ScanFile(job.Path(), type, buffers.newContent.bytes);
+            }
+            // The copy is this worker's buffer: the rewrite goes to the walk without it.
+            job.rewrite->CopyNewContent(nullptr);
+            Release(buffers.newContent.bytes);
         }
         job.outOfHandles = CouldNotOpen(job) && os::OutOfFileHandles();
     };
@@ -419,15 +497,26 @@ bool RenameEngine::ContentStep(const CString& folder, const CString& fileName, b
     {
         ContentPool::TellRest(*job, m_observer);
     }
-    // The reference check keeps the walk to one thread (StartPool): what it is handed comes in
-    // the walk's order.
     const ReferenceFileType referenceType =
         m_references != nullptr ? ReferenceFileTypeOf(fileName) : ReferenceFileType::None;
-    const bool record = !job && referenceType != ReferenceFileType::None;
+    const bool record = referenceType != ReferenceFileType::None;
     const ContentCheck check = job ? job->check
                                    : CheckContent(fileName, texts, m_settings.lineEnds,
                                                   listedAsRegular, record ? &m_wholeFile : nullptr);
-    if (record)
+    if (record && job)
+    {
+        // Scanned by the worker; handed over here, in the walk's order, under the walk's path.
+        const CString path = JoinPath(folder, fileName);
+        if (job->referencesBefore)
+        {
+            m_references->Before(path, std::move(*job->referencesBefore));
+        }
+        else
+        {
+            m_references->Unreadable(path);
+        }
+    }
+    else if (record)
     {
         RecordBefore(folder, fileName, listedAsRegular, referenceType, check);
     }
@@ -436,8 +525,8 @@ bool RenameEngine::ContentStep(const CString& folder, const CString& fileName, b
     case ContentCheck::Result::Holds:
         if (job)
         {
-            return RewriteDone(folder, fileName, listedAsRegular, texts, job->rewrite,
-                               job->outcome);
+            return RewriteDone(folder, fileName, listedAsRegular, texts, job->rewrite, job->outcome,
+                               record ? &m_newContent : nullptr, job.get());
         }
         return Rewrite(folder, fileName, listedAsRegular, texts, record);
     case ContentCheck::Result::Failed:
@@ -475,8 +564,8 @@ void RenameEngine::RecordBefore(const CString& folder, const CString& fileName,
         return;
     }
     // Most files are whole in the first block; a larger one is read once more.
-    if (!m_wholeFile.whole &&
-        !ReadWholeFile(fileName, listedAsRegular, kMaxCheckedFileSize, m_wholeFile.bytes))
+    if (!m_wholeFile.whole && ReadWholeFile(fileName, listedAsRegular, kMaxCheckedFileSize,
+                                            m_wholeFile.bytes) != WholeRead::Read)
     {
         m_references->Unreadable(path);
         return;
@@ -488,7 +577,6 @@ bool RenameEngine::Rewrite(const CString& folder, const CString& fileName, bool 
                            const ContentTexts& texts, bool record)
 {
     std::optional<FileRewrite> rewrite;
-    m_newContent.limit = kMaxCheckedFileSize;
     WrittenCopy* const copy = record ? &m_newContent : nullptr;
     rewrite.emplace(m_settings, fileName, JoinPath(folder, fileName), listedAsRegular, m_observer,
                     m_replaced);
@@ -499,7 +587,7 @@ bool RenameEngine::Rewrite(const CString& folder, const CString& fileName, bool 
 
 bool RenameEngine::RewriteDone(const CString& folder, const CString& fileName, bool listedAsRegular,
                                const ContentTexts& texts, std::optional<FileRewrite>& rewrite,
-                               FileRewrite::Outcome outcome, WrittenCopy* copy)
+                               FileRewrite::Outcome outcome, WrittenCopy* copy, ContentJob* job)
 {
     const CString path = JoinPath(folder, fileName);
     // The waiting group holds files open; where the system allows only a few open files, it is
@@ -507,6 +595,8 @@ bool RenameEngine::RewriteDone(const CString& folder, const CString& fileName, b
     if (outcome == FileRewrite::Outcome::Failed &&
         rewrite->Failure() == MessageKind::CantOpenForWriting && m_pending.HoldsFiles())
     {
+        // Rewritten here: the check is handed what this rewrite writes.
+        job = nullptr;
         rewrite.reset();
         m_pending.Make();
         if (!ReturnToFolder(folder))
@@ -518,7 +608,18 @@ bool RenameEngine::RewriteDone(const CString& folder, const CString& fileName, b
         rewrite->CopyNewContent(copy);
         outcome = rewrite->Run(texts);
     }
-    if (copy != nullptr && outcome == FileRewrite::Outcome::Rewritten)
+    if (copy != nullptr && outcome == FileRewrite::Outcome::Rewritten && job != nullptr)
+    {
+        if (job->referencesAfter)
+        {
+            m_references->After(path, std::move(*job->referencesAfter));
+        }
+        else
+        {
+            m_references->Unreadable(path);
+        }
+    }
+    else if (copy != nullptr && outcome == FileRewrite::Outcome::Rewritten)
     {
         if (m_newContent.overflowed)
         {

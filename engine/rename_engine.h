@@ -107,10 +107,14 @@ private:
                                const ContentTexts& texts, bool record = false);
     // The rewrite's outcome, however it was run (here or by a worker): a retry where the waiting
     // group's open files were in the way, the failure told, or the file's replacement queued.
+    // `copy`: where a rewrite here keeps the new content for the check (null when the check
+    // takes none); `job`: the worker's job that ran the rewrite, whose scan of the new content
+    // the check is handed.
     [[nodiscard]] bool RewriteDone(const CString& folder, const CString& fileName,
                                    bool listedAsRegular, const ContentTexts& texts,
                                    std::optional<FileRewrite>& rewrite,
-                                   FileRewrite::Outcome outcome, WrittenCopy* copy = nullptr);
+                                   FileRewrite::Outcome outcome, WrittenCopy* copy = nullptr,
+                                   ContentJob* job = nullptr);
     // The workers, for the top folder's walk (none with one job).
     void StartPool(const CString& oldText, const CString& newText);
     // The content of a file that makes references, before the run, for the check.

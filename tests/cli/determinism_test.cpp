@@ -1,9 +1,10 @@
 // One job or many, the same run: copies of random projects (contents in several encodings and
 // line ends, names to change, a name that is taken, a name a temporary file could take, a file
-// that cannot be opened, folders skipped by their names) are renamed with --jobs 1 and with
-// several jobs, real and dry runs, under several options. The trees come out byte for byte the
-// same, and standard output, standard error and the exit status are identical (once the copies'
-// own folders are named alike).
+// that cannot be opened, folders skipped by their names, file references that resolve, that the
+// run breaks and that were broken before) are renamed with --jobs 1 and with several jobs, real
+// and dry runs, under several options, with the reference check and without it. The trees come
+// out byte for byte the same, and standard output, standard error and the exit status are
+// identical (once the copies' own folders are named alike).
 #include "tests/cli/process.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/unreadable_file.h"
@@ -88,7 +89,18 @@ public:
         WriteFileBytes(m_top / "Alpha.h", "#define ALPHA 1\r\n");
         WriteFileBytes(m_top / "Omega.h", "// already here\n");
         WriteFileBytes(m_top / "uTextAlpha.tmp", "not listed\n");
-        WriteFileBytes(m_top / "Alpha.cpp", Text(3000)); // many changed lines in one file
+        // Many changed lines in one file, and past its first block (so read whole for the
+        // check) a reference that was broken before: were it not read, it would be the run's.
+        WriteFileBytes(m_top / "Alpha.cpp", Text(3000) + "\r\n#include \"Gone.h\"\r\n");
+        // A reference the run breaks (to a file outside the tree, which keeps its name), and one
+        // that was broken before.
+        WriteFileBytes(m_top.parent_path() / "Shared" / "Alpha.h", "#pragma once\r\n");
+        WriteFileBytes(
+            m_top / "AlphaApp.vcxproj",
+            "\xEF\xBB\xBF<Project>\r\n  <ItemGroup>\r\n"
+            "    <ClInclude Include=\"..\\Shared\\Alpha.h\" />\r\n"
+            "    <ClCompile Include=\"Alpha.cpp\" />\r\n  </ItemGroup>\r\n</Project>\r\n");
+        WriteFileBytes(m_top / "Broken.cpp", "#include \"Missing.h\"\r\n#include \"Alpha.h\"\r\n");
     }
 
     // Entries that cannot be opened, made while the object lives.
@@ -124,9 +136,34 @@ private:
         return text;
     }
 
-    std::string Content()
+    // References to files of the folder made before (most resolve; some break when a name keeps
+    // its letter case and the text does not) and now and then to one that is not there.
+    std::string References(const std::string& name, const std::vector<std::string>& earlier)
     {
-        std::string ascii = Text(Pick(40));
+        const size_t dot = name.rfind('.');
+        const std::string extension = dot == std::string::npos ? "" : name.substr(dot);
+        const bool project = extension == ".vcxproj" || extension == ".filters";
+        if (!project && extension != ".cpp" && extension != ".CPP" && extension != ".h" &&
+            extension != ".rc")
+        {
+            return {};
+        }
+        std::string text = project ? "<Project>\r\n  <ItemGroup>\r\n" : "";
+        const int count = Pick(4);
+        for (int i = 0; i < count; ++i)
+        {
+            const std::string target = earlier.empty() || Pick(6) == 0
+                                           ? "Missing" + std::to_string(m_count++) + ".h"
+                                           : earlier[Pick(static_cast<int>(earlier.size()))];
+            text += project ? "    <ClCompile Include=\"" + target + "\" />\r\n"
+                            : "#include \"" + target + "\"\r\n";
+        }
+        return text + (project ? "  </ItemGroup>\r\n</Project>\r\n" : "");
+    }
+
+    std::string Content(const std::string& references)
+    {
+        std::string ascii = references + Text(Pick(40));
         switch (Pick(6))
         {
         case 0:
@@ -155,9 +192,12 @@ private:
     void Folder(const fs::path& folder, int depth)
     {
         const int files = Pick(12);
+        std::vector<std::string> names;
         for (int i = 0; i < files; ++i)
         {
-            WriteFileBytes(folder / Name(), Content());
+            const std::string name = Name();
+            WriteFileBytes(folder / name, Content(References(name, names)));
+            names.push_back(name);
         }
         if (Pick(4) == 0)
         {
@@ -239,48 +279,75 @@ TEST(Determinism, OneJobAndManyJobsGiveTheSameTreeAndTheSameOutput)
         {"--line-ends", "keep", "--whole"},
         {"--line-ends", "keep", "--keep-case"},
     };
+    struct Case
+    {
+        unsigned seed;
+        bool dryRun;
+        bool checked;
+    };
+    // Every seed with the reference check, as runs are made by default (its lines compared, the
+    // broken references among them); some without it too.
+    std::vector<Case> cases;
     for (unsigned seed = 1; seed <= 8; ++seed)
     {
-        const std::vector<std::string>& options = optionSets[seed % optionSets.size()];
         for (bool dryRun : {false, true})
         {
-            SCOPED_TRACE("seed " + std::to_string(seed) + (dryRun ? ", dry run" : ""));
-            std::vector<std::string> args = options;
-            if (dryRun)
+            cases.push_back({seed, dryRun, true});
+            if (seed % 3 == 0)
             {
-                args.push_back("--dry-run");
+                cases.push_back({seed, dryRun, false});
             }
-            // The reference check keeps a run to one thread, so most seeds leave it out for the
-            // workers to be tried; every third one keeps it, and its line is compared too.
-            const bool checked = seed % 3 == 0;
-            if (!checked)
-            {
-                args.push_back("--no-check");
-            }
-            TempFolder one;
-            TempFolder many;
-            RandomProject first(one / "Alpha", seed);
-            first.Make();
-            RandomProject second(many / "Alpha", seed);
-            second.Make();
-            ASSERT_EQ(Snapshot(one.Path()), Snapshot(many.Path()));
+        }
+    }
+    for (const Case& test : cases)
+    {
+        const unsigned seed = test.seed;
+        const bool dryRun = test.dryRun;
+        const bool checked = test.checked;
+        const std::vector<std::string>& options = optionSets[seed % optionSets.size()];
+        SCOPED_TRACE("seed " + std::to_string(seed) + (dryRun ? ", dry run" : "") +
+                     (checked ? "" : ", --no-check"));
+        std::vector<std::string> args = options;
+        if (dryRun)
+        {
+            args.push_back("--dry-run");
+        }
+        if (!checked)
+        {
+            args.push_back("--no-check");
+        }
+        TempFolder one;
+        TempFolder many;
+        RandomProject first(one / "Alpha", seed);
+        first.Make();
+        RandomProject second(many / "Alpha", seed);
+        second.Make();
+        ASSERT_EQ(Snapshot(one.Path()), Snapshot(many.Path()));
 
-            const Outcome single = RunOn(one.Path(), args, "1");
-            const Outcome parallel = RunOn(many.Path(), args, "8");
-            EXPECT_EQ(single.result.status, parallel.result.status);
-            EXPECT_EQ(FirstDifference(single.result.out, parallel.result.out), "") << "stdout";
-            EXPECT_EQ(FirstDifference(single.result.err, parallel.result.err), "") << "stderr";
-            EXPECT_TRUE(single.tree == parallel.tree) << "the trees differ";
-            // Something happened at all: the run changed or would change files.
-            EXPECT_NE(single.result.out.find("Omega"), std::string::npos);
-            EXPECT_EQ((single.result.out + single.result.err).find("Check: ") !=
-                              std::string::npos ||
-                          single.result.err.find("the run ") != std::string::npos,
-                      checked);
-            if (HasFailure())
-            {
-                return;
-            }
+        const Outcome single = RunOn(one.Path(), args, "1");
+        const Outcome parallel = RunOn(many.Path(), args, "8");
+        EXPECT_EQ(single.result.status, parallel.result.status);
+        EXPECT_EQ(FirstDifference(single.result.out, parallel.result.out), "") << "stdout";
+        EXPECT_EQ(FirstDifference(single.result.err, parallel.result.err), "") << "stderr";
+        EXPECT_TRUE(single.tree == parallel.tree) << "the trees differ";
+        // Something happened at all: the run changed or would change files.
+        EXPECT_NE(single.result.out.find("Omega"), std::string::npos);
+        EXPECT_EQ((single.result.out + single.result.err).find("Check: ") != std::string::npos ||
+                      single.result.err.find("the run ") != std::string::npos,
+                  checked);
+        if (checked)
+        {
+            // The reference the run breaks is named, the one broken before counted.
+            EXPECT_NE(single.result.err.find("..\\Shared\\Omega.h (project item)"),
+                      std::string::npos)
+                << single.result.err;
+            EXPECT_NE(single.result.err.find("did not resolve before the run"), std::string::npos)
+                << single.result.err;
+            EXPECT_EQ(single.result.status, 1);
+        }
+        if (HasFailure())
+        {
+            return;
         }
     }
 }
