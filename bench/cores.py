@@ -102,8 +102,9 @@ def floor_text(a, stats, table, times, cpus, rss, verdict, goal, loads):
                  "%.1f (%.3f s): the floor alone %s it." % (
                      durable / rg, goal, goal * rg, "fits within" if durable <= goal * rg
                      else "exceeds"))
-    lines.append("replace-floor without the flush / rg: %.2f; the one syncfs adds %.3f s "
-                 "(medians)." % (bare / rg, durable - bare))
+    least = min(times[("replace-floor --durable", None)])
+    lines.append("Its fastest run / rg: %.2f. replace-floor without the flush / rg: %.2f; durable "
+                 "minus not durable: %+.3f s (medians)." % (least / rg, bare / rg, durable - bare))
     lines.append("")
     lines.append("Load average (1, 5, 15 min) before the runs: %s; after: %s." % (
         ", ".join("%.2f" % x for x in loads[0]), ", ".join("%.2f" % x for x in loads[1])))
