@@ -2,16 +2,23 @@
 """quorvel on all cores: --jobs 1 and the default against rg with all threads and with one, and
 sd over fd, none of them pinned; then the same two quorvel runs on two processors.
 
+Beside them the floor of a durable rename on all threads: replace-floor (replace_floor.cpp) on
+one thread per processor rewriting only the files that hold the old text (listed outside the
+timing), once without a flush and once made durable by one syncfs after its renames.
+
 Fresh copies as in compare.py (made and flushed outside the timing), tools alternating, medians.
 quorvel's result is checked against the expectation compare.py computes, rg's list against the
-files that hold the old text, sd's result against quorvel's. Tools that are not installed are
+files that hold the old text, sd's result against quorvel's, replace-floor's against the tree
+as generated with only the files that held the old text rewritten. Tools that are not installed are
 left out, with a note.
 
 Usage: cores.py --quorvel PATH [--size 20k] [--runs 5] [--two-cores 0,1]
 """
 
 import argparse
+import hashlib
 import os
+import re
 import shutil
 import sys
 
@@ -21,8 +28,10 @@ from common import (NEW, OLD, ROOT_NAME, differences, fresh_copy, machine, manif
 
 
 def tools(quorvel):
-    """name: (argv, what it writes ("all", "unchanged" or "rg"), notes, needed command)."""
+    """name: (argv, what it writes ("all", "unchanged", "rg", "contents" or "holding"), notes,
+    needed command). replace-floor's argv takes its list of files once it is known."""
     q = [quorvel, "--yes", "--old", OLD]
+    threads = str(os.cpu_count())
     return {
         "quorvel --jobs 1": (q + ["--jobs", "1", ROOT_NAME, NEW], "all",
                              "the whole job on one thread, as before", None),
@@ -38,7 +47,70 @@ def tools(quorvel):
         "sd-fd": (compare.bash("fdfind -0 -t f -i --no-ignore '%s' %s | xargs -0 sd -f i %s %s"
                                % (compare.FD_PATTERN, ROOT_NAME, OLD, NEW)), "contents",
                   "fd + sd -f i on all threads: contents only, no names, no flush", "sd"),
+        "replace-floor": (lambda files: [compare.replace_floor(), "--threads", threads, files,
+                                         OLD, NEW], "holding",
+                          "replace_floor.cpp on %s threads (the list of the files holding the "
+                          "old text split among them in order): reads each listed file, "
+                          "replaces the old text, writes a new file beside it and renames it "
+                          "over the file; no search of the other files, no flush, no renamed "
+                          "names" % threads, None),
+        "replace-floor --durable": (
+            lambda files: [compare.replace_floor(), "--threads", threads, "--durable", files,
+                           OLD, NEW], "holding",
+            "the same, then one syncfs of the tree's file system after all the renames: the "
+            "least that puts every new content on disk (quorvel's order, content before name, "
+            "needs a flush before each group of renames as well)", None),
     }
+
+
+def floor_expected(source, untouched, holding):
+    """What replace-floor must leave: the tree as generated with only the files that held the
+    old text rewritten (nothing else changed, no temporary left behind)."""
+    old = re.compile(re.escape(OLD.encode()), re.IGNORECASE)
+    want = dict(untouched)
+    for p in holding:
+        with open(os.path.join(os.path.dirname(source), p), "rb") as f:
+            want[p] = hashlib.blake2b(old.sub(NEW.encode(), f.read()), digest_size=16).hexdigest()
+    return want
+
+
+def floor_text(a, stats, table, times, cpus, rss, verdict, goal, loads):
+    """The floor of a durable rename on all threads against rg on all threads, or None when
+    either is missing."""
+    names = ["rg", "replace-floor", "replace-floor --durable", "quorvel"]
+    if any(n not in table for n in names[:3]):
+        return None
+    lines = [
+        "Tree: %s (%d files, %d listed, %d holding the old text, %.0f MB); %d runs each, "
+        "alternating with the other tools of cores.py on fresh copies, nothing pinned." % (
+            a.size, stats["files"], stats["listed"], stats["with-old"], stats["bytes"] / 1e6,
+            a.runs),
+        "",
+        "| tool | wall (s), median | wall (s), least to most | CPU (s) | peak RSS (MiB) | result |",
+        "|---|---:|---:|---:|---:|---|",
+    ]
+    for name in names:
+        w = times[(name, None)]
+        lines.append("| %s | %.3f | %.3f to %.3f | %.3f | %.1f | %s |" % (
+            name, median(w), min(w), max(w), median(cpus[(name, None)]),
+            rss[(name, None)] / 1024, verdict[(name, None)]))
+    lines.append("")
+    rg = median(times[("rg", None)])
+    durable = median(times[("replace-floor --durable", None)])
+    bare = median(times[("replace-floor", None)])
+    lines.append("replace-floor --durable / rg -l -i (all threads): %.2f, against a goal of at most "
+                 "%.1f (%.3f s): the floor alone %s it." % (
+                     durable / rg, goal, goal * rg, "fits within" if durable <= goal * rg
+                     else "exceeds"))
+    least = min(times[("replace-floor --durable", None)])
+    lines.append("Its fastest run / rg: %.2f. replace-floor without the flush / rg: %.2f; durable "
+                 "minus not durable: %+.3f s (medians)." % (least / rg, bare / rg, durable - bare))
+    lines.append("")
+    lines.append("Load average (1, 5, 15 min) before the runs: %s; after: %s." % (
+        ", ".join("%.2f" % x for x in loads[0]), ", ".join("%.2f" % x for x in loads[1])))
+    lines.append("")
+    lines.append("Machine: %s." % machine())
+    return "\n".join(lines)
 
 
 def main():
@@ -60,6 +132,11 @@ def main():
     expected, holding = compare.expected_result(source)
     untouched = {os.path.join(ROOT_NAME, k): v for k, v in manifest(source).items()}
     untouched[ROOT_NAME] = "dir"
+    floor_list = compare.floor_list(holding)
+    floor_want = floor_expected(source, untouched, holding)
+    for name, (argv, writes, notes, needed) in list(table.items()):
+        if writes == "holding":
+            table[name] = (argv(floor_list), writes, notes, needed)
 
     # (name, cpu): every tool unpinned, then quorvel on two processors.
     runs = [(n, None) for n in table] + [(n, a.two_cores) for n in ("quorvel --jobs 1", "quorvel")]
@@ -67,6 +144,7 @@ def main():
     cpus = {r: [] for r in runs}
     rss = {r: 0 for r in runs}
     verdict = {r: "same" for r in runs}
+    load_before = os.getloadavg()
     for run in range(a.runs):
         order = runs[run % len(runs):] + runs[:run % len(runs)]
         for name, cpu in order:
@@ -90,11 +168,15 @@ def main():
             elif writes == "all":
                 count, lines = differences(expected, manifest(parent))
                 problem = "%d entries differ: %s" % (count, "; ".join(lines)) if count else None
+            elif writes == "holding":
+                count, lines = differences(floor_want, manifest(parent))
+                problem = "%d entries differ: %s" % (count, "; ".join(lines)) if count else None
             if problem:
                 verdict[(name, cpu)] = "DIFFERS (%s)" % problem
             print("run %d %-18s %-6s %7.3f s wall %7.3f s cpu  %s" % (
                 run + 1, name, cpu or "all", t.wall, t.cpu, problem or "ok"), flush=True)
             remove_copy(root)
+    load_after = os.getloadavg()
 
     def m(name, cpu=None):
         return median(times[(name, cpu)]) if (name, cpu) in times else None
@@ -131,8 +213,15 @@ def main():
     text = "\n".join(lines)
     print()
     print(text)
+    floor = floor_text(a, stats, table, times, cpus, rss, verdict, goal,
+                       (load_before, load_after))
+    if floor:
+        print()
+        print(floor)
     if not a.no_results:
         update_results("cores-%s" % a.size, text)
+        if floor:
+            update_results("floor-%s" % a.size, floor)
     if any(v != "same" for v in verdict.values()):
         sys.exit(1)
 
