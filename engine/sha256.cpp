@@ -33,33 +33,40 @@ inline uint32_t BigEndian(const uint8_t* p)
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
 }
 
+// The rotations nested, so that each is one rotation of the one before (a copy fewer per rotation
+// where the processor's rotation overwrites its operand).
 inline uint32_t BigSigma0(uint32_t x)
 {
-    return std::rotr(x, 2) ^ std::rotr(x, 13) ^ std::rotr(x, 22);
+    return std::rotr(std::rotr(std::rotr(x, 9) ^ x, 11) ^ x, 2); // x by 2, 13 and 22
 }
 
 inline uint32_t BigSigma1(uint32_t x)
 {
-    return std::rotr(x, 6) ^ std::rotr(x, 11) ^ std::rotr(x, 25);
+    return std::rotr(std::rotr(std::rotr(x, 14) ^ x, 5) ^ x, 6); // x by 6, 11 and 25
 }
 
 inline uint32_t SmallSigma0(uint32_t x)
 {
-    return std::rotr(x, 7) ^ std::rotr(x, 18) ^ (x >> 3);
+    return std::rotr(std::rotr(x, 11) ^ x, 7) ^ (x >> 3); // x by 7 and 18
 }
 
 inline uint32_t SmallSigma1(uint32_t x)
 {
-    return std::rotr(x, 17) ^ std::rotr(x, 19) ^ (x >> 10);
+    return std::rotr(std::rotr(x, 2) ^ x, 17) ^ (x >> 10); // x by 17 and 19
 }
 
 // One round. The eight working variables stay where they are and change roles from round to
-// round instead of moving: only the new e (into d) and the new a (into h) are written.
-inline void Round(uint32_t a, uint32_t b, uint32_t c, uint32_t& d, uint32_t e, uint32_t f,
-                  uint32_t g, uint32_t& h, uint32_t constantAndWord)
+// round instead of moving: only the new e (into d) and the new a (into h) are written. The majority
+// of a, b and c is b where a and b agree, else c; bc is b ^ c, which the round before had as its
+// a ^ b.
+[[gnu::always_inline]] inline void Round(uint32_t a, uint32_t b, [[maybe_unused]] uint32_t c,
+                                         uint32_t& d, uint32_t e, uint32_t f, uint32_t g,
+                                         uint32_t& h, uint32_t& bc, uint32_t constantAndWord)
 {
     const uint32_t choice = g ^ (e & (f ^ g));
-    const uint32_t majority = (a & b) | (c & (a | b));
+    const uint32_t ab = a ^ b;
+    const uint32_t majority = b ^ (ab & bc);
+    bc = ab;
     const uint32_t t1 = h + BigSigma1(e) + choice + constantAndWord;
     d += t1;
     h = t1 + BigSigma0(a) + majority;
@@ -68,8 +75,9 @@ inline void Round(uint32_t a, uint32_t b, uint32_t c, uint32_t& d, uint32_t e, u
 // Rounds first..first+7. From round 16 on, each word of the schedule replaces, in place, the word
 // sixteen rounds before it.
 template <size_t first>
-inline void EightRounds(uint32_t (&w)[16], uint32_t& a, uint32_t& b, uint32_t& c, uint32_t& d,
-                        uint32_t& e, uint32_t& f, uint32_t& g, uint32_t& h)
+[[gnu::always_inline]] inline void EightRounds(uint32_t (&w)[16], uint32_t& a, uint32_t& b,
+                                               uint32_t& c, uint32_t& d, uint32_t& e, uint32_t& f,
+                                               uint32_t& g, uint32_t& h, uint32_t& bc)
 {
     const auto word = [&w](size_t round) {
         const size_t i = round & 15;
@@ -79,14 +87,14 @@ inline void EightRounds(uint32_t (&w)[16], uint32_t& a, uint32_t& b, uint32_t& c
         }
         return kRounds[round] + w[i];
     };
-    Round(a, b, c, d, e, f, g, h, word(first));
-    Round(h, a, b, c, d, e, f, g, word(first + 1));
-    Round(g, h, a, b, c, d, e, f, word(first + 2));
-    Round(f, g, h, a, b, c, d, e, word(first + 3));
-    Round(e, f, g, h, a, b, c, d, word(first + 4));
-    Round(d, e, f, g, h, a, b, c, word(first + 5));
-    Round(c, d, e, f, g, h, a, b, word(first + 6));
-    Round(b, c, d, e, f, g, h, a, word(first + 7));
+    Round(a, b, c, d, e, f, g, h, bc, word(first));
+    Round(h, a, b, c, d, e, f, g, bc, word(first + 1));
+    Round(g, h, a, b, c, d, e, f, bc, word(first + 2));
+    Round(f, g, h, a, b, c, d, e, bc, word(first + 3));
+    Round(e, f, g, h, a, b, c, d, bc, word(first + 4));
+    Round(d, e, f, g, h, a, b, c, bc, word(first + 5));
+    Round(c, d, e, f, g, h, a, b, bc, word(first + 6));
+    Round(b, c, d, e, f, g, h, a, bc, word(first + 7));
 }
 
 void PortableBlocks(uint32_t* state, const uint8_t* blocks, size_t count)
@@ -100,14 +108,15 @@ void PortableBlocks(uint32_t* state, const uint8_t* blocks, size_t count)
         {
             w[i] = BigEndian(blocks + 4 * i);
         }
-        EightRounds<0>(w, a, b, c, d, e, f, g, h);
-        EightRounds<8>(w, a, b, c, d, e, f, g, h);
-        EightRounds<16>(w, a, b, c, d, e, f, g, h);
-        EightRounds<24>(w, a, b, c, d, e, f, g, h);
-        EightRounds<32>(w, a, b, c, d, e, f, g, h);
-        EightRounds<40>(w, a, b, c, d, e, f, g, h);
-        EightRounds<48>(w, a, b, c, d, e, f, g, h);
-        EightRounds<56>(w, a, b, c, d, e, f, g, h);
+        uint32_t bc = b ^ c;
+        EightRounds<0>(w, a, b, c, d, e, f, g, h, bc);
+        EightRounds<8>(w, a, b, c, d, e, f, g, h, bc);
+        EightRounds<16>(w, a, b, c, d, e, f, g, h, bc);
+        EightRounds<24>(w, a, b, c, d, e, f, g, h, bc);
+        EightRounds<32>(w, a, b, c, d, e, f, g, h, bc);
+        EightRounds<40>(w, a, b, c, d, e, f, g, h, bc);
+        EightRounds<48>(w, a, b, c, d, e, f, g, h, bc);
+        EightRounds<56>(w, a, b, c, d, e, f, g, h, bc);
         state[0] += a, state[1] += b, state[2] += c, state[3] += d;
         state[4] += e, state[5] += f, state[6] += g, state[7] += h;
         a = state[0], b = state[1], c = state[2], d = state[3];
