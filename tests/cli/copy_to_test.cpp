@@ -29,25 +29,16 @@ using reliability::Differences;
 using reliability::Sandbox;
 using reliability::Snapshot;
 using reliability::Tree;
+using testing_support::kSeparator;
 using testing_support::ReadFileBytes;
 using testing_support::ToCString;
 using testing_support::ToPath;
+using testing_support::Utf8;
 using testing_support::WriteFileBytes;
 namespace fs = std::filesystem;
 
 namespace
 {
-
-#if defined(_WIN32)
-constexpr char kSeparator = '\\';
-#else
-constexpr char kSeparator = '/';
-#endif
-
-std::string Utf8(const fs::path& path)
-{
-    return ToCString(path).ToUtf8();
-}
 
 fs::path U8(const std::string& name)
 {

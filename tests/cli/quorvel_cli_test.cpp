@@ -30,17 +30,10 @@ namespace
 {
 
 #if defined(_WIN32)
-constexpr char kSeparator = '\\';
 constexpr const char* kEndOfInput = "\x1a\n"; // Ctrl+Z, Enter
 #else
-constexpr char kSeparator = '/';
 constexpr const char* kEndOfInput = "\x04"; // Ctrl+D
 #endif
-
-std::string Utf8(const fs::path& path)
-{
-    return ToCString(path).ToUtf8();
-}
 
 // Every file and folder below a root with its content.
 using Tree = std::map<std::string, std::string>;

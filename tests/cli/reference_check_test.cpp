@@ -19,17 +19,6 @@ using cli_testing::RunQuorvel;
 namespace
 {
 
-#if defined(_WIN32)
-constexpr char kSeparator = '\\';
-#else
-constexpr char kSeparator = '/';
-#endif
-
-std::string Utf8(const fs::path& path)
-{
-    return ToCString(path).ToUtf8();
-}
-
 std::string Plain(std::string text)
 {
     std::erase(text, '\r');

@@ -23,11 +23,6 @@ using cli_testing::RunQuorvelOnTerminal;
 namespace
 {
 
-std::string Utf8(const fs::path& path)
-{
-    return ToCString(path).ToUtf8();
-}
-
 bool Contains(const std::string& text, const std::string& part)
 {
     return text.find(part) != std::string::npos;

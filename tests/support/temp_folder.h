@@ -13,6 +13,18 @@ namespace fs = std::filesystem;
 
 CString ToCString(const fs::path& path);
 fs::path ToPath(const CString& path);
+// A path in UTF-8, as the command line takes and prints it.
+inline std::string Utf8(const fs::path& path)
+{
+    return ToCString(path).ToUtf8();
+}
+
+// The separator the system's paths are printed with.
+#if defined(_WIN32)
+constexpr char kSeparator = '\\';
+#else
+constexpr char kSeparator = '/';
+#endif
 
 // A fresh, empty folder under the system's temporary folder, removed with its contents when the
 // object goes out of scope (permissions are restored first so nothing is left behind).
