@@ -141,6 +141,12 @@ def differences(expected, actual, limit=5):
     return count, lines
 
 
+def tree_text(size, stats):
+    """The tree as the results name it: "Tree: 20k (... files, ... listed, ...)"."""
+    return "Tree: %s (%d files, %d listed, %d holding the old text, %.0f MB)" % (
+        size, stats["files"], stats["listed"], stats["with-old"], stats["bytes"] / 1e6)
+
+
 def machine():
     """A short description of this machine for the results."""
     model = "unknown CPU"

@@ -20,7 +20,7 @@ import subprocess
 import sys
 
 from common import (LISTED, NEW, OLD, ROOT_NAME, bench_dir, differences, fresh_copy, machine,
-                    manifest, median, remove_copy, timed, tree, update_results)
+                    manifest, median, remove_copy, timed, tree, tree_text, update_results)
 
 # Extensions match in any letter case, as quorvel's do.
 FIND_LISTED = "find %s -name '.*' -prune -o -type f \\( %s \\) -print0" % (
@@ -251,9 +251,9 @@ def main():
 
     q = median(times["quorvel"]) if "quorvel" in times else None
     lines = [
-        "Tree: %s (%d files, %d listed, %d holding the old text, %.0f MB); %d runs, medians; %s."
-        % (a.size, stats["files"], stats["listed"], stats["with-old"], stats["bytes"] / 1e6,
-           a.runs, "every tool pinned to processor %d" % cpu if cpu is not None else "not pinned"),
+        "%s; %d runs, medians; %s." % (
+            tree_text(a.size, stats), a.runs,
+            "every tool pinned to processor %d" % cpu if cpu is not None else "not pinned"),
         "",
         "| tool | wall (s) | CPU (s) | wall / quorvel | quorvel / tool | result |",
         "|---|---:|---:|---:|---:|---|",

@@ -24,7 +24,7 @@ import sys
 
 import compare
 from common import (NEW, OLD, ROOT_NAME, differences, fresh_copy, machine, manifest, median,
-                    remove_copy, timed, tree, update_results)
+                    remove_copy, timed, tree, tree_text, update_results)
 
 
 def tools(quorvel):
@@ -81,10 +81,8 @@ def floor_text(a, stats, table, times, cpus, rss, verdict, goal, loads):
     if any(n not in table for n in names[:3]):
         return None
     lines = [
-        "Tree: %s (%d files, %d listed, %d holding the old text, %.0f MB); %d runs each, "
-        "alternating with the other tools of cores.py on fresh copies, nothing pinned." % (
-            a.size, stats["files"], stats["listed"], stats["with-old"], stats["bytes"] / 1e6,
-            a.runs),
+        "%s; %d runs each, alternating with the other tools of cores.py on fresh copies, "
+        "nothing pinned." % (tree_text(a.size, stats), a.runs),
         "",
         "| tool | wall (s), median | wall (s), least to most | CPU (s) | peak RSS (MiB) | result |",
         "|---|---:|---:|---:|---:|---|",
@@ -182,10 +180,8 @@ def main():
         return median(times[(name, cpu)]) if (name, cpu) in times else None
 
     lines = [
-        "Tree: %s (%d files, %d listed, %d holding the old text, %.0f MB); %d runs, medians; "
-        "not pinned unless the processors are named." % (
-            a.size, stats["files"], stats["listed"], stats["with-old"], stats["bytes"] / 1e6,
-            a.runs),
+        "%s; %d runs, medians; not pinned unless the processors are named." % (
+            tree_text(a.size, stats), a.runs),
         "",
         "| tool | processors | wall (s) | CPU (s) | peak RSS (MiB) | result |",
         "|---|---|---:|---:|---:|---|",
