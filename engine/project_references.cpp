@@ -1,6 +1,7 @@
 #include "engine/project_references.h"
 
 #include "engine/entry_names.h"
+#include "engine/folder_index.h"
 #include "engine/paths.h"
 #include "engine/text_decoding.h"
 
@@ -79,22 +80,18 @@ SplitPath SplitFull(const CString& path)
     return split;
 }
 
-// The case folding of names, with plain ASCII handled here: most names are.
 inline char16_t Fold(char16_t ch)
 {
-    if (ch < 0x80)
-    {
-        return ch >= u'a' && ch <= u'z' ? static_cast<char16_t>(ch - 32) : ch;
-    }
-    return FoldNameCase(ch);
+    return FoldForLookup(ch);
 }
 
-CString Join(const CString& root, const std::vector<CString>& names, size_t count)
+template <class Name>
+CString Join(const CString& root, const std::vector<Name>& names, size_t count)
 {
     size_t length = static_cast<size_t>(root.GetLength());
     for (size_t i = 0; i < count; ++i)
     {
-        length += static_cast<size_t>(names[i].GetLength()) + 1;
+        length += TextView(names[i]).size() + 1;
     }
     std::u16string path;
     path.reserve(length);
@@ -107,16 +104,17 @@ CString Join(const CString& root, const std::vector<CString>& names, size_t coun
         {
             path += separator;
         }
-        path += names[i].View();
+        path += TextView(names[i]);
     }
     return CString(std::move(path));
 }
 
-void AppendFolded(std::u16string& key, const std::vector<CString>& names, size_t count)
+template <class Name>
+void AppendFolded(std::u16string& key, const std::vector<Name>& names, size_t count)
 {
     for (size_t i = 0; i < count; ++i)
     {
-        for (const char16_t ch : names[i].View())
+        for (const char16_t ch : TextView(names[i]))
         {
             key += Fold(ch);
         }
@@ -200,14 +198,15 @@ std::u16string FoldedFilePath(const CString& path)
 
 // A reference made lexically full against the folder it is relative to: where the walk starts
 // (a folder known to exist, spelt exactly) and the names to find from there, ignoring case.
+// The names are views of the reference: a target lives no longer than the text it was made from.
 struct Target
 {
     bool checkable = false;
     // Most references go down from their folder: the walk then starts there, in `base`.
     bool fromBase = false;
     CString start; // when not from the base
-    std::vector<CString> names;
-    CString key; // the whole path, folded: equal for paths that name the same entry
+    std::vector<View> names;
+    std::u16string key; // the whole path, folded: equal for paths that name the same entry
 };
 
 // The base folders of the references met last, split once: the references of a file share one.
@@ -233,11 +232,15 @@ const SplitPath& SplitBase(const CString& base)
     return entry.split;
 }
 
-// `withKey`: the folded key is made too (Target::key).
-Target MakeTarget(const CString& base, const CString& reference, bool withKey = false)
+// Makes `target` (reused, so that its names keep their room) from a reference relative to
+// `base`. `withKey`: the folded key is made too (Target::key).
+void MakeTarget(const CString& base, View ref, bool withKey, Target& target)
 {
-    Target target;
-    const View ref = reference.View();
+    target.checkable = false;
+    target.fromBase = false;
+    target.start.Empty();
+    target.names.clear();
+    target.key.clear();
     CString driveRoot;
     const size_t refRoot = RootLength(ref, IsReferenceSeparator);
     if (refRoot > 0)
@@ -248,7 +251,7 @@ Target MakeTarget(const CString& base, const CString& reference, bool withKey = 
 #if defined(_WIN32)
         if (share)
         {
-            return target; // a network share: not looked at
+            return; // a network share: not looked at
         }
         if (drive)
         {
@@ -257,12 +260,12 @@ Target MakeTarget(const CString& base, const CString& reference, bool withKey = 
 #else
         if (drive || share)
         {
-            return target; // names no file of this system
+            return; // names no file of this system
         }
 #endif
     }
     // The reference's own names, and how many names of the base its ".." take away beyond them.
-    std::vector<CString>& names = target.names;
+    std::vector<View>& names = target.names;
     size_t up = 0;
     const View rest = ref.substr(refRoot);
     size_t start = 0;
@@ -290,7 +293,7 @@ Target MakeTarget(const CString& base, const CString& reference, bool withKey = 
             }
             continue;
         }
-        names.emplace_back(name);
+        names.push_back(name);
     }
     target.checkable = true;
     if (refRoot == 0 && up == 0)
@@ -298,11 +301,10 @@ Target MakeTarget(const CString& base, const CString& reference, bool withKey = 
         target.fromBase = true;
         if (withKey)
         {
-            std::u16string key = FoldedFolder(base.View());
-            AppendFolded(key, names, names.size());
-            target.key = CString(std::move(key));
+            target.key = FoldedFolder(base.View());
+            AppendFolded(target.key, names, names.size());
         }
-        return target;
+        return;
     }
     // From the root (of the base's drive, or of the named one), or from a folder above the base.
     const SplitPath& split = SplitBase(base);
@@ -311,16 +313,13 @@ Target MakeTarget(const CString& base, const CString& reference, bool withKey = 
     target.start = Join(root, split.names, kept);
     if (withKey)
     {
-        std::u16string key;
         for (const char16_t ch : root.View())
         {
-            key += IsReferenceSeparator(ch) ? u'/' : Fold(ch);
+            target.key += IsReferenceSeparator(ch) ? u'/' : Fold(ch);
         }
-        AppendFolded(key, split.names, kept);
-        AppendFolded(key, names, names.size());
-        target.key = CString(std::move(key));
+        AppendFolded(target.key, split.names, kept);
+        AppendFolded(target.key, names, names.size());
     }
-    return target;
 }
 
 // Where a target's walk starts.
@@ -329,19 +328,35 @@ const CString& StartOf(const Target& target, const CString& base)
     return target.fromBase ? base : target.start;
 }
 
+// A folded key ("C:/WORK/SUB/NAME.CPP/") split into its folder ("C:/WORK/SUB/") and its last
+// name ("NAME.CPP"); false when it holds no name.
+bool SplitKey(View key, View& folder, View& name)
+{
+    if (key.size() < 2 || key.back() != u'/')
+    {
+        return false;
+    }
+    const size_t slash = key.rfind(u'/', key.size() - 2);
+    if (slash == View::npos)
+    {
+        return false;
+    }
+    folder = key.substr(0, slash + 1);
+    name = key.substr(slash + 1, key.size() - slash - 2);
+    return !name.empty();
+}
+
 class Resolver
 {
 public:
-    explicit Resolver(ProjectFiles& files) : m_files(files) {}
+    explicit Resolver(FolderIndexes& folders) : m_folders(folders) {}
 
-    // A folder's listing with its names by folded case, read once, and the listings of the
-    // entries below it, as looked for.
+    // A folder's index, and this thread's links to the folders below it, as looked for.
     struct Listed
     {
         CString folder;
-        std::vector<os::FolderEntry> entries;
-        TextMap<std::vector<size_t>> byFoldedName;
-        std::vector<Listed*> children; // by entry, null until looked for
+        const FolderIndex* index = nullptr;
+        std::vector<Listed*> children; // by entry, null until looked for; made on first use
         std::vector<bool> childKnown;
     };
 
@@ -353,7 +368,7 @@ public:
     }
 
     // The same from a folder's listing (null when it cannot be listed).
-    bool Resolves(Listed* listed, const std::vector<CString>& names)
+    bool Resolves(Listed* listed, const std::vector<View>& names)
     {
         for (size_t i = 0; i < names.size(); ++i)
         {
@@ -361,25 +376,10 @@ public:
             {
                 return false;
             }
-            const CString& name = names[i];
-            m_folded.assign(name.View());
-            for (char16_t& ch : m_folded)
-            {
-                ch = Fold(ch);
-            }
-            const auto candidates = listed->byFoldedName.find(m_folded);
-            if (candidates == listed->byFoldedName.end())
+            const size_t found = listed->index->Find(names[i], m_folded);
+            if (found == FolderIndex::kNone)
             {
                 return false;
-            }
-            size_t found = candidates->second.front();
-            for (const size_t index : candidates->second)
-            {
-                if (listed->entries[index].name == name)
-                {
-                    found = index;
-                    break;
-                }
             }
             if (i + 1 < names.size())
             {
@@ -391,9 +391,15 @@ public:
 
     Listed* Child(Listed& parent, size_t index)
     {
+        if (parent.children.empty())
+        {
+            parent.children.assign(parent.index->Size(), nullptr);
+            parent.childKnown.assign(parent.index->Size(), false);
+        }
         if (!parent.childKnown[index])
         {
-            parent.children[index] = Listing(JoinPath(parent.folder, parent.entries[index].name));
+            parent.children[index] =
+                Listing(JoinPath(parent.folder, CString(parent.index->Name(index))));
             parent.childKnown[index] = true;
         }
         return parent.children[index];
@@ -405,25 +411,12 @@ public:
         auto found = m_listings.find(folder.View());
         if (found == m_listings.end())
         {
-            auto listed = std::make_unique<Listed>();
-            if (m_files.ListFolder(folder, listed->entries))
+            std::unique_ptr<Listed> listed;
+            if (const FolderIndex* index = m_folders.Find(folder))
             {
+                listed = std::make_unique<Listed>();
                 listed->folder = folder;
-                listed->children.assign(listed->entries.size(), nullptr);
-                listed->childKnown.assign(listed->entries.size(), false);
-                for (size_t i = 0; i < listed->entries.size(); ++i)
-                {
-                    std::u16string folded(listed->entries[i].name.View());
-                    for (char16_t& ch : folded)
-                    {
-                        ch = Fold(ch);
-                    }
-                    listed->byFoldedName[std::move(folded)].push_back(i);
-                }
-            }
-            else
-            {
-                listed.reset();
+                listed->index = index;
             }
             found = m_listings.emplace(std::u16string(folder.View()), std::move(listed)).first;
         }
@@ -431,7 +424,7 @@ public:
     }
 
 private:
-    ProjectFiles& m_files;
+    FolderIndexes& m_folders;
     TextMap<std::unique_ptr<Listed>> m_listings;
     std::u16string m_folded; // a name being looked for, folded
 };
@@ -446,11 +439,48 @@ struct Project
 // files it lists.
 struct ProjectTable
 {
+    using ByName = TextMap<std::vector<size_t>>; // folded name -> indices in projects, in order
+
     std::vector<Project> projects;
-    // folded item path -> index in projects
-    std::unordered_multimap<std::u16string, size_t, TextHash, TextEqual> listedBy;
+    // The files the projects list, by the folded key of their folder, then by folded name.
+    TextMap<ByName> listedBy;
     // project folder -> indices in projects, made once the projects are all read
     TextMap<std::vector<size_t>> byFolder;
+
+    // Notes that the last project read lists the file of that folded key.
+    void List(View key)
+    {
+        View folder;
+        View name;
+        if (!SplitKey(key, folder, name))
+        {
+            return;
+        }
+        // The items of a project mostly lie in one folder.
+        if (m_lastByName == nullptr || !SameUnits(folder, m_lastFolder))
+        {
+            m_lastFolder.assign(folder);
+            m_lastByName = &listedBy[m_lastFolder];
+        }
+        auto [found, added] = m_lastByName->try_emplace(std::u16string(name));
+        (void)added;
+        if (found->second.empty() || found->second.back() != projects.size() - 1)
+        {
+            found->second.push_back(projects.size() - 1);
+        }
+    }
+
+    // The projects that list the file of that folded folder key and name, or null.
+    const std::vector<size_t>* ListedBy(View folder, View name) const
+    {
+        const auto byName = listedBy.find(folder);
+        if (byName == listedBy.end())
+        {
+            return nullptr;
+        }
+        const auto found = byName->second.find(name);
+        return found == byName->second.end() ? nullptr : &found->second;
+    }
 
     // Takes over another table's projects after its own.
     void Append(ProjectTable&& other)
@@ -460,10 +490,19 @@ struct ProjectTable
         {
             projects.push_back(std::move(project));
         }
-        for (auto& [key, index] : other.listedBy)
+        for (auto& [folder, byName] : other.listedBy)
         {
-            listedBy.emplace(key, index + offset);
+            ByName& into = listedBy[folder];
+            for (auto& [name, indices] : byName)
+            {
+                std::vector<size_t>& list = into[name];
+                for (const size_t index : indices)
+                {
+                    list.push_back(index + offset);
+                }
+            }
         }
+        m_lastByName = nullptr;
     }
 
     void IndexFolders()
@@ -473,6 +512,10 @@ struct ProjectTable
             byFolder[std::u16string(projects[i].folder.View())].push_back(i);
         }
     }
+
+private:
+    std::u16string m_lastFolder;
+    ByName* m_lastByName = nullptr;
 };
 
 bool IsProjectType(const ScannedFile& file)
@@ -573,19 +616,31 @@ private:
     std::vector<CString>& m_unreadable;
 };
 
+// The folder part of a full path, as FolderOf gives it, as a view.
+View FolderView(View text)
+{
+    size_t stop = text.size();
+    while (stop > 0 && !IsSeparator(text[stop - 1]))
+    {
+        --stop;
+    }
+    const size_t root = RootLength(text, IsSeparator);
+    return stop <= root ? text.substr(0, root) : text.substr(0, stop - 1);
+}
+
 // One thread's part of a check: it resolves the references of the files it is handed, with its
 // own listings and answers.
 class Check
 {
 public:
-    Check(ProjectFiles& listings, const TextSet* only) : m_resolver(listings), m_only(only) {}
+    explicit Check(FolderIndexes& folders) : m_resolver(folders) {}
 
     ReferenceCheck& Result() { return m_result; }
 
     // A source or resource script, once `table` holds every project.
-    void CodeFile(const ScannedFile& file, const ProjectTable& table)
+    void CodeFile(const CheckedFile& file, const ProjectTable& table)
     {
-        if (Wanted(file))
+        if (file.wanted)
         {
             CheckCode(file, table);
         }
@@ -635,66 +690,54 @@ public:
         unresolved = std::move(sorted);
     }
 
-private:
-    void Unresolved(const ScannedFile& file, const FileReference& reference)
-    {
-        m_result.unresolved.push_back({file.path, reference});
-    }
-
-    bool Wanted(const ScannedFile& file) const
-    {
-        return m_only == nullptr || m_only->count(file.path.View()) != 0;
-    }
-
-public:
     // A solution, project or other file that names files of a project: its references, when asked
     // about; a project's folder, include folders and items also go to `table`, asked about or
     // not.
-    void ProjectFile(const ScannedFile& file, ProjectTable& table)
+    void ProjectFile(const CheckedFile& checked, ProjectTable& table)
     {
-        const CString folder = FolderOf(file.path);
-        const bool project = IsProjectFile(file.path);
+        const ScannedFile& file = *checked.file;
+        const CString& path = *checked.path;
+        const CString folder = FolderOf(path);
+        const bool project = IsProjectFile(path);
         // A project not asked about still tells which files it lists and where it looks.
-        const bool wanted = Wanted(file);
+        const bool wanted = checked.wanted;
         if (!wanted && !project)
         {
             return;
         }
-        Project* listing = nullptr;
+        Target& target = m_target;
         if (project)
         {
             Project& added = table.projects.emplace_back();
             added.folder = folder;
             for (const CString& include : file.includeFolders)
             {
-                const Target target = MakeTarget(folder, include);
+                MakeTarget(folder, include.View(), false, target);
                 if (target.checkable)
                 {
                     added.includeFolders.push_back(
                         Join(StartOf(target, folder), target.names, target.names.size()));
                 }
             }
-            listing = &added;
         }
         Resolver::Listed* folderListing = nullptr;
         bool folderListed = false;
         for (const FileReference& reference : file.references)
         {
-            const bool item = listing != nullptr && (reference.kind == ReferenceKind::ProjectItem ||
-                                                     reference.kind == ReferenceKind::RelativePath);
+            const bool item = project && (reference.kind == ReferenceKind::ProjectItem ||
+                                          reference.kind == ReferenceKind::RelativePath);
             if (!wanted && !item)
             {
                 continue;
             }
-            const Target target = MakeTarget(folder, reference.path, item);
+            MakeTarget(folder, reference.path.View(), item, target);
             if (!target.checkable)
             {
                 continue;
             }
             if (item)
             {
-                table.listedBy.emplace(std::u16string(target.key.View()),
-                                       table.projects.size() - 1);
+                table.List(target.key);
             }
             if (!wanted)
             {
@@ -710,12 +753,17 @@ public:
             if (!(target.fromBase ? m_resolver.Resolves(folderListing, target.names)
                                   : m_resolver.Resolves(target, folder)))
             {
-                Unresolved(file, reference);
+                Unresolved(path, reference);
             }
         }
     }
 
 private:
+    void Unresolved(const CString& path, const FileReference& reference)
+    {
+        m_result.unresolved.push_back({path, reference});
+    }
+
     // What is known of the references looked up from one folder: reference -> resolves. Many
     // files of a folder name the same files ("resource.h", "framework.h"): each is looked up once.
     struct FolderLookups
@@ -726,6 +774,17 @@ private:
         bool listed = false;
     };
     using SearchPath = std::vector<FolderLookups*>;
+
+    // What the files of one folder share: which projects list them (looked up by name in the
+    // folder's part of the table), the projects nearest above the folder, and their search paths
+    // by the projects they come from.
+    struct FolderSearch
+    {
+        const ProjectTable::ByName* listed = nullptr;
+        bool nearestKnown = false;
+        std::vector<size_t> nearest;
+        std::vector<std::pair<std::vector<size_t>, std::unique_ptr<SearchPath>>> paths;
+    };
 
     FolderLookups* Lookups(const CString& folder)
     {
@@ -746,25 +805,72 @@ private:
         return found == table.byFolder.end() ? nullptr : &found->second;
     }
 
-    // Where the includes and resources of a file are looked for, in order: the same for the files
-    // of one folder that the same projects list, so made once for them.
-    const SearchPath& SearchFolders(const CString& path, const ProjectTable& table)
+    FolderSearch& SearchOf(View folder, const ProjectTable& table)
     {
-        const CString folder = FolderOf(path);
-        std::vector<size_t> projects;
-        const auto [first, last] = table.listedBy.equal_range(FoldedFilePath(path));
-        for (auto it = first; it != last; ++it)
+        // The files of a folder come one after another.
+        if (m_search != nullptr && SameUnits(folder, m_searchFolder))
         {
-            projects.push_back(it->second);
+            return *m_search;
         }
-        if (projects.empty())
+        m_searchFolder.assign(folder);
+        auto [found, added] = m_searches.try_emplace(m_searchFolder);
+        if (added)
         {
-            // The projects nearest above the file.
-            for (CString above = folder; projects.empty();)
+            const auto byName = table.listedBy.find(FoldedFolder(folder));
+            found->second.listed = byName == table.listedBy.end() ? nullptr : &byName->second;
+        }
+        m_search = &found->second;
+        return *m_search;
+    }
+
+    // The projects that list the file, or when none does, the projects nearest above it.
+    const std::vector<size_t>& ProjectsOf(const CString& path, View folder, FolderSearch& search,
+                                          const ProjectTable& table)
+    {
+        const View text = path.View();
+        size_t nameStart = text.size();
+        while (nameStart > 0 && !IsSeparator(text[nameStart - 1]))
+        {
+            --nameStart;
+        }
+        const View name = text.substr(nameStart);
+        const std::vector<size_t>* listing = nullptr;
+        if (name.find_first_of(u"\\/") == View::npos)
+        {
+            if (search.listed != nullptr && !name.empty())
+            {
+                m_name.resize(name.size());
+                for (size_t i = 0; i < name.size(); ++i)
+                {
+                    m_name[i] = Fold(name[i]);
+                }
+                const auto found = search.listed->find(m_name);
+                listing = found == search.listed->end() ? nullptr : &found->second;
+            }
+        }
+        else
+        {
+            // A name that holds a separator of references is split as a reference is.
+            const std::u16string key = FoldedFilePath(path);
+            View keyFolder;
+            View keyName;
+            if (SplitKey(key, keyFolder, keyName))
+            {
+                listing = table.ListedBy(keyFolder, keyName);
+            }
+        }
+        if (listing != nullptr && !listing->empty())
+        {
+            return *listing;
+        }
+        if (!search.nearestKnown)
+        {
+            search.nearestKnown = true;
+            for (CString above(folder); search.nearest.empty();)
             {
                 if (const std::vector<size_t>* here = ProjectsIn(table, above))
                 {
-                    projects = *here;
+                    search.nearest = *here;
                 }
                 const CString parent = FolderOf(above);
                 if (parent == above)
@@ -774,18 +880,24 @@ private:
                 above = parent;
             }
         }
-        std::u16string key(folder.View());
-        for (const size_t project : projects)
+        return search.nearest;
+    }
+
+    // Where the includes and resources of a file are looked for, in order: the same for the files
+    // of one folder that the same projects list, so made once for them.
+    const SearchPath& SearchFolders(const CString& path, const ProjectTable& table)
+    {
+        const View folderView = FolderView(path.View());
+        FolderSearch& search = SearchOf(folderView, table);
+        const std::vector<size_t>& projects = ProjectsOf(path, folderView, search, table);
+        for (const auto& [from, known] : search.paths)
         {
-            key += u'\0';
-            key += static_cast<char16_t>(project & 0xFFFF);
-            key += static_cast<char16_t>(project >> 16);
+            if (from == projects)
+            {
+                return *known;
+            }
         }
-        auto& known = m_searchPaths[key];
-        if (known)
-        {
-            return *known;
-        }
+        const CString folder(folderView);
         std::vector<CString> folders{folder};
         const auto add = [&folders](const CString& added) {
             if (std::find(folders.begin(), folders.end(), added) == folders.end())
@@ -804,12 +916,13 @@ private:
                 add(include);
             }
         }
-        known = std::make_unique<SearchPath>();
+        auto known = std::make_unique<SearchPath>();
         for (const CString& added : folders)
         {
             known->push_back(Lookups(added));
         }
-        return *known;
+        search.paths.emplace_back(projects, std::move(known));
+        return *search.paths.back().second;
     }
 
     bool ResolvesFromAny(const SearchPath& folders, const CString& reference)
@@ -831,7 +944,8 @@ private:
         {
             return known->second;
         }
-        const Target target = MakeTarget(folder.folder, reference);
+        Target& target = m_target;
+        MakeTarget(folder.folder, reference.View(), false, target);
         bool resolves = true;
         if (target.checkable && target.fromBase)
         {
@@ -850,14 +964,14 @@ private:
         return resolves;
     }
 
-    void CheckCode(const ScannedFile& file, const ProjectTable& table)
+    void CheckCode(const CheckedFile& file, const ProjectTable& table)
     {
-        const std::vector<FileReference>& references = file.references;
+        const std::vector<FileReference>& references = file.file->references;
         if (references.empty())
         {
             return;
         }
-        const SearchPath& folders = SearchFolders(file.path, table);
+        const SearchPath& folders = SearchFolders(*file.path, table);
         for (const FileReference& reference : references)
         {
             if (ResolvesFromAny(folders, reference.path))
@@ -876,16 +990,18 @@ private:
             {
                 continue; // made by MIDL when the project builds
             }
-            Unresolved(file, reference);
+            Unresolved(*file.path, reference);
         }
     }
 
     Resolver m_resolver;
-    const TextSet* const m_only;
     ReferenceCheck m_result;
+    Target m_target; // reused: one target is made at a time
+    std::u16string m_name;
     TextMap<std::unique_ptr<FolderLookups>> m_lookups;
-    // folder, then for each project listing the file NUL and its index -> where to look
-    TextMap<std::unique_ptr<SearchPath>> m_searchPaths;
+    TextMap<FolderSearch> m_searches; // by folder
+    std::u16string m_searchFolder;    // the folder of the last file, and its search
+    FolderSearch* m_search = nullptr;
 };
 
 // Runs `work(thread)` on `threads` threads, the last on this one.
@@ -949,20 +1065,20 @@ std::vector<ScannedFile> ScanReferences(const CString& folder, ProjectFiles& fil
     return scanned;
 }
 
-ReferenceCheck ResolveReferences(const std::vector<ScannedFile>& files, ProjectFiles& listings,
-                                 const TextSet* only, unsigned threads)
+ReferenceCheck ResolveReferences(const std::vector<CheckedFile>& files, FolderIndexes& folders,
+                                 unsigned threads)
 {
     // Projects first: the sources need to know which projects list them. Each thread takes an
     // even share of each in order, so that the files of a folder stay together.
-    std::vector<const ScannedFile*> projectFiles;
-    std::vector<const ScannedFile*> codeFiles;
-    for (const ScannedFile& file : files)
+    std::vector<const CheckedFile*> projectFiles;
+    std::vector<const CheckedFile*> codeFiles;
+    for (const CheckedFile& file : files)
     {
-        if (IsProjectType(file))
+        if (IsProjectType(*file.file))
         {
             projectFiles.push_back(&file);
         }
-        else if (IsCodeType(file))
+        else if (IsCodeType(*file.file))
         {
             codeFiles.push_back(&file);
         }
@@ -974,9 +1090,9 @@ ReferenceCheck ResolveReferences(const std::vector<ScannedFile>& files, ProjectF
     std::vector<std::unique_ptr<Check>> checks;
     for (unsigned t = 0; t < threads; ++t)
     {
-        checks.push_back(std::make_unique<Check>(listings, only));
+        checks.push_back(std::make_unique<Check>(folders));
     }
-    const auto share = [threads](const std::vector<const ScannedFile*>& all, unsigned t) {
+    const auto share = [threads](const std::vector<const CheckedFile*>& all, unsigned t) {
         const size_t begin = all.size() * t / threads;
         const size_t end = all.size() * (t + 1) / threads;
         return std::pair<size_t, size_t>(begin, end);
@@ -1026,6 +1142,20 @@ ReferenceCheck ResolveReferences(const std::vector<ScannedFile>& files, ProjectF
     }
     Check::SortUnresolved(result.unresolved);
     return result;
+}
+
+ReferenceCheck ResolveReferences(const std::vector<ScannedFile>& files, ProjectFiles& listings,
+                                 const TextSet* only, unsigned threads)
+{
+    std::vector<CheckedFile> checked;
+    checked.reserve(files.size());
+    for (const ScannedFile& file : files)
+    {
+        checked.push_back(
+            {&file, &file.path, only == nullptr || only->count(file.path.View()) != 0});
+    }
+    ListedFolderIndexes folders(listings);
+    return ResolveReferences(checked, folders, threads);
 }
 
 ReferenceCheck CheckReferences(const CString& folder, ProjectFiles& files)

@@ -21,6 +21,7 @@
 // the folder too.
 #pragma once
 
+#include "engine/folder_index.h"
 #include "engine/project_files.h"
 #include "engine/reference_parsers.h"
 #include "strings/cstring.h"
@@ -71,6 +72,20 @@ std::vector<ScannedFile> ScanReferences(const CString& folder, ProjectFiles& fil
 // `threads` may share the work: then `listings` is called from all of them at once.
 ReferenceCheck ResolveReferences(const std::vector<ScannedFile>& files, ProjectFiles& listings,
                                  const TextSet* only = nullptr, unsigned threads = 1);
+
+// A file handed to the resolver: its references, where it lies in the tree being checked (its
+// own path unless the caller moves it), and whether its references are wanted; a file not
+// wanted is still read for what its project lists.
+struct CheckedFile
+{
+    const ScannedFile* file = nullptr;
+    const CString* path = nullptr;
+    bool wanted = true;
+};
+
+// The same over the folders as `folders` indexes them, which its threads share.
+ReferenceCheck ResolveReferences(const std::vector<CheckedFile>& files, FolderIndexes& folders,
+                                 unsigned threads = 1);
 
 // Checks every reference below `folder`, a full path as the system spells it.
 ReferenceCheck CheckReferences(const CString& folder, ProjectFiles& files);

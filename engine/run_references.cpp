@@ -4,6 +4,7 @@
 #include "engine/paths.h"
 
 #include <algorithm>
+#include <deque>
 #include <mutex>
 #include <tuple>
 #include <unordered_set>
@@ -60,47 +61,68 @@ bool IsHiddenOrLink(const os::FolderEntry& entry)
 
 } // namespace
 
-// The folders of the tree before or after the run, as the resolver lists them.
-class RunReferences::StateListings : public ProjectFiles
+// The folders of the tree before or after the run, as the resolver looks them up. A folder the
+// walk listed is indexed from its listing; the tree after the run shares the index of the tree
+// before for a folder none of whose entries took a new name.
+class RunReferences::StateIndexes : public FolderIndexes
 {
 public:
-    StateListings(const RunReferences& run, ProjectFiles& system, bool after)
-        : m_run(run), m_system(system), m_after(after)
+    StateIndexes(const RunReferences& run, ProjectFiles& system, std::mutex& systemMutex,
+                 StateIndexes* beforeTree)
+        : m_run(run), m_system(system), m_systemMutex(systemMutex), m_beforeTree(beforeTree),
+          m_after(beforeTree != nullptr)
     {
     }
 
-    bool ListFolder(const CString& path, std::vector<os::FolderEntry>& entries) override
+protected:
+    std::shared_ptr<const FolderIndex> Make(const CString& path) override
     {
         const CString before = m_after ? m_run.BeforeOf(path) : path;
         const auto recorded = m_run.m_listings.find(before);
         if (recorded != m_run.m_listings.end())
         {
-            entries = recorded->second.Entries();
-        }
-        else
-        {
-            // Not seen by the walk: as the system has it now, which after a real run is the
-            // tree after it.
-            const CString current = m_run.m_dryRun ? before : m_run.After(before);
-            bool listed = false;
+            const bool renamedIn = m_after && m_run.m_renamedIn.count(before.View()) != 0;
+            if (m_after && !renamedIn)
             {
-                // The system's listing may enter the folder: one thread at a time.
-                const std::lock_guard<std::mutex> lock(m_systemMutex);
-                listed = m_system.ListFolder(current, entries);
+                return m_beforeTree->Shared(before);
             }
-            if (!listed)
-            {
-                return false;
-            }
-            if (!m_run.m_dryRun)
-            {
-                for (os::FolderEntry& entry : entries)
+            auto index = std::make_shared<FolderIndex>();
+            recorded->second.ForEachName([&](std::u16string_view name) {
+                if (renamedIn)
                 {
-                    const auto old = m_run.m_inverse.find(JoinPath(before, entry.name).View());
-                    if (old != m_run.m_inverse.end())
+                    const auto renamed =
+                        m_run.m_renames.find(JoinPath(before, CString(name)).View());
+                    if (renamed != m_run.m_renames.end())
                     {
-                        entry.name = LastComponent(old->second);
+                        index->Add(LastComponent(renamed->second).View());
+                        return;
                     }
+                }
+                index->Add(name);
+            });
+            index->Seal();
+            return index;
+        }
+        // Not seen by the walk: as the system has it now, which after a real run is the tree
+        // after it.
+        std::vector<os::FolderEntry> entries;
+        const CString current = m_run.m_dryRun ? before : m_run.After(before);
+        {
+            // The system's listing may enter the folder: one thread at a time.
+            const std::lock_guard<std::mutex> lock(m_systemMutex);
+            if (!m_system.ListFolder(current, entries))
+            {
+                return nullptr;
+            }
+        }
+        if (!m_run.m_dryRun)
+        {
+            for (os::FolderEntry& entry : entries)
+            {
+                const auto old = m_run.m_inverse.find(JoinPath(before, entry.name).View());
+                if (old != m_run.m_inverse.end())
+                {
+                    entry.name = LastComponent(old->second);
                 }
             }
         }
@@ -115,20 +137,14 @@ public:
                 }
             }
         }
-        return true;
-    }
-
-    bool ReadFile(const CString& path, std::string& bytes) override
-    {
-        (void)path;
-        bytes.clear();
-        return false; // the resolver lists folders only
+        return ListedFolderIndexes::FromEntries(entries);
     }
 
 private:
     const RunReferences& m_run;
     ProjectFiles& m_system;
-    std::mutex m_systemMutex;
+    std::mutex& m_systemMutex;
+    StateIndexes* const m_beforeTree;
     const bool m_after;
 };
 
@@ -348,6 +364,18 @@ void RunReferences::Renamed(const CString& oldPath, const CString& newPath)
     const CString newBefore = Walked(newPath);
     m_renames[std::u16string(oldBefore.View())] = newBefore;
     m_inverse[std::u16string(newBefore.View())] = oldBefore;
+    // The folder that holds the entry, as its listing is keyed (a root with its separator).
+    int last = oldBefore.GetLength() - 1;
+    while (last >= 0 && !IsSeparator(oldBefore[last]))
+    {
+        --last;
+    }
+    if (last >= 0)
+    {
+        m_renamedIn.insert(std::u16string(oldBefore.View().substr(0, static_cast<size_t>(last))));
+        m_renamedIn.insert(
+            std::u16string(oldBefore.View().substr(0, static_cast<size_t>(last) + 1)));
+    }
 }
 
 CString RunReferences::After(const CString& beforePath) const
@@ -485,49 +513,37 @@ RunReferenceReport RunReferences::Finish(ProjectFiles& system, unsigned threads)
 {
     ScanUnseen(system);
 
-    // The tree after the run takes the files (their new content where the run rewrote them);
-    // the tree before keeps only the projects, which tell where sources look, until it is known
-    // which other files it is asked about.
-    std::vector<ScannedFile> after;
-    std::vector<ScannedFile> before;
-    // For each file of `after`: its path before the run, and whether the run rewrote it (its old
-    // references are then still in m_before).
-    std::vector<std::pair<const CString*, bool>> origins;
-    after.reserve(m_before.size());
-    origins.reserve(m_before.size());
+    // The tree after the run: every file with its new content where the run rewrote it, at its
+    // path after the run; nothing is copied, the files stay where they were kept.
+    const size_t count = m_beforeOrder.size();
+    std::vector<CString> afterPaths;
+    std::vector<CheckedFile> after;
+    std::vector<bool> projects;
+    afterPaths.reserve(count);
+    after.reserve(count);
+    projects.reserve(count);
     TextMap<CString> afterFolders;
     // In the order they were met (the walk's): the files of a folder and the folders of a
     // project come together.
     for (auto* entry : m_beforeOrder)
     {
         const CString& path = entry->first;
-        ScannedFile& file = entry->second;
         const auto rewritten = m_after.find(path);
-        const bool project = IsProjectFile(path);
-        if (rewritten != m_after.end())
-        {
-            after.push_back(std::move(rewritten->second));
-            if (project)
-            {
-                before.push_back(file);
-            }
-        }
-        else
-        {
-            if (project)
-            {
-                before.push_back(file);
-            }
-            after.push_back(std::move(file));
-        }
-        after.back().path = AfterOfFile(path, afterFolders);
-        origins.emplace_back(&path, rewritten != m_after.end());
+        afterPaths.push_back(AfterOfFile(path, afterFolders));
+        after.push_back(
+            {rewritten != m_after.end() ? &rewritten->second : &entry->second, nullptr, true});
+        projects.push_back(IsProjectFile(path));
     }
-    m_after.clear();
-    RunReferenceReport report;
+    for (size_t i = 0; i < count; ++i)
     {
-        StateListings listings(*this, system, true);
-        report.after = ResolveReferences(after, listings, nullptr, threads);
+        after[i].path = &afterPaths[i];
+    }
+    RunReferenceReport report;
+    std::mutex systemMutex;
+    StateIndexes beforeTree(*this, system, systemMutex, nullptr);
+    {
+        StateIndexes afterTree(*this, system, systemMutex, &beforeTree);
+        report.after = ResolveReferences(after, afterTree, threads);
     }
     // Only a file that names what does not resolve after the run needs to be asked whether it did
     // before.
@@ -539,46 +555,57 @@ RunReferenceReport RunReferences::Finish(ProjectFiles& system, unsigned threads)
             unresolved.reference.line, static_cast<int>(unresolved.reference.kind));
     }
     // Only they are asked whether they resolved before (a reference is known by its file, line
-    // and kind), and only the projects are read whole for what they list.
-    TextSet wanted;
+    // and kind), and only the projects are read whole for what they list: the tree before the
+    // run has its projects with their old content, and of the other files only the references
+    // asked about.
+    std::vector<CheckedFile> before;
+    std::deque<ScannedFile> asked;
     TextMap<CString> beforePaths; // after the run -> before
-    for (size_t i = 0; i < after.size(); ++i)
+    for (size_t i = 0; i < count; ++i)
     {
-        auto found = unresolvedAfter.find(after[i].path.View());
-        if (found == unresolvedAfter.end())
+        const auto found = unresolvedAfter.find(afterPaths[i].View());
+        const auto& [path, old] = *m_beforeOrder[i];
+        if (found != unresolvedAfter.end())
+        {
+            beforePaths.emplace(found->first, path);
+        }
+        if (projects[i])
+        {
+            before.push_back({&old, &path, found != unresolvedAfter.end()});
+        }
+    }
+    for (size_t i = 0; i < count; ++i)
+    {
+        const auto found = unresolvedAfter.find(afterPaths[i].View());
+        if (projects[i] || found == unresolvedAfter.end())
         {
             continue;
         }
-        const CString& path = *origins[i].first;
-        wanted.insert(std::u16string(path.View()));
-        beforePaths.emplace(found->first, path);
-        if (IsProjectFile(path))
-        {
-            continue; // in `before` already
-        }
-        std::vector<std::pair<int, int>>& asked = found->second;
-        std::sort(asked.begin(), asked.end());
-        const ScannedFile& old = origins[i].second ? m_before.at(path) : after[i];
-        ScannedFile& file = before.emplace_back();
+        const auto& [path, old] = *m_beforeOrder[i];
+        std::vector<std::pair<int, int>>& lines = found->second;
+        std::sort(lines.begin(), lines.end());
+        ScannedFile& file = asked.emplace_back();
         file.path = path;
         file.type = old.type;
         for (const FileReference& reference : old.references)
         {
             if (std::binary_search(
-                    asked.begin(), asked.end(),
+                    lines.begin(), lines.end(),
                     std::pair<int, int>(reference.line, static_cast<int>(reference.kind))))
             {
                 file.references.push_back(reference);
             }
         }
+        before.push_back({&file, &path, true});
     }
     after.clear();
+    afterPaths.clear();
+    report.before = ResolveReferences(before, beforeTree, threads);
+    before.clear();
+    asked.clear();
+    m_after.clear();
     m_before.clear();
     m_beforeOrder.clear();
-    {
-        StateListings listings(*this, system, false);
-        report.before = ResolveReferences(before, listings, &wanted, threads);
-    }
     std::sort(m_unreadable.begin(), m_unreadable.end());
     for (const CString& path : m_unreadable)
     {

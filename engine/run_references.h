@@ -17,6 +17,7 @@
 #include "strings/cstring.h"
 #include "strings/text_map.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -78,7 +79,7 @@ public:
     CString BeforeOf(const CString& afterPath) const;
 
 private:
-    class StateListings;
+    class StateIndexes;
 
     // Files that make references in the folders the walk saw but did not read (not listed
     // extensions), and those below the folders it left alone.
@@ -96,6 +97,25 @@ private:
     public:
         explicit Listing(const std::vector<os::FolderEntry>& entries);
         std::vector<os::FolderEntry> Entries() const;
+        // Calls `visit(name)` with each entry's name in turn, in one buffer reused.
+        template <class Visit> void ForEachName(Visit visit) const
+        {
+            std::u16string name;
+            for (size_t i = 0; i < m_ends.size(); ++i)
+            {
+                const std::string_view utf8 = Name(i);
+                if (std::all_of(utf8.begin(), utf8.end(),
+                                [](char ch) { return static_cast<unsigned char>(ch) < 0x80; }))
+                {
+                    name.assign(utf8.begin(), utf8.end());
+                    visit(std::u16string_view(name));
+                }
+                else
+                {
+                    visit(CString::FromUtf8(utf8).View());
+                }
+            }
+        }
         // Notes that the walk read the entry of that name. The walk goes through a folder in the
         // order of its listing, so the search goes on from the entry found last.
         void MarkSeen(std::u16string_view name);
@@ -140,6 +160,8 @@ private:
     // old path -> new path (old parent, new name), and back
     TextMap<CString> m_renames;
     TextMap<CString> m_inverse;
+    // The folders that hold an entry that took a new name, as their listings are keyed.
+    TextSet m_renamedIn;
     // Empty unless the run makes a copy (MoveRoots).
     CString m_walkedRoot;
     CString m_beforeRoot;
