@@ -46,9 +46,15 @@ CString JoinPath(const CString& folder, const CString& name)
     {
         return name;
     }
-    if (IsSeparator(folder[folder.GetLength() - 1]))
+    // Made in one piece: paths are joined for every entry of every folder.
+    const bool separated = IsSeparator(folder[folder.GetLength() - 1]);
+    std::u16string path;
+    path.reserve(static_cast<size_t>(folder.GetLength() + name.GetLength()) + 1);
+    path += folder.View();
+    if (!separated)
     {
-        return folder + name;
+        path += os::Separator();
     }
-    return folder + os::Separator() + name;
+    path += name.View();
+    return CString(std::move(path));
 }

@@ -112,13 +112,20 @@ CString Join(const CString& root, const std::vector<Name>& names, size_t count)
 template <class Name>
 void AppendFolded(std::u16string& key, const std::vector<Name>& names, size_t count)
 {
+    size_t at = key.size();
+    size_t length = at;
+    for (size_t i = 0; i < count; ++i)
+    {
+        length += TextView(names[i]).size() + 1;
+    }
+    key.resize(length);
     for (size_t i = 0; i < count; ++i)
     {
         for (const char16_t ch : TextView(names[i]))
         {
-            key += Fold(ch);
+            key[at++] = Fold(ch);
         }
-        key += u'/';
+        key[at++] = u'/';
     }
 }
 
@@ -156,7 +163,7 @@ const std::u16string& FoldedFolder(View folder)
     static thread_local std::u16string last;
     static thread_local std::u16string folded;
     static thread_local bool known = false;
-    if (!known || folder != last)
+    if (!known || !SameUnits(folder, last))
     {
         last.assign(folder);
         folded = FoldFolder(folder);
@@ -554,8 +561,8 @@ CString MidlSource(const CString& reference)
          {View(u"_i.h"), View(u"_h.h"), View(u"_i.c"), View(u"_p.c"), View(u".tlb")})
     {
         if (text.size() > suffix.size() &&
-            SameNameIgnoringCase(CString(text.substr(text.size() - suffix.size())),
-                                 CString(suffix)))
+            std::equal(suffix.begin(), suffix.end(), text.end() - suffix.size(),
+                       [](char16_t s, char16_t ch) { return Fold(ch) == Fold(s); }))
         {
             return CString(text.substr(0, text.size() - suffix.size()));
         }
@@ -1026,13 +1033,12 @@ bool IsProjectFile(const CString& path)
     const View text = path.View();
     for (const View extension : {View(u".vcxproj"), View(u".vcxitems"), View(u".vcproj")})
     {
-        if (text.size() >= extension.size())
+        // The extensions are plain ASCII: their case is folded here.
+        if (text.size() >= extension.size() &&
+            std::equal(extension.begin(), extension.end(), text.end() - extension.size(),
+                       [](char16_t e, char16_t ch) { return Fold(ch) == Fold(e); }))
         {
-            const CString tail(text.substr(text.size() - extension.size()));
-            if (SameNameIgnoringCase(tail, CString(extension)))
-            {
-                return true;
-            }
+            return true;
         }
     }
     return false;

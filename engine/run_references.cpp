@@ -434,16 +434,34 @@ CString RunReferences::AfterOfFile(const CString& beforePath, TextMap<CString>& 
         return After(beforePath);
     }
     // The files of a folder share its path after the run: mapped once.
-    const CString folder = beforePath.Left(last);
-    auto [known, added] = folders.try_emplace(std::u16string(folder.View()));
-    if (added)
+    const std::u16string_view folder = beforePath.View().substr(0, static_cast<size_t>(last));
+    auto known = folders.find(folder);
+    if (known == folders.end())
     {
-        known->second = After(folder);
+        known = folders.emplace(std::u16string(folder), After(CString(folder))).first;
     }
-    const auto renamed = m_renames.find(beforePath.View());
-    const CString name =
-        renamed == m_renames.end() ? beforePath.Mid(last + 1) : LastComponent(renamed->second);
-    return known->second + beforePath.Mid(last, 1) + name;
+    const std::u16string_view name = beforePath.View().substr(static_cast<size_t>(last) + 1);
+    std::u16string_view newName = name;
+    if (m_renamedIn.count(folder) != 0)
+    {
+        const auto renamed = m_renames.find(beforePath.View());
+        if (renamed != m_renames.end())
+        {
+            const std::u16string_view renamedPath = renamed->second.View();
+            int separator = static_cast<int>(renamedPath.size()) - 1;
+            while (separator >= 0 && !IsSeparator(renamedPath[static_cast<size_t>(separator)]))
+            {
+                --separator;
+            }
+            newName = renamedPath.substr(static_cast<size_t>(separator + 1));
+        }
+    }
+    std::u16string path;
+    path.reserve(static_cast<size_t>(known->second.GetLength()) + 1 + newName.size());
+    path += known->second.View();
+    path += beforePath[last];
+    path += newName;
+    return CString(std::move(path));
 }
 
 void RunReferences::ScanUnseen(ProjectFiles& system)
@@ -459,21 +477,24 @@ void RunReferences::ScanUnseen(ProjectFiles& system)
             {
                 return;
             }
-            const CString path = JoinPath(folder, entry.name);
             if (entry.folder)
             {
+                const CString path = JoinPath(folder, entry.name);
                 if (m_listings.find(path) == m_listings.end())
                 {
                     unwalked.push_back(path);
                 }
                 return;
             }
-            const ReferenceFileType type = ReferenceFileTypeOf(entry.name);
-            if (type == ReferenceFileType::None || seen)
+            if (seen)
             {
                 return;
             }
-            unread.emplace_back(path, type);
+            const ReferenceFileType type = ReferenceFileTypeOf(entry.name);
+            if (type != ReferenceFileType::None)
+            {
+                unread.emplace_back(JoinPath(folder, entry.name), type);
+            }
         });
     }
     // Not rewritten by the run, so each holds now what it held before.
@@ -616,7 +637,9 @@ RunReferenceReport RunReferences::Finish(ProjectFiles& system, unsigned threads)
     // A reference that did not resolve before is known by its file, its line and its kind; as
     // many as there were are not the run's doing.
     const auto key = [](const CString& path, const FileReference& reference) {
-        std::u16string made(path.View());
+        std::u16string made;
+        made.reserve(path.View().size() + 4);
+        made += path.View();
         made += u'\0';
         made += static_cast<char16_t>(static_cast<unsigned>(reference.line) & 0xFFFFu);
         made += static_cast<char16_t>(static_cast<unsigned>(reference.line) >> 16);
