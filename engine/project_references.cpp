@@ -492,6 +492,13 @@ struct ProjectTable
     // Takes over another table's projects after its own.
     void Append(ProjectTable&& other)
     {
+        if (projects.empty() && listedBy.empty())
+        {
+            projects = std::move(other.projects);
+            listedBy = std::move(other.listedBy);
+            m_lastByName = nullptr;
+            return;
+        }
         const size_t offset = projects.size();
         for (Project& project : other.projects)
         {

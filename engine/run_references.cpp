@@ -173,7 +173,19 @@ RunReferences::Listing::Listing(const std::vector<os::FolderEntry>& entries)
     m_names.reserve(bytes);
     for (const os::FolderEntry& entry : entries)
     {
-        m_names += entry.name.ToUtf8();
+        // Most names are plain ASCII: their units are their bytes.
+        const std::u16string_view name = entry.name.View();
+        if (std::all_of(name.begin(), name.end(), [](char16_t ch) { return ch < 0x80; }))
+        {
+            for (const char16_t ch : name)
+            {
+                m_names += static_cast<char>(ch);
+            }
+        }
+        else
+        {
+            m_names += entry.name.ToUtf8();
+        }
         m_ends.push_back(static_cast<uint32_t>(m_names.size()));
         m_kinds.push_back(static_cast<uint8_t>(static_cast<unsigned>(entry.kind) << 2 |
                                                (entry.regularFile ? 2u : 0u) |
@@ -263,7 +275,7 @@ void RunReferences::Seen(const CString& path)
     }
     // The walk reads the files of one folder after another: its listing is looked up once.
     const std::u16string_view folder = path.View().substr(0, static_cast<size_t>(last));
-    if (m_seenListing == nullptr || folder != m_seenFolder.View())
+    if (m_seenListing == nullptr || !SameUnits(folder, m_seenFolder.View()))
     {
         // A folder at the top ("/", "C:\\") is named with its separator.
         auto listing = m_listings.find(path.Left(last));
@@ -281,9 +293,9 @@ void RunReferences::Seen(const CString& path)
     m_seenListing->MarkSeen(path.View().substr(static_cast<size_t>(last) + 1));
 }
 
-void RunReferences::KeepBefore(const CString& path, ScannedFile file)
+void RunReferences::KeepBefore(CString path, ScannedFile file)
 {
-    const auto [kept, added] = m_before.insert_or_assign(path, std::move(file));
+    const auto [kept, added] = m_before.insert_or_assign(std::move(path), std::move(file));
     if (added)
     {
         m_beforeOrder.push_back(&*kept);
@@ -303,12 +315,12 @@ void RunReferences::Before(const CString& path, ReferenceFileType type, std::str
 
 void RunReferences::Before(const CString& path, ScannedFile file)
 {
-    const CString before = Walked(path);
+    CString before = Walked(path);
     Seen(before);
-    file.path = before;
     if (!file.references.empty() || !file.includeFolders.empty() || KeptWithoutReferences(file))
     {
-        KeepBefore(before, std::move(file));
+        file.path = before;
+        KeepBefore(std::move(before), std::move(file));
     }
 }
 

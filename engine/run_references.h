@@ -143,7 +143,7 @@ private:
     };
 
     // Keeps the references a file made before the run.
-    void KeepBefore(const CString& path, ScannedFile file);
+    void KeepBefore(CString path, ScannedFile file);
     // A file the walk read, or could not read: ScanUnseen reads the others.
     void Seen(const CString& path);
 
