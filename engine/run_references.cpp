@@ -12,31 +12,6 @@
 namespace
 {
 
-// Calls `component(prefix, name)` for each name of a path in turn, with the path up to and
-// including that name; `separator(ch)` for each separator between.
-template <class Component, class Between>
-void ForEachComponent(const CString& path, Component component, Between separator)
-{
-    const int length = path.GetLength();
-    int start = 0;
-    for (int i = 0; i <= length; ++i)
-    {
-        if (i < length && !IsSeparator(path[i]))
-        {
-            continue;
-        }
-        if (i > start)
-        {
-            component(path.Mid(start, i - start));
-        }
-        if (i < length)
-        {
-            separator(path[i]);
-        }
-        start = i + 1;
-    }
-}
-
 // `path` with its leading `from` (whole names only) replaced by `to`; as it is when it does not
 // lie at or below `from`.
 CString Rebased(const CString& path, const CString& from, const CString& to)
@@ -52,6 +27,17 @@ CString Rebased(const CString& path, const CString& from, const CString& to)
         return path;
     }
     return to + path.Mid(length);
+}
+
+// The name after the last separator of either kind, as After and BeforeOf split paths.
+std::u16string_view LastName(std::u16string_view path)
+{
+    size_t start = path.size();
+    while (start > 0 && !IsSeparator(path[start - 1]))
+    {
+        --start;
+    }
+    return path.substr(start);
 }
 
 bool IsHiddenOrLink(const os::FolderEntry& entry)
@@ -376,6 +362,8 @@ void RunReferences::Renamed(const CString& oldPath, const CString& newPath)
     const CString newBefore = Walked(newPath);
     m_renames[std::u16string(oldBefore.View())] = newBefore;
     m_inverse[std::u16string(newBefore.View())] = oldBefore;
+    m_oldNames.insert(std::u16string(LastName(oldBefore.View())));
+    m_newNames.insert(std::u16string(LastName(newBefore.View())));
     // The folder that holds the entry, as its listing is keyed (a root with its separator).
     int last = oldBefore.GetLength() - 1;
     while (last >= 0 && !IsSeparator(oldBefore[last]))
@@ -396,20 +384,37 @@ CString RunReferences::After(const CString& beforePath) const
     {
         return Rebased(beforePath, m_beforeRoot, m_afterRoot);
     }
-    std::u16string before;
-    CString after;
-    ForEachComponent(
-        beforePath,
-        [&](const CString& name) {
-            before += name.View();
-            const auto renamed = m_renames.find(before);
-            after += renamed == m_renames.end() ? name : LastComponent(renamed->second);
-        },
-        [&](char16_t separator) {
-            before += separator;
-            after += separator;
-        });
-    return Rebased(after, m_beforeRoot, m_afterRoot);
+    // The path up to each name is the path before the run up to there: it is looked up only
+    // where the name is one that took a new name somewhere.
+    const std::u16string_view text = beforePath.View();
+    std::u16string after;
+    after.reserve(text.size() + 16);
+    size_t start = 0;
+    for (size_t i = 0; i <= text.size(); ++i)
+    {
+        if (i < text.size() && !IsSeparator(text[i]))
+        {
+            continue;
+        }
+        const std::u16string_view name = text.substr(start, i - start);
+        const auto renamed = name.empty() || m_oldNames.count(name) == 0
+                                 ? m_renames.end()
+                                 : m_renames.find(text.substr(0, i));
+        if (renamed == m_renames.end())
+        {
+            after += name;
+        }
+        else
+        {
+            after += LastComponent(renamed->second).View();
+        }
+        if (i < text.size())
+        {
+            after += text[i];
+        }
+        start = i + 1;
+    }
+    return Rebased(CString(std::move(after)), m_beforeRoot, m_afterRoot);
 }
 
 CString RunReferences::BeforeOf(const CString& afterPath) const
@@ -419,18 +424,32 @@ CString RunReferences::BeforeOf(const CString& afterPath) const
     {
         return rebased;
     }
+    const std::u16string_view text = rebased.View();
     std::u16string before;
-    ForEachComponent(
-        rebased,
-        [&](const CString& name) {
-            before += name.View();
+    before.reserve(text.size() + 16);
+    size_t start = 0;
+    for (size_t i = 0; i <= text.size(); ++i)
+    {
+        if (i < text.size() && !IsSeparator(text[i]))
+        {
+            continue;
+        }
+        const std::u16string_view name = text.substr(start, i - start);
+        before += name;
+        if (!name.empty() && m_newNames.count(name) != 0)
+        {
             const auto old = m_inverse.find(before);
             if (old != m_inverse.end())
             {
                 before = old->second.View();
             }
-        },
-        [&](char16_t separator) { before += separator; });
+        }
+        if (i < text.size())
+        {
+            before += text[i];
+        }
+        start = i + 1;
+    }
     return CString(std::move(before));
 }
 

@@ -160,8 +160,11 @@ private:
     // old path -> new path (old parent, new name), and back
     TextMap<CString> m_renames;
     TextMap<CString> m_inverse;
-    // The folders that hold an entry that took a new name, as their listings are keyed.
+    // The folders that hold an entry that took a new name, as their listings are keyed, and the
+    // names given and taken: a path is looked up only where it holds one.
     TextSet m_renamedIn;
+    TextSet m_oldNames;
+    TextSet m_newNames;
     // Empty unless the run makes a copy (MoveRoots).
     CString m_walkedRoot;
     CString m_beforeRoot;
