@@ -1,7 +1,5 @@
 #include "engine/folder_index.h"
 
-#include "engine/entry_names.h"
-
 #include <algorithm>
 
 namespace
@@ -44,15 +42,6 @@ bool SameFolded(std::u16string_view name, std::u16string_view folded)
 }
 
 } // namespace
-
-char16_t FoldForLookup(char16_t ch)
-{
-    if (ch < 0x80)
-    {
-        return ch >= u'a' && ch <= u'z' ? static_cast<char16_t>(ch - 32) : ch;
-    }
-    return FoldNameCase(ch);
-}
 
 void FolderIndex::Add(std::u16string_view name)
 {

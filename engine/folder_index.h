@@ -3,6 +3,7 @@
 // a folder kept its names, by the trees before and after a run.
 #pragma once
 
+#include "engine/entry_names.h"
 #include "engine/project_files.h"
 #include "strings/cstring.h"
 #include "strings/text_map.h"
@@ -39,7 +40,14 @@ private:
 };
 
 // The case folding of names, with plain ASCII handled here: most names are.
-char16_t FoldForLookup(char16_t ch);
+inline char16_t FoldForLookup(char16_t ch)
+{
+    if (ch < 0x80)
+    {
+        return ch >= u'a' && ch <= u'z' ? static_cast<char16_t>(ch - 32) : ch;
+    }
+    return FoldNameCase(ch);
+}
 
 // The indexes of the folders of one tree, each made once on first use. Find may be called from
 // many threads at once.

@@ -2,11 +2,6 @@
 
 #include "os/os.h"
 
-bool IsSeparator(char16_t ch)
-{
-    return ch == u'/' || ch == os::Separator();
-}
-
 int LastSeparator(const CString& path)
 {
     return path.ReverseFind(os::Separator());

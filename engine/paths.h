@@ -5,10 +5,20 @@
 // JoinPath and IsSeparator also take '/', which Windows accepts as a separator too.
 #pragma once
 
+#include "os/os.h"
 #include "strings/cstring.h"
 
 // True for a character the system takes as a separator: '/' everywhere, '\\' too on Windows.
-bool IsSeparator(char16_t ch);
+// Inline: it is asked of every unit of many paths.
+inline bool IsSeparator(char16_t ch)
+{
+    if (ch == u'/')
+    {
+        return true;
+    }
+    static const char16_t separator = os::Separator();
+    return ch == separator;
+}
 
 // The position of the path's last separator, or -1 when it has none.
 int LastSeparator(const CString& path);
