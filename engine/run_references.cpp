@@ -453,7 +453,7 @@ CString RunReferences::BeforeOf(const CString& afterPath) const
     return CString(std::move(before));
 }
 
-CString RunReferences::AfterOfFile(const CString& beforePath, TextMap<CString>& folders) const
+CString RunReferences::AfterOfFile(const CString& beforePath, TextMap<CString>& folders)
 {
     int last = beforePath.GetLength() - 1;
     while (last >= 0 && !IsSeparator(beforePath[last]))
@@ -464,16 +464,23 @@ CString RunReferences::AfterOfFile(const CString& beforePath, TextMap<CString>& 
     {
         return After(beforePath);
     }
-    // The files of a folder share its path after the run: mapped once.
+    // The files of a folder share its path after the run: mapped once, and kept for the next
+    // file, which mostly lies in the same folder.
     const std::u16string_view folder = beforePath.View().substr(0, static_cast<size_t>(last));
-    auto known = folders.find(folder);
-    if (known == folders.end())
+    if (m_lastFolder == nullptr || !SameUnits(folder, m_lastFolder->first))
     {
-        known = folders.emplace(std::u16string(folder), After(CString(folder))).first;
+        auto known = folders.find(folder);
+        if (known == folders.end())
+        {
+            known = folders.emplace(std::u16string(folder), After(CString(folder))).first;
+        }
+        m_lastFolder = &*known;
+        m_lastRenamedIn = m_renamedIn.count(folder) != 0;
     }
+    const auto* known = m_lastFolder;
     const std::u16string_view name = beforePath.View().substr(static_cast<size_t>(last) + 1);
     std::u16string_view newName = name;
-    if (m_renamedIn.count(folder) != 0)
+    if (m_lastRenamedIn)
     {
         const auto renamed = m_renames.find(beforePath.View());
         if (renamed != m_renames.end())
@@ -503,7 +510,7 @@ void RunReferences::ScanUnseen(ProjectFiles& system)
     for (const auto& listed : m_listings)
     {
         const CString& folder = listed.first;
-        listed.second.ForEach([&](const os::FolderEntry& entry, bool seen) {
+        listed.second.ForEachUnseen([&](const os::FolderEntry& entry, bool seen) {
             if (IsHiddenOrLink(entry))
             {
                 return;
@@ -575,6 +582,7 @@ RunReferenceReport RunReferences::Finish(ProjectFiles& system, unsigned threads)
     after.reserve(count);
     projects.reserve(count);
     TextMap<CString> afterFolders;
+    m_lastFolder = nullptr;
     // In the order they were met (the walk's): the files of a folder and the folders of a
     // project come together.
     for (auto* entry : m_beforeOrder)

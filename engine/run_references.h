@@ -85,7 +85,7 @@ private:
     // extensions), and those below the folders it left alone.
     void ScanUnseen(ProjectFiles& system);
     // After(path) for a file, its folder's path after the run looked up in `folders` once made.
-    CString AfterOfFile(const CString& beforePath, TextMap<CString>& folders) const;
+    CString AfterOfFile(const CString& beforePath, TextMap<CString>& folders);
     // A path the walk names, as a path of the tree before the run.
     CString Walked(const CString& path) const;
 
@@ -119,15 +119,21 @@ private:
         // Notes that the walk read the entry of that name. The walk goes through a folder in the
         // order of its listing, so the search goes on from the entry found last.
         void MarkSeen(std::u16string_view name);
-        // Calls `visit(entry, seen)` for each entry in turn, with one entry reused, so that a
-        // large listing is not spread out whole.
-        template <class Visit> void ForEach(Visit visit) const
+        // Calls `visit(entry, seen)` for each folder and each entry the walk did not read, with
+        // one entry reused, so that a large listing is not spread out whole; an entry the walk
+        // read is passed over before its name is made.
+        template <class Visit> void ForEachUnseen(Visit visit) const
         {
             os::FolderEntry entry;
             for (size_t i = 0; i < m_ends.size(); ++i)
             {
+                const bool seen = (m_kinds[i] & kSeen) != 0;
+                if (seen && (m_kinds[i] & 1u) == 0)
+                {
+                    continue;
+                }
                 Fill(i, entry);
-                visit(static_cast<const os::FolderEntry&>(entry), (m_kinds[i] & kSeen) != 0);
+                visit(static_cast<const os::FolderEntry&>(entry), seen);
             }
         }
 
@@ -160,6 +166,9 @@ private:
     // old path -> new path (old parent, new name), and back
     TextMap<CString> m_renames;
     TextMap<CString> m_inverse;
+    // AfterOfFile's last folder and whether an entry in it took a new name.
+    const std::pair<const std::u16string, CString>* m_lastFolder = nullptr;
+    bool m_lastRenamedIn = false;
     // The folders that hold an entry that took a new name, as their listings are keyed, and the
     // names given and taken: a path is looked up only where it holds one.
     TextSet m_renamedIn;
