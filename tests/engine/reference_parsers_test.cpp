@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -249,6 +250,36 @@ TEST(ReferenceParsers, SourceIncludesFromBytesAgreeWithTheText)
         "#include \"caf\xC3\xA9.h\"\n#include \"b.h\"\n", // UTF-8 without a signature
         "line\rstill line one\r\n#include \"two.h\"\r\n\r\n#include \"four.h\"",
         utf16,
+        // Block comments: before, around and inside the directive, over several lines.
+        "# /*c*/ include \"in-directive.h\"\n/*a*/#include \"after-comment.h\"\n",
+        "/* one */ /* two\n#include \"hidden.h\"\n still */ # include \"shown.h\"\n#include "
+        "\"c.h\"",
+        "#include /* \"not-a-name.h\" */ \"name.h\"\n#include \"a.h\" /* open\n#include "
+        "\"b.h\"\n*/",
+        "/* never closed\n#include \"hidden.h\"\n",
+        "const char* s = \"/*\"; #include \"no.h\"\n#include \"yes.h\"\n// /* not open\n#include "
+        "\"z.h\"\n",
+        "char c = '/'; char d = '*'; /**/\n#include \"after-empty-comment.h\"\n",
+        "int n = 1'0; /* x */ char q = '\"';\n#include \"q.h\"\n",
+        // Line continuations are not joined: a directive ends at its line end.
+        "#include \\\n\"continued.h\"\n#define X \\\n#include \"next.h\"\n",
+        // Names: spaces, properties and wildcards, escapes, an unclosed quote, no newline at the
+        // end.
+        "#include \"  spaced.h  \"\n#include \"$(IntDir)gen.h\"\n#include \"*.h\"\n#include "
+        "\"a\\\"b.h\"\n",
+        "#include \"$(MSBuildThisFileDirectory)own.h\"\n#include \"\"\n#include \"open.h",
+        "#include\t\"tab.h\"\f\n\v#include \"vt.h\"\r\n#include\"x.h\"/*\n*/#include \"y.h\"",
+        "#includes \"x.h\"\n#include_next \"y.h\"\n#INCLUDE \"z.h\"\n##include \"w.h\"\n",
+        // Characters beyond ASCII: UTF-8 with and without a signature, Latin-1, invalid UTF-8.
+        "\xEF\xBB\xBF/* \xC3\xA9 */ #include \"\xC3\xA9t\xC3\xA9.h\"\n#include \"\xE2\x82\"x.h\"\n",
+        "/* caf\xE9 */\n#include \"caf\xE9.h\"\n#include \"\xC3\xA9.h\"\n",
+        "\xEF\xBB\xBF#include \"bad\xC3.h\"\r\n#include \"\xF0\x9F\x98\x80.h\"\r\n",
+        "#include \"\xF0\x9F\x98\x80.h\" /* \xF0\x9F\x98\x80\n\xF0\x9F\x98\x80 */ #include "
+        "\"no.h\"\n",
+        // A backslash last in a string, last in the file.
+        "/* */ #include \"a.h\\",
+        "/*",
+        "*/ #include \"a.h\"",
     };
     for (const std::string& bytes : files)
     {
@@ -257,6 +288,60 @@ TEST(ReferenceParsers, SourceIncludesFromBytesAgreeWithTheText)
     }
     EXPECT_EQ(Listed(SourceIncludesInBytes(files[3])),
               std::vector<std::string>{"2:yes.h (include)"});
+    EXPECT_EQ(
+        Listed(SourceIncludesInBytes(files[12])),
+        (std::vector<std::string>{"1:in-directive.h (include)", "2:after-comment.h (include)"}));
+    EXPECT_EQ(Listed(SourceIncludesInBytes(files[13])),
+              (std::vector<std::string>{"3:shown.h (include)", "4:c.h (include)"}));
+}
+
+// The same over files made of those pieces in any order, with either line end, in every
+// encoding without UTF-16: comments and strings opened on one line and closed on another.
+TEST(ReferenceParsers, SourceIncludesFromBytesAgreeWithTheTextOnMixedLines)
+{
+    const std::vector<std::string> pieces = {
+        "#include \"a.h\"",
+        "  #  include  \"b c.h\"  // x",
+        "# /*c*/ include \"d.h\"",
+        "/*",
+        "*/",
+        "*/ #include \"e.h\"",
+        " /* x */ #include \"f.h\" /*",
+        "x = \"/*\"; y = '*'; z = 1'2'3;",
+        "char c = '\"'; /* \" */",
+        "// /* #include \"g.h\"",
+        "#include \"h.h\\",
+        "#define X \\",
+        "#include \"caf\xC3\xA9.h\"",
+        "#include \"caf\xE9.h\"",
+        "\xC3\xA9 /* \xE9",
+        "#include \"$(Dir)i.h\"",
+        "#include <j.h>",
+        "",
+        "\r",
+        "\t",
+    };
+    uint32_t state = 12345;
+    const auto next = [&state](uint32_t below) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) % below;
+    };
+    for (int i = 0; i < 3000; ++i)
+    {
+        std::string bytes = next(4) == 0 ? "\xEF\xBB\xBF" : "";
+        const uint32_t lines = 1 + next(12);
+        const bool crlf = next(2) == 0;
+        for (uint32_t line = 0; line < lines; ++line)
+        {
+            bytes += pieces[next(static_cast<uint32_t>(pieces.size()))];
+            if (line + 1 < lines || next(2) == 0)
+            {
+                bytes += crlf ? "\r\n" : "\n";
+            }
+        }
+        SCOPED_TRACE(bytes);
+        ASSERT_EQ(Listed(SourceIncludesInBytes(bytes)), Listed(SourceIncludes(DecodeText(bytes))));
+    }
 }
 
 TEST(ReferenceParsers, AdditionalIncludeFolders)
