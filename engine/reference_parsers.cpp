@@ -78,30 +78,91 @@ template <class Unit> std::basic_string_view<Unit> Trim(std::basic_string_view<U
     return text;
 }
 
-// The 1-based line of a position, for positions asked in increasing order or not.
+// The line ends in [from, to): 16 bytes at a time where SSE2 is there (a count of each lane's
+// matches, summed every 255 blocks, before a lane could overflow).
+size_t CountLineEnds(std::string_view text, size_t from, size_t to)
+{
+    const char* at = text.data() + from;
+    size_t left = to - from;
+    size_t count = 0;
+#if defined(__SSE2__)
+    const __m128i lineEnd = _mm_set1_epi8('\n');
+    while (left >= 16)
+    {
+        const size_t blocks = std::min<size_t>(left / 16, 255);
+        __m128i lanes = _mm_setzero_si128();
+        for (size_t b = 0; b < blocks; ++b, at += 16)
+        {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+            lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(block, lineEnd));
+        }
+        const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+        count += static_cast<size_t>(_mm_cvtsi128_si32(sums)) +
+                 static_cast<size_t>(_mm_extract_epi16(sums, 4));
+        left -= blocks * 16;
+    }
+#endif
+    for (; left > 0; --left, ++at)
+    {
+        count += *at == '\n' ? 1 : 0;
+    }
+    return count;
+}
+
+// The same in UTF-16 text, 8 units at a time (lanes of 16 bits, summed every 255 blocks).
+size_t CountLineEnds(View text, size_t from, size_t to)
+{
+    const char16_t* at = text.data() + from;
+    size_t left = to - from;
+    size_t count = 0;
+#if defined(__SSE2__)
+    const __m128i lineEnd = _mm_set1_epi16(static_cast<short>(u'\n'));
+    while (left >= 8)
+    {
+        const size_t blocks = std::min<size_t>(left / 8, 255);
+        __m128i lanes = _mm_setzero_si128();
+        for (size_t b = 0; b < blocks; ++b, at += 8)
+        {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+            lanes = _mm_sub_epi16(lanes, _mm_cmpeq_epi16(block, lineEnd));
+        }
+        // Each lane holds at most 255: their bytes, summed, are the count.
+        const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+        count += static_cast<size_t>(_mm_cvtsi128_si32(sums)) +
+                 static_cast<size_t>(_mm_extract_epi16(sums, 4));
+        left -= blocks * 8;
+    }
+#endif
+    for (; left > 0; --left, ++at)
+    {
+        count += *at == u'\n' ? 1 : 0;
+    }
+    return count;
+}
+
+// The 1-based line of a position, counted on from the position asked before (from the start
+// when a position comes before it).
 class LineIndex
 {
 public:
-    explicit LineIndex(View text)
-    {
-        m_starts.push_back(0);
-        for (size_t i = 0; i < text.size(); ++i)
-        {
-            if (text[i] == u'\n')
-            {
-                m_starts.push_back(i + 1);
-            }
-        }
-    }
+    explicit LineIndex(View text) : m_text(text) {}
 
-    int LineOf(size_t position) const
+    int LineOf(size_t position)
     {
-        const auto after = std::upper_bound(m_starts.begin(), m_starts.end(), position);
-        return static_cast<int>(after - m_starts.begin());
+        if (position < m_counted)
+        {
+            m_counted = 0;
+            m_line = 1;
+        }
+        m_line += static_cast<int>(CountLineEnds(m_text, m_counted, position));
+        m_counted = position;
+        return m_line;
     }
 
 private:
-    std::vector<size_t> m_starts;
+    View m_text;
+    size_t m_counted = 0; // the line ends before this position are counted in m_line
+    int m_line = 1;
 };
 
 // A value as a path the check can follow (a part of it), or empty when it names no single file.
@@ -378,19 +439,27 @@ bool NamesNoFile(View element)
 
 // Adds each ';'-separated value of an attribute.
 void AddValues(std::vector<FileReference>& out, const Attribute& attribute, ReferenceKind kind,
-               const LineIndex& lines, View separators = u";")
+               LineIndex& lines, View separators = u";")
 {
-    const std::u16string decoded = DecodeEntities(attribute.value);
+    // Most values hold no entity: they are read where they stand.
+    std::u16string decodedEntities;
+    View decoded = attribute.value;
+    if (decoded.find(u'&') != View::npos)
+    {
+        decodedEntities = DecodeEntities(decoded);
+        decoded = decodedEntities;
+    }
     const int line = lines.LineOf(attribute.position);
     size_t start = 0;
     while (start <= decoded.size())
     {
-        size_t end = decoded.find_first_of(separators, start);
-        if (end == std::u16string::npos)
+        size_t end = separators.size() == 1 ? decoded.find(separators[0], start)
+                                            : decoded.find_first_of(separators, start);
+        if (end == View::npos)
         {
             end = decoded.size();
         }
-        std::u16string_view value(decoded.data() + start, end - start);
+        View value = decoded.substr(start, end - start);
         // Values in .vcproj files may stand in quotes of their own ("&quot;..\inc&quot;").
         value = Trim(value);
         if (value.size() >= 2 && value.front() == u'"' && value.back() == u'"')
@@ -852,7 +921,7 @@ std::vector<FileReference> SolutionReferences(const CString& text)
 std::vector<FileReference> MsBuildReferences(const CString& text)
 {
     std::vector<FileReference> out;
-    const LineIndex lines(text.View());
+    LineIndex lines(text.View());
     ForEachTag(text.View(), [&](const Tag& tag) {
         if (EqualsIgnoringCase(tag.name, u"Import"))
         {
@@ -877,7 +946,7 @@ std::vector<FileReference> MsBuildReferences(const CString& text)
 std::vector<FileReference> VcprojReferences(const CString& text)
 {
     std::vector<FileReference> out;
-    const LineIndex lines(text.View());
+    LineIndex lines(text.View());
     ForEachTag(text.View(), [&](const Tag& tag) {
         if (const Attribute* path = FindAttribute(tag, u"RelativePath"))
         {
@@ -913,37 +982,6 @@ size_t FindBlockCommentStart(std::string_view text, size_t from)
         }
     }
     return std::string_view::npos;
-}
-
-// The line ends in [from, to): 16 bytes at a time where SSE2 is there (a count of each lane's
-// matches, summed every 255 blocks, before a lane could overflow).
-size_t CountLineEnds(std::string_view text, size_t from, size_t to)
-{
-    const char* at = text.data() + from;
-    size_t left = to - from;
-    size_t count = 0;
-#if defined(__SSE2__)
-    const __m128i lineEnd = _mm_set1_epi8('\n');
-    while (left >= 16)
-    {
-        const size_t blocks = std::min<size_t>(left / 16, 255);
-        __m128i lanes = _mm_setzero_si128();
-        for (size_t b = 0; b < blocks; ++b, at += 16)
-        {
-            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-            lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(block, lineEnd));
-        }
-        const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
-        count += static_cast<size_t>(_mm_cvtsi128_si32(sums)) +
-                 static_cast<size_t>(_mm_extract_epi16(sums, 4));
-        left -= blocks * 16;
-    }
-#endif
-    for (; left > 0; --left, ++at)
-    {
-        count += *at == '\n' ? 1 : 0;
-    }
-    return count;
 }
 
 // The includes of a source's bytes (without their signature), in UTF-8 or a single-byte code
