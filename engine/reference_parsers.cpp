@@ -788,18 +788,47 @@ std::vector<FileReference> ScanCode(View text, bool resourceScript)
 
 View Extension(View name)
 {
-    const size_t stop = name.find_last_of(u".\\/");
-    if (stop == View::npos || name[stop] != u'.')
+    for (size_t i = name.size(); i > 0; --i)
+    {
+        const char16_t ch = name[i - 1];
+        if (ch == u'.')
+        {
+            return name.substr(i);
+        }
+        if (ch == u'\\' || ch == u'/')
+        {
+            break;
+        }
+    }
+    return {};
+}
+
+// The last part of a path.
+View LastPart(View path)
+{
+    for (size_t i = path.size(); i > 0; --i)
+    {
+        if (path[i - 1] == u'\\' || path[i - 1] == u'/')
+        {
+            return path.substr(i);
+        }
+    }
+    return path;
+}
+
+// A short name in lower case, in `buffer`; empty when it is longer than the buffer: the names
+// looked up here are short, and are compared as they are with the lower case of each.
+template <size_t Size> View LowerShort(View name, char16_t (&buffer)[Size])
+{
+    if (name.size() > Size)
     {
         return {};
     }
-    return name.substr(stop + 1);
-}
-
-bool IsOneOf(View extension, std::initializer_list<View> list)
-{
-    return std::any_of(list.begin(), list.end(),
-                       [&](View item) { return EqualsIgnoringCase(extension, item); });
+    for (size_t i = 0; i < name.size(); ++i)
+    {
+        buffer[i] = Lower(name[i]);
+    }
+    return View(buffer, name.size());
 }
 
 } // namespace
@@ -828,30 +857,53 @@ const char* ReferenceKindName(ReferenceKind kind)
 
 ReferenceFileType ReferenceFileTypeOf(const CString& fileName)
 {
-    const View extension = Extension(fileName.View());
-    if (EqualsIgnoringCase(extension, u"sln"))
+    using Type = ReferenceFileType;
+    static constexpr struct
     {
-        return ReferenceFileType::Solution;
-    }
-    if (IsOneOf(extension, {u"vcxproj", u"vcxitems", u"props"}) ||
-        EndsWithIgnoringCase(fileName.View(), u".vcxproj.filters"))
+        View extension;
+        Type type;
+    } kTypes[] = {
+        {u"sln", Type::Solution},
+        {u"vcxproj", Type::MsBuildProject},
+        {u"vcxitems", Type::MsBuildProject},
+        {u"props", Type::MsBuildProject},
+        {u"vcproj", Type::Vcproj},
+        {u"rc", Type::ResourceScript},
+        {u"rc2", Type::ResourceScript},
+        {u"c", Type::Source},
+        {u"cc", Type::Source},
+        {u"cpp", Type::Source},
+        {u"cxx", Type::Source},
+        {u"c++", Type::Source},
+        {u"h", Type::Source},
+        {u"hh", Type::Source},
+        {u"hpp", Type::Source},
+        {u"hxx", Type::Source},
+        {u"h++", Type::Source},
+        {u"inl", Type::Source},
+        {u"ipp", Type::Source},
+        {u"ixx", Type::Source},
+        {u"idl", Type::Source},
+        {u"odl", Type::Source},
+    };
+    char16_t buffer[8]; // the longest extension known
+    const View extension = LowerShort(Extension(fileName.View()), buffer);
+    if (extension.empty())
     {
-        return ReferenceFileType::MsBuildProject;
+        return Type::None;
     }
-    if (EqualsIgnoringCase(extension, u"vcproj"))
+    for (const auto& known : kTypes)
     {
-        return ReferenceFileType::Vcproj;
+        if (known.extension == extension)
+        {
+            return known.type;
+        }
     }
-    if (IsOneOf(extension, {u"rc", u"rc2"}))
+    if (extension == u"filters" && EndsWithIgnoringCase(fileName.View(), u".vcxproj.filters"))
     {
-        return ReferenceFileType::ResourceScript;
+        return Type::MsBuildProject;
     }
-    if (IsOneOf(extension, {u"c", u"cc", u"cpp", u"cxx", u"c++", u"h", u"hh", u"hpp", u"hxx",
-                            u"h++", u"inl", u"ipp", u"ixx", u"idl", u"odl"}))
-    {
-        return ReferenceFileType::Source;
-    }
-    return ReferenceFileType::None;
+    return Type::None;
 }
 
 std::vector<FileReference> ReferencesIn(ReferenceFileType type, const CString& text)
@@ -1155,12 +1207,7 @@ std::vector<CString> AdditionalIncludeFolders(ReferenceFileType type, const CStr
 
 bool IsToolsetFile(const CString& path)
 {
-    View name = path.View();
-    const size_t separator = name.find_last_of(u"\\/");
-    if (separator != View::npos)
-    {
-        name.remove_prefix(separator + 1);
-    }
+    const View name = LastPart(path.View());
     if (StartsWithIgnoringCase(name, u"afx"))
     {
         return true; // MFC's headers and resource scripts
@@ -1171,6 +1218,7 @@ bool IsToolsetFile(const CString& path)
         u"ddeml.h",    u"dlgs.h",      u"ole2.h",      u"olectl.h",   u"prsht.h",    u"shlobj.h",
         u"atlbase.h",  u"atlcom.h",    u"atlctl.h",    u"atlwin.h",   u"atlstr.h",   u"atlres.h",
         u"atlconv.h",  u"atlimage.h",  u"atlapp.h",    u"atlframe.h", u"atlctrls.h", u"atldlgs.h"};
-    return std::any_of(kToolset.begin(), kToolset.end(),
-                       [&](View item) { return EqualsIgnoringCase(name, item); });
+    char16_t buffer[11]; // the longest name of the list
+    const View lower = LowerShort(name, buffer);
+    return !lower.empty() && std::find(kToolset.begin(), kToolset.end(), lower) != kToolset.end();
 }

@@ -63,6 +63,12 @@ TEST(ReferenceParsers, FileTypesByExtensionIgnoringCase)
         {u"notes.filters", ReferenceFileType::None},
         {u"Makefile", ReferenceFileType::None},
         {u"res.d/file", ReferenceFileType::None},
+        {u"dir.cpp\\Makefile", ReferenceFileType::None},
+        {u"sub/Alpha.VcxProj.Filters", ReferenceFileType::MsBuildProject},
+        {u"x.h++", ReferenceFileType::Source},
+        {u"x.vcxitemsx", ReferenceFileType::None},
+        {u"x.", ReferenceFileType::None},
+        {u"x.c\u00E9", ReferenceFileType::None},
     };
     for (const auto& c : cases)
     {
@@ -362,12 +368,14 @@ TEST(ReferenceParsers, AdditionalIncludeFolders)
 
 TEST(ReferenceParsers, ToolsetFiles)
 {
-    for (const char16_t* path : {u"winres.h", u"WinRes.h", u"afxres.h", u"l.deu\\afxres.rc",
-                                 u"windows.h", u"atlbase.h", u"verrsrc.h"})
+    for (const char16_t* path :
+         {u"winres.h", u"WinRes.h", u"afxres.h", u"l.deu\\afxres.rc", u"windows.h", u"atlbase.h",
+          u"verrsrc.h", u"sub/WINSDKVER.H", u"AfxWin.h"})
     {
         EXPECT_TRUE(IsToolsetFile(path)) << CString(path).ToUtf8();
     }
-    for (const char16_t* path : {u"resource.h", u"Alpha.h", u"winres2.h", u"atlas.h"})
+    for (const char16_t* path : {u"resource.h", u"Alpha.h", u"winres2.h", u"atlas.h",
+                                 u"winsdkver.hpp", u"windows.h/x.h", u"", u"windows"})
     {
         EXPECT_FALSE(IsToolsetFile(path)) << CString(path).ToUtf8();
     }
