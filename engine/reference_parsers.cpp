@@ -1021,10 +1021,11 @@ std::vector<FileReference> SourceIncludes(const CString& text)
 namespace
 {
 
-// Where the next "/*" from `from` on starts, or npos: looked for by its '*', which code has far
+// Where the first "/*" in [from, to) starts, or npos: looked for by its '*', which code has far
 // fewer of than '/'.
-size_t FindBlockCommentStart(std::string_view text, size_t from)
+size_t FindBlockCommentStart(std::string_view text, size_t from, size_t to)
 {
+    text = text.substr(0, to);
     for (size_t star = text.find('*', from + 1); star != std::string_view::npos;
          star = text.find('*', star + 1))
     {
@@ -1039,8 +1040,8 @@ size_t FindBlockCommentStart(std::string_view text, size_t from)
 // The includes of a source's bytes (without their signature), in UTF-8 or a single-byte code
 // page, read where they stand: the bytes of a name are the only ones decoded. A line outside
 // block comments is an include or not by itself: those are found by their '#', a byte that
-// only directives hold in most code. From a line that holds "/*" on, the lines are read whole
-// (CodeLines) until one ends outside a comment.
+// only directives hold in most code, and "/*" is looked for only up to each. From a line that
+// holds "/*" on, the lines are read whole (CodeLines) until one ends outside a comment.
 class IncludeScan
 {
 public:
@@ -1051,15 +1052,25 @@ public:
         size_t at = 0; // a line start, outside block comments
         while (at < m_text.size())
         {
-            const size_t comment = FindBlockCommentStart(m_text, at);
-            if (comment == std::string_view::npos)
+            // Every include holds a '#', comments blanked or not: past the last, none is left.
+            const size_t hash = m_text.find('#', at);
+            if (hash == std::string_view::npos)
             {
-                Directives(at, m_text.size());
                 break;
             }
-            const size_t commentLine = LineStart(comment);
-            Directives(at, commentLine);
-            at = Commented(commentLine);
+            size_t lineEnd = m_text.find('\n', hash);
+            if (lineEnd == std::string_view::npos)
+            {
+                lineEnd = m_text.size();
+            }
+            const size_t comment = FindBlockCommentStart(m_text, at, lineEnd);
+            if (comment != std::string_view::npos)
+            {
+                at = Commented(LineStart(comment));
+                continue;
+            }
+            Directive(hash, lineEnd);
+            at = lineEnd + 1;
         }
         return std::move(m_out);
     }
@@ -1079,33 +1090,20 @@ private:
         return m_line;
     }
 
-    // The lines in [begin, end), whole lines that hold no "/*".
-    void Directives(size_t begin, size_t end)
+    // The line of a '#' at `hash`, outside block comments, when it is an include.
+    void Directive(size_t hash, size_t lineEnd)
     {
-        for (size_t hash = m_text.find('#', begin); hash < end;)
+        size_t lineStart = hash;
+        while (lineStart > 0 && m_text[lineStart - 1] != '\n' &&
+               IsSpace(Unit16(m_text[lineStart - 1])))
         {
-            size_t lineStart = hash;
-            while (lineStart > begin && m_text[lineStart - 1] != '\n' &&
-                   IsSpace(Unit16(m_text[lineStart - 1])))
-            {
-                --lineStart;
-            }
-            size_t lineEnd = m_text.find('\n', hash);
-            if (lineEnd == std::string_view::npos)
-            {
-                lineEnd = m_text.size();
-            }
-            std::string_view name;
-            if ((lineStart == begin || m_text[lineStart - 1] == '\n') &&
-                QuotedInclude(m_text.substr(hash, lineEnd - hash), name))
-            {
-                Add(name, LineOf(lineStart));
-            }
-            if (lineEnd >= end)
-            {
-                break;
-            }
-            hash = m_text.find('#', lineEnd);
+            --lineStart;
+        }
+        std::string_view name;
+        if ((lineStart == 0 || m_text[lineStart - 1] == '\n') &&
+            QuotedInclude(m_text.substr(hash, lineEnd - hash), name))
+        {
+            Add(name, LineOf(lineStart));
         }
     }
 
@@ -1143,12 +1141,21 @@ private:
         const bool ascii = std::all_of(path.begin(), path.end(), [](char ch) {
             return static_cast<unsigned char>(ch) < 0x80;
         });
-        if (!ascii && !m_form)
+        if (m_out.empty())
+        {
+            m_out.reserve(8); // most sources include a few files
+        }
+        if (ascii)
+        {
+            m_out.push_back({CString(std::u16string(path.begin(), path.end())),
+                             ReferenceKind::SourceInclude, line});
+            return;
+        }
+        if (!m_form)
         {
             m_form = TextForm{DetectTextForm(m_file).encoding, 0};
         }
-        m_out.push_back(
-            {DecodeText(path, ascii ? TextForm{} : *m_form), ReferenceKind::SourceInclude, line});
+        m_out.push_back({DecodeText(path, *m_form), ReferenceKind::SourceInclude, line});
     }
 
     std::string_view m_file; // with its signature: the file's form is told from all of it
