@@ -208,6 +208,12 @@ bool IsValidUtf8(std::string_view bytes)
 
 TextForm SignatureForm(std::string_view firstBytes)
 {
+    // Most files start with a byte of none of the signatures.
+    const auto first = firstBytes.empty() ? 0 : static_cast<unsigned char>(firstBytes[0]);
+    if (first != 0xFF && first != 0xFE && first != 0xEF)
+    {
+        return {TextEncoding::SingleByte, 0};
+    }
     if (HasSignature(firstBytes, "\xFF\xFE"))
     {
         return {TextEncoding::Utf16Le, 2};
