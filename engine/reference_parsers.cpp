@@ -140,6 +140,33 @@ size_t CountLineEnds(View text, size_t from, size_t to)
     return count;
 }
 
+// text.find(unit, from), 8 units at a time where SSE2 is there: the project files' markup is
+// looked through unit by unit.
+size_t FindUnit(View text, char16_t unit, size_t from)
+{
+    size_t at = from;
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi16(static_cast<short>(unit));
+    for (; at + 8 <= text.size(); at += 8)
+    {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+        const int found = _mm_movemask_epi8(_mm_cmpeq_epi16(block, wanted));
+        if (found != 0)
+        {
+            return at + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(found))) / 2;
+        }
+    }
+#endif
+    for (; at < text.size(); ++at)
+    {
+        if (text[at] == unit)
+        {
+            return at;
+        }
+    }
+    return View::npos;
+}
+
 // The 1-based line of a position, counted on from the position asked before (from the start
 // when a position comes before it).
 class LineIndex
@@ -326,7 +353,7 @@ bool ReadTag(View text, size_t at, Tag& tag)
         }
         if (text[i] == u'>' || text[i] == u'/')
         {
-            const size_t close = text.find(u'>', i);
+            const size_t close = FindUnit(text, u'>', i);
             tag.end = close == View::npos ? text.size() : close + 1;
             return true;
         }
@@ -355,7 +382,7 @@ bool ReadTag(View text, size_t at, Tag& tag)
             continue;
         }
         const char16_t quote = text[i];
-        const size_t close = text.find(quote, i + 1);
+        const size_t close = FindUnit(text, quote, i + 1);
         if (close == View::npos)
         {
             break;
@@ -373,7 +400,7 @@ bool ReadTag(View text, size_t at, Tag& tag)
 template <typename Visit> void ForEachTag(View text, Visit visit)
 {
     Tag tag;
-    for (size_t at = text.find(u'<'); at != View::npos; at = text.find(u'<', at))
+    for (size_t at = FindUnit(text, u'<', 0); at != View::npos; at = FindUnit(text, u'<', at))
     {
         const View rest = text.substr(at);
         if (rest.starts_with(u"<!--"))
@@ -453,7 +480,7 @@ void AddValues(std::vector<FileReference>& out, const Attribute& attribute, Refe
     size_t start = 0;
     while (start <= decoded.size())
     {
-        size_t end = separators.size() == 1 ? decoded.find(separators[0], start)
+        size_t end = separators.size() == 1 ? FindUnit(decoded, separators[0], start)
                                             : decoded.find_first_of(separators, start);
         if (end == View::npos)
         {

@@ -152,6 +152,31 @@ TEST(ReferenceParsers, MsBuildItemsAndImports)
           });
 }
 
+// Items of every length at every indentation, with and without entities, one or two a line:
+// each found on its own line, wherever it falls in the blocks the markup is read in.
+TEST(ReferenceParsers, MsBuildItemsOfEveryLengthOnTheirLines)
+{
+    std::string text = "<Project>\r\n";
+    std::vector<std::string> expected;
+    int line = 1;
+    for (size_t length = 1; length <= 40; ++length)
+    {
+        const std::string name(length, static_cast<char>('a' + length % 26));
+        text += std::string(length % 9, ' ') + "<ClCompile Include=\"" + name + ".cpp\" />";
+        ++line;
+        expected.push_back(std::to_string(line) + ":" + name + ".cpp (project item)");
+        if (length % 3 == 0)
+        {
+            text += "<None Include='" + name + "&amp;.txt;x" + name + "' Label=\"a>b\"/>";
+            expected.push_back(std::to_string(line) + ":" + name + "&.txt (project item)");
+            expected.push_back(std::to_string(line) + ":x" + name + " (project item)");
+        }
+        text += length % 2 == 0 ? "\r\n" : "\n";
+    }
+    text += "</Project>";
+    EXPECT_EQ(Listed(MsBuildReferences(CString::FromUtf8(text))), expected);
+}
+
 TEST(ReferenceParsers, VcprojRelativePaths)
 {
     Check(ReferenceFileType::Vcproj,
