@@ -460,8 +460,10 @@ bool NamesNoFile(View element)
                                                        u"Folder",
                                                        u"ProjectTools",
                                                        u"PropertyPageSchema"};
-    return std::any_of(kNotFiles.begin(), kNotFiles.end(),
-                       [&](View name) { return EqualsIgnoringCase(element, name); });
+    return std::any_of(kNotFiles.begin(), kNotFiles.end(), [&](View name) {
+        // Most names differ in length: those are passed over at once.
+        return name.size() == element.size() && EqualsIgnoringCase(element, name);
+    });
 }
 
 // Adds each ';'-separated value of an attribute.
