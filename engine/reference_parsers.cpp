@@ -167,6 +167,20 @@ size_t FindUnit(View text, char16_t unit, size_t from)
     return View::npos;
 }
 
+// text.find(wanted, from), by its first unit.
+size_t FindText(View text, View wanted, size_t from)
+{
+    for (size_t at = FindUnit(text, wanted.front(), from); at != View::npos;
+         at = FindUnit(text, wanted.front(), at + 1))
+    {
+        if (text.substr(at).starts_with(wanted))
+        {
+            return at;
+        }
+    }
+    return View::npos;
+}
+
 // The 1-based line of a position, counted on from the position asked before (from the start
 // when a position comes before it).
 class LineIndex
@@ -1227,10 +1241,10 @@ std::vector<CString> AdditionalIncludeFolders(ReferenceFileType type, const CStr
         return out;
     }
     constexpr View kOpen = u"<AdditionalIncludeDirectories>";
-    for (size_t at = all.find(kOpen); at != View::npos; at = all.find(kOpen, at))
+    for (size_t at = FindText(all, kOpen, 0); at != View::npos; at = FindText(all, kOpen, at))
     {
         at += kOpen.size();
-        const size_t close = all.find(u'<', at);
+        const size_t close = FindUnit(all, u'<', at);
         if (close == View::npos)
         {
             break;
