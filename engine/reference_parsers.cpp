@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -218,15 +219,22 @@ template <class Unit> std::basic_string_view<Unit> UsablePath(std::basic_string_
     {
         value.remove_prefix(kOwnFolder.size());
     }
+    // '$' '%' '*' '?' '@' as bits from '$' on: one test passes over every other unit.
+    constexpr uint32_t kMarks = 1u << (u'$' - u'$') | 1u << (u'%' - u'$') | 1u << (u'*' - u'$') |
+                                1u << (u'?' - u'$') | 1u << (u'@' - u'$');
     for (size_t i = 0; i < value.size(); ++i)
     {
+        const uint32_t fromDollar = static_cast<uint32_t>(Unit16(value[i])) - u'$';
+        if (fromDollar > u'@' - u'$' || (kMarks >> fromDollar & 1u) == 0)
+        {
+            continue;
+        }
         const char16_t ch = Unit16(value[i]);
         if (ch == u'*' || ch == u'?')
         {
             return {};
         }
-        if ((ch == u'$' || ch == u'%' || ch == u'@') && i + 1 < value.size() &&
-            value[i + 1] == Unit('('))
+        if (i + 1 < value.size() && value[i + 1] == Unit('('))
         {
             return {};
         }

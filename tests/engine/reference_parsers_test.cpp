@@ -133,6 +133,10 @@ TEST(ReferenceParsers, MsBuildItemsAndImports)
                "<PackageReference Include=\"zlib\" /><ProjectCapability Include=\"x\" />\n"
                "<Folder Include=\"docs\\\" />\n",
                {}},
+              {"marks without a parenthesis are plain characters",
+               "<None Include=\"a$b%c@d.txt;(e)$.txt;50%\" /><None Include=\"x$ (y)\" />",
+               {"1:a$b%c@d.txt (project item)", "1:(e)$.txt (project item)", "1:50% (project item)",
+                "1:x$ (y) (project item)"}},
               {"the own folder of a shared item project is the file's folder",
                "<ClCompile Include=\"$(MSBuildThisFileDirectory)Shared.cpp\" />",
                {"1:Shared.cpp (project item)"}},
