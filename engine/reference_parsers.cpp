@@ -44,7 +44,8 @@ bool EndsWithIgnoringCase(View text, View suffix)
 
 bool IsSpace(char16_t ch)
 {
-    return ch == u' ' || ch == u'\t' || ch == u'\r' || ch == u'\n' || ch == u'\f' || ch == u'\v';
+    // ' ', and '\t' '\n' '\v' '\f' '\r', which follow each other.
+    return ch == u' ' || (ch >= u'\t' && ch <= u'\r');
 }
 
 bool IsWordChar(char16_t ch)
@@ -425,13 +426,14 @@ template <typename Visit> void ForEachTag(View text, Visit visit)
     for (size_t at = FindUnit(text, u'<', 0); at != View::npos; at = FindUnit(text, u'<', at))
     {
         const View rest = text.substr(at);
-        if (rest.starts_with(u"<!--"))
+        // Comments and CDATA start "<!", as few tags do.
+        if (rest.size() >= 2 && rest[1] == u'!' && rest.starts_with(u"<!--"))
         {
             const size_t end = text.find(u"-->", at + 4);
             at = end == View::npos ? text.size() : end + 3;
             continue;
         }
-        if (rest.starts_with(u"<![CDATA["))
+        if (rest.size() >= 2 && rest[1] == u'!' && rest.starts_with(u"<![CDATA["))
         {
             const size_t end = text.find(u"]]>", at + 9);
             at = end == View::npos ? text.size() : end + 3;
@@ -456,7 +458,7 @@ const Attribute* FindAttribute(const Tag& tag, View name)
 {
     for (const Attribute& attribute : tag.attributes)
     {
-        if (EqualsIgnoringCase(attribute.name, name))
+        if (attribute.name.size() == name.size() && EqualsIgnoringCase(attribute.name, name))
         {
             return &attribute;
         }
@@ -1026,7 +1028,7 @@ std::vector<FileReference> MsBuildReferences(const CString& text)
     std::vector<FileReference> out;
     LineIndex lines(text.View());
     ForEachTag(text.View(), [&](const Tag& tag) {
-        if (EqualsIgnoringCase(tag.name, u"Import"))
+        if (tag.name.size() == 6 && EqualsIgnoringCase(tag.name, u"Import"))
         {
             if (const Attribute* project = FindAttribute(tag, u"Project"))
             {
