@@ -537,23 +537,17 @@ bool AnyPieceHolds(BasicPieceReader<Unit>& reader, std::basic_string_view<Unit> 
 } // namespace
 
 ContentCheck CheckContent(const CString& fileName, const ContentTexts& texts, LineEnds lineEnds,
-                          bool listedAsRegular, WholeFile* wholeFile)
+                          bool listedAsRegular, WholeFileReader* whole)
 {
     ContentFile content;
     MessageKind failure = MessageKind::CantRead;
-    if (wholeFile != nullptr)
-    {
-        wholeFile->bytes.clear();
-        wholeFile->whole = false;
-    }
     if (!content.Open(fileName, listedAsRegular, texts.OldTextNeedsEncoding(), failure))
     {
         return {ContentCheck::Result::Failed, failure};
     }
-    if (wholeFile != nullptr && content.start.AtEnd() && !content.start.Failed())
+    if (whole != nullptr && content.start.AtEnd() && !content.start.Failed())
     {
-        wholeFile->bytes.assign(content.start.Bytes());
-        wholeFile->whole = true;
+        whole->Whole(content.start.Bytes());
     }
     const TextForm form = content.form;
     bool holds = false;

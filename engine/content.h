@@ -221,20 +221,24 @@ struct ContentCheck
     MessageKind failure = MessageKind::CantRead; // when Failed: CantOpenForReading or CantRead
 };
 
+// Given a file's bytes when its first block holds all of them, where they lie, before the check
+// reads on (the reader works in the block): a caller that needs the whole file reads no more,
+// and copies nothing.
+class WholeFileReader
+{
+public:
+    virtual void Whole(std::string_view bytes) = 0;
+
+protected:
+    ~WholeFileReader() = default;
+};
+
 // The containment check: whether some piece of the file holds the old text, ignoring case, in
 // the file's own encoding. Stops at the first piece that holds it. `listedAsRegular`: the
 // folder's listing showed a regular file (os::OpenForReading).
-// A file's bytes when its first block holds all of them.
-struct WholeFile
-{
-    std::string bytes;
-    bool whole = false; // the bytes are the whole file
-};
-
-// `wholeFile`, when given, receives the file's bytes when its first block holds all of them: a
-// caller that needs the whole file reads no more.
+// `whole`, when given, is handed the file's bytes when its first block holds all of them.
 ContentCheck CheckContent(const CString& fileName, const ContentTexts& texts, LineEnds lineEnds,
-                          bool listedAsRegular = false, WholeFile* wholeFile = nullptr);
+                          bool listedAsRegular = false, WholeFileReader* whole = nullptr);
 
 // The check as a plain answer: 1 when it holds, 0 when not or when the file cannot be read. A
 // failure is shown through the observer ("Can't open for reading\n" or "Can't read\n" and the

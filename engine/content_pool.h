@@ -91,7 +91,7 @@ public:
     struct Buffers
     {
         ReplaceBuffers replaced;
-        WholeFile wholeFile;    // a file the check reads whole
+        std::string wholeFile;  // a file the check reads whole (its first block did not hold it)
         WrittenCopy newContent; // a rewritten file's new content, for the check
     };
     // The content step of one file, on a worker: `observer` keeps what it is told for the walk;

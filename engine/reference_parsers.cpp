@@ -4,9 +4,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -39,7 +44,8 @@ bool EndsWithIgnoringCase(View text, View suffix)
 
 bool IsSpace(char16_t ch)
 {
-    return ch == u' ' || ch == u'\t' || ch == u'\r' || ch == u'\n' || ch == u'\f' || ch == u'\v';
+    // ' ', and '\t' '\n' '\v' '\f' '\r', which follow each other.
+    return ch == u' ' || (ch >= u'\t' && ch <= u'\r');
 }
 
 bool IsWordChar(char16_t ch)
@@ -48,74 +54,201 @@ bool IsWordChar(char16_t ch)
            ch == u'_';
 }
 
-View Trim(View text)
+// A byte read as the code unit of the same value, so that the rules below read bytes and units
+// alike. Every character they look at is ASCII, and no byte of a character beyond ASCII is
+// (in UTF-8 or in a single-byte code page): on bytes they find what they find on the text.
+char16_t Unit16(char ch)
 {
-    while (!text.empty() && IsSpace(text.front()))
+    return static_cast<unsigned char>(ch);
+}
+
+char16_t Unit16(char16_t ch)
+{
+    return ch;
+}
+
+template <class Unit> std::basic_string_view<Unit> Trim(std::basic_string_view<Unit> text)
+{
+    while (!text.empty() && IsSpace(Unit16(text.front())))
     {
         text.remove_prefix(1);
     }
-    while (!text.empty() && IsSpace(text.back()))
+    while (!text.empty() && IsSpace(Unit16(text.back())))
     {
         text.remove_suffix(1);
     }
     return text;
 }
 
-// The 1-based line of a position, for positions asked in increasing order or not.
+// The line ends in [from, to): 16 bytes at a time where SSE2 is there (a count of each lane's
+// matches, summed every 255 blocks, before a lane could overflow).
+size_t CountLineEnds(std::string_view text, size_t from, size_t to)
+{
+    const char* at = text.data() + from;
+    size_t left = to - from;
+    size_t count = 0;
+#if defined(__SSE2__)
+    const __m128i lineEnd = _mm_set1_epi8('\n');
+    while (left >= 16)
+    {
+        const size_t blocks = std::min<size_t>(left / 16, 255);
+        __m128i lanes = _mm_setzero_si128();
+        for (size_t b = 0; b < blocks; ++b, at += 16)
+        {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+            lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(block, lineEnd));
+        }
+        const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+        count += static_cast<size_t>(_mm_cvtsi128_si32(sums)) +
+                 static_cast<size_t>(_mm_extract_epi16(sums, 4));
+        left -= blocks * 16;
+    }
+#endif
+    for (; left > 0; --left, ++at)
+    {
+        count += *at == '\n' ? 1 : 0;
+    }
+    return count;
+}
+
+// The same in UTF-16 text, 8 units at a time (lanes of 16 bits, summed every 255 blocks).
+size_t CountLineEnds(View text, size_t from, size_t to)
+{
+    const char16_t* at = text.data() + from;
+    size_t left = to - from;
+    size_t count = 0;
+#if defined(__SSE2__)
+    const __m128i lineEnd = _mm_set1_epi16(static_cast<short>(u'\n'));
+    while (left >= 8)
+    {
+        const size_t blocks = std::min<size_t>(left / 8, 255);
+        __m128i lanes = _mm_setzero_si128();
+        for (size_t b = 0; b < blocks; ++b, at += 8)
+        {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+            lanes = _mm_sub_epi16(lanes, _mm_cmpeq_epi16(block, lineEnd));
+        }
+        // Each lane holds at most 255: their bytes, summed, are the count.
+        const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+        count += static_cast<size_t>(_mm_cvtsi128_si32(sums)) +
+                 static_cast<size_t>(_mm_extract_epi16(sums, 4));
+        left -= blocks * 8;
+    }
+#endif
+    for (; left > 0; --left, ++at)
+    {
+        count += *at == u'\n' ? 1 : 0;
+    }
+    return count;
+}
+
+// text.find(unit, from), 8 units at a time where SSE2 is there: the project files' markup is
+// looked through unit by unit.
+size_t FindUnit(View text, char16_t unit, size_t from)
+{
+    size_t at = from;
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi16(static_cast<short>(unit));
+    for (; at + 8 <= text.size(); at += 8)
+    {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+        const int found = _mm_movemask_epi8(_mm_cmpeq_epi16(block, wanted));
+        if (found != 0)
+        {
+            return at + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(found))) / 2;
+        }
+    }
+#endif
+    for (; at < text.size(); ++at)
+    {
+        if (text[at] == unit)
+        {
+            return at;
+        }
+    }
+    return View::npos;
+}
+
+// text.find(wanted, from), by its first unit.
+size_t FindText(View text, View wanted, size_t from)
+{
+    for (size_t at = FindUnit(text, wanted.front(), from); at != View::npos;
+         at = FindUnit(text, wanted.front(), at + 1))
+    {
+        if (text.substr(at).starts_with(wanted))
+        {
+            return at;
+        }
+    }
+    return View::npos;
+}
+
+// The 1-based line of a position, counted on from the position asked before (from the start
+// when a position comes before it).
 class LineIndex
 {
 public:
-    explicit LineIndex(View text)
-    {
-        m_starts.push_back(0);
-        for (size_t i = 0; i < text.size(); ++i)
-        {
-            if (text[i] == u'\n')
-            {
-                m_starts.push_back(i + 1);
-            }
-        }
-    }
+    explicit LineIndex(View text) : m_text(text) {}
 
-    int LineOf(size_t position) const
+    int LineOf(size_t position)
     {
-        const auto after = std::upper_bound(m_starts.begin(), m_starts.end(), position);
-        return static_cast<int>(after - m_starts.begin());
+        if (position < m_counted)
+        {
+            m_counted = 0;
+            m_line = 1;
+        }
+        m_line += static_cast<int>(CountLineEnds(m_text, m_counted, position));
+        m_counted = position;
+        return m_line;
     }
 
 private:
-    std::vector<size_t> m_starts;
+    View m_text;
+    size_t m_counted = 0; // the line ends before this position are counted in m_line
+    int m_line = 1;
 };
 
-// A value as a path the check can follow, or empty when it names no single file.
-std::u16string UsablePath(View value)
+// A value as a path the check can follow (a part of it), or empty when it names no single file.
+// One pass: a property ($( %( @() or a wildcard anywhere leaves the value out.
+template <class Unit> std::basic_string_view<Unit> UsablePath(std::basic_string_view<Unit> value)
 {
     value = Trim(value);
     constexpr View kOwnFolder = u"$(MSBuildThisFileDirectory)";
-    if (StartsWithIgnoringCase(value, kOwnFolder))
+    if (value.size() >= kOwnFolder.size() &&
+        std::equal(kOwnFolder.begin(), kOwnFolder.end(), value.begin(),
+                   [](char16_t x, Unit y) { return Lower(x) == Lower(Unit16(y)); }))
     {
         value.remove_prefix(kOwnFolder.size());
     }
-    for (const View marker : {View(u"$("), View(u"%("), View(u"@(")})
+    // '$' '%' '*' '?' '@' as bits from '$' on: one test passes over every other unit.
+    constexpr uint32_t kMarks = 1u << (u'$' - u'$') | 1u << (u'%' - u'$') | 1u << (u'*' - u'$') |
+                                1u << (u'?' - u'$') | 1u << (u'@' - u'$');
+    for (size_t i = 0; i < value.size(); ++i)
     {
-        if (value.find(marker) != View::npos)
+        const uint32_t fromDollar = static_cast<uint32_t>(Unit16(value[i])) - u'$';
+        if (fromDollar > u'@' - u'$' || (kMarks >> fromDollar & 1u) == 0)
+        {
+            continue;
+        }
+        const char16_t ch = Unit16(value[i]);
+        if (ch == u'*' || ch == u'?')
+        {
+            return {};
+        }
+        if (i + 1 < value.size() && value[i + 1] == Unit('('))
         {
             return {};
         }
     }
-    if (value.find_first_of(u"*?") != View::npos)
-    {
-        return {};
-    }
-    return std::u16string(value);
+    return value;
 }
 
 void Add(std::vector<FileReference>& out, View value, ReferenceKind kind, int line)
 {
-    std::u16string path = UsablePath(value);
+    const View path = UsablePath(value);
     if (!path.empty())
     {
-        out.push_back({CString(std::move(path)), kind, line});
+        out.push_back({CString(path), kind, line});
     }
 }
 
@@ -243,7 +376,7 @@ bool ReadTag(View text, size_t at, Tag& tag)
         }
         if (text[i] == u'>' || text[i] == u'/')
         {
-            const size_t close = text.find(u'>', i);
+            const size_t close = FindUnit(text, u'>', i);
             tag.end = close == View::npos ? text.size() : close + 1;
             return true;
         }
@@ -272,7 +405,7 @@ bool ReadTag(View text, size_t at, Tag& tag)
             continue;
         }
         const char16_t quote = text[i];
-        const size_t close = text.find(quote, i + 1);
+        const size_t close = FindUnit(text, quote, i + 1);
         if (close == View::npos)
         {
             break;
@@ -290,16 +423,17 @@ bool ReadTag(View text, size_t at, Tag& tag)
 template <typename Visit> void ForEachTag(View text, Visit visit)
 {
     Tag tag;
-    for (size_t at = text.find(u'<'); at != View::npos; at = text.find(u'<', at))
+    for (size_t at = FindUnit(text, u'<', 0); at != View::npos; at = FindUnit(text, u'<', at))
     {
         const View rest = text.substr(at);
-        if (rest.starts_with(u"<!--"))
+        // Comments and CDATA start "<!", as few tags do.
+        if (rest.size() >= 2 && rest[1] == u'!' && rest.starts_with(u"<!--"))
         {
             const size_t end = text.find(u"-->", at + 4);
             at = end == View::npos ? text.size() : end + 3;
             continue;
         }
-        if (rest.starts_with(u"<![CDATA["))
+        if (rest.size() >= 2 && rest[1] == u'!' && rest.starts_with(u"<![CDATA["))
         {
             const size_t end = text.find(u"]]>", at + 9);
             at = end == View::npos ? text.size() : end + 3;
@@ -324,7 +458,7 @@ const Attribute* FindAttribute(const Tag& tag, View name)
 {
     for (const Attribute& attribute : tag.attributes)
     {
-        if (EqualsIgnoringCase(attribute.name, name))
+        if (attribute.name.size() == name.size() && EqualsIgnoringCase(attribute.name, name))
         {
             return &attribute;
         }
@@ -350,25 +484,35 @@ bool NamesNoFile(View element)
                                                        u"Folder",
                                                        u"ProjectTools",
                                                        u"PropertyPageSchema"};
-    return std::any_of(kNotFiles.begin(), kNotFiles.end(),
-                       [&](View name) { return EqualsIgnoringCase(element, name); });
+    return std::any_of(kNotFiles.begin(), kNotFiles.end(), [&](View name) {
+        // Most names differ in length: those are passed over at once.
+        return name.size() == element.size() && EqualsIgnoringCase(element, name);
+    });
 }
 
 // Adds each ';'-separated value of an attribute.
 void AddValues(std::vector<FileReference>& out, const Attribute& attribute, ReferenceKind kind,
-               const LineIndex& lines, View separators = u";")
+               LineIndex& lines, View separators = u";")
 {
-    const std::u16string decoded = DecodeEntities(attribute.value);
+    // Most values hold no entity: they are read where they stand.
+    std::u16string decodedEntities;
+    View decoded = attribute.value;
+    if (decoded.find(u'&') != View::npos)
+    {
+        decodedEntities = DecodeEntities(decoded);
+        decoded = decodedEntities;
+    }
     const int line = lines.LineOf(attribute.position);
     size_t start = 0;
     while (start <= decoded.size())
     {
-        size_t end = decoded.find_first_of(separators, start);
-        if (end == std::u16string::npos)
+        size_t end = separators.size() == 1 ? FindUnit(decoded, separators[0], start)
+                                            : decoded.find_first_of(separators, start);
+        if (end == View::npos)
         {
             end = decoded.size();
         }
-        std::u16string_view value(decoded.data() + start, end - start);
+        View value = decoded.substr(start, end - start);
         // Values in .vcproj files may stand in quotes of their own ("&quot;..\inc&quot;").
         value = Trim(value);
         if (value.size() >= 2 && value.front() == u'"' && value.back() == u'"')
@@ -405,7 +549,7 @@ void AddIncludeFolders(std::vector<CString>& out, View list, View separators)
         {
             value = Trim(value.substr(1, value.size() - 2));
         }
-        const std::u16string path = UsablePath(value);
+        const View path = UsablePath(value);
         if (!path.empty() && IsPlainRelativeFolder(path) &&
             std::find(out.begin(), out.end(), CString(path)) == out.end())
         {
@@ -419,14 +563,18 @@ void AddIncludeFolders(std::vector<CString>& out, View list, View separators)
 
 // The text line by line with comments blanked out (strings kept), as the C preprocessor and the
 // resource compiler see it. `charLiterals`: C and C++, where '"' is a character, not a string.
-class CodeLines
+// On a source's bytes (char) it reads what it reads on their text, a line for a line; only the
+// number of blanks that stand for a comment differs.
+template <class Unit> class CodeLines
 {
 public:
-    CodeLines(View text, bool charLiterals) : m_text(text), m_charLiterals(charLiterals) {}
+    using Text = std::basic_string_view<Unit>;
+
+    CodeLines(Text text, bool charLiterals) : m_text(text), m_charLiterals(charLiterals) {}
 
     // The next line (without its line end) and its number; false at the end. The line is valid
     // until the next call.
-    bool Next(View& line, int& number)
+    bool Next(Text& line, int& number)
     {
         if (m_at > m_text.size() || (m_at == m_text.size() && m_line > 0))
         {
@@ -437,10 +585,10 @@ public:
         {
             size_t end = m_at;
             bool plain = true;
-            for (; end < m_text.size() && m_text[end] != u'\n'; ++end)
+            for (; end < m_text.size() && m_text[end] != Unit('\n'); ++end)
             {
-                const char16_t ch = m_text[end];
-                if (ch == u'/' || ch == u'"' || ch == u'\'')
+                const Unit ch = m_text[end];
+                if (ch == Unit('/') || ch == Unit('"') || ch == Unit('\''))
                 {
                     plain = false;
                     break;
@@ -449,7 +597,7 @@ public:
             if (plain)
             {
                 line = m_text.substr(m_at, end - m_at);
-                if (!line.empty() && line.back() == u'\r')
+                if (!line.empty() && line.back() == Unit('\r'))
                 {
                     line.remove_suffix(1);
                 }
@@ -463,29 +611,34 @@ public:
         return true;
     }
 
+    // Whether the line given last ended inside a block comment.
+    bool InBlockComment() const { return m_inBlockComment; }
+    // Where the line after the one given last starts (past the end when there is none).
+    size_t Position() const { return m_at; }
+
 private:
     // A line with comments or strings, built with its comments blanked out.
     void NextBuilt(int& number)
     {
-        std::u16string& line = m_built;
+        std::basic_string<Unit>& line = m_built;
         line.clear();
         number = ++m_line;
         bool inString = false;
-        char16_t quote = 0;
-        while (m_at < m_text.size() && m_text[m_at] != u'\n')
+        Unit quote = 0;
+        while (m_at < m_text.size() && m_text[m_at] != Unit('\n'))
         {
-            const char16_t ch = m_text[m_at];
-            const char16_t next = m_at + 1 < m_text.size() ? m_text[m_at + 1] : 0;
+            const Unit ch = m_text[m_at];
+            const Unit next = m_at + 1 < m_text.size() ? m_text[m_at + 1] : Unit(0);
             if (m_inBlockComment)
             {
-                if (ch == u'*' && next == u'/')
+                if (ch == Unit('*') && next == Unit('/'))
                 {
                     m_inBlockComment = false;
-                    line += u"  ";
+                    line.append(2, Unit(' '));
                     m_at += 2;
                     continue;
                 }
-                line += u' ';
+                line += Unit(' ');
                 ++m_at;
                 continue;
             }
@@ -493,7 +646,7 @@ private:
             {
                 line += ch;
                 ++m_at;
-                if (ch == u'\\' && m_charLiterals && next != u'\n')
+                if (ch == Unit('\\') && m_charLiterals && next != Unit('\n'))
                 {
                     line += next;
                     ++m_at;
@@ -504,23 +657,23 @@ private:
                 }
                 continue;
             }
-            if (ch == u'/' && next == u'/')
+            if (ch == Unit('/') && next == Unit('/'))
             {
-                while (m_at < m_text.size() && m_text[m_at] != u'\n')
+                while (m_at < m_text.size() && m_text[m_at] != Unit('\n'))
                 {
                     ++m_at;
                 }
                 break;
             }
-            if (ch == u'/' && next == u'*')
+            if (ch == Unit('/') && next == Unit('*'))
             {
                 m_inBlockComment = true;
-                line += u"  ";
+                line.append(2, Unit(' '));
                 m_at += 2;
                 continue;
             }
-            if (ch == u'"' ||
-                (ch == u'\'' && m_charLiterals && !(m_at > 0 && IsDigit(m_text[m_at - 1]))))
+            if (ch == Unit('"') || (ch == Unit('\'') && m_charLiterals &&
+                                    !(m_at > 0 && IsDigit(Unit16(m_text[m_at - 1])))))
             {
                 inString = true;
                 quote = ch;
@@ -528,7 +681,7 @@ private:
             line += ch;
             ++m_at;
         }
-        if (!line.empty() && line.back() == u'\r')
+        if (!line.empty() && line.back() == Unit('\r'))
         {
             line.pop_back();
         }
@@ -537,8 +690,8 @@ private:
 
     static bool IsDigit(char16_t ch) { return ch >= u'0' && ch <= u'9'; }
 
-    View m_text;
-    std::u16string m_built;
+    Text m_text;
+    std::basic_string<Unit> m_built;
     bool m_charLiterals;
     size_t m_at = 0;
     int m_line = 0;
@@ -546,34 +699,39 @@ private:
 };
 
 // The quoted name of an `#include "name"` line, or false.
-bool QuotedInclude(View line, View& name)
+template <class Unit>
+bool QuotedInclude(std::basic_string_view<Unit> line, std::basic_string_view<Unit>& name)
 {
     size_t i = 0;
     const auto skipSpaces = [&] {
-        while (i < line.size() && IsSpace(line[i]))
+        while (i < line.size() && IsSpace(Unit16(line[i])))
         {
             ++i;
         }
     };
     skipSpaces();
-    if (i >= line.size() || line[i] != u'#')
+    if (i >= line.size() || line[i] != Unit('#'))
     {
         return false;
     }
     ++i;
     skipSpaces();
-    if (!line.substr(i).starts_with(u"include") || (i + 7 < line.size() && IsWordChar(line[i + 7])))
+    constexpr std::string_view kInclude = "include";
+    if (line.size() - i < kInclude.size() ||
+        !std::equal(kInclude.begin(), kInclude.end(), line.begin() + static_cast<std::ptrdiff_t>(i),
+                    [](char x, Unit y) { return Unit16(x) == Unit16(y); }) ||
+        (i + 7 < line.size() && IsWordChar(Unit16(line[i + 7]))))
     {
         return false;
     }
     i += 7;
     skipSpaces();
-    if (i >= line.size() || line[i] != u'"')
+    if (i >= line.size() || line[i] != Unit('"'))
     {
         return false;
     }
-    const size_t close = line.find(u'"', i + 1);
-    if (close == View::npos)
+    const size_t close = line.find(Unit('"'), i + 1);
+    if (close == std::basic_string_view<Unit>::npos)
     {
         return false;
     }
@@ -659,7 +817,7 @@ bool ResourceFileName(View line, std::u16string& file)
 std::vector<FileReference> ScanCode(View text, bool resourceScript)
 {
     std::vector<FileReference> out;
-    CodeLines lines(text, !resourceScript);
+    CodeLines<char16_t> lines(text, !resourceScript);
     View line;
     int number = 0;
     while (lines.Next(line, number))
@@ -683,18 +841,47 @@ std::vector<FileReference> ScanCode(View text, bool resourceScript)
 
 View Extension(View name)
 {
-    const size_t stop = name.find_last_of(u".\\/");
-    if (stop == View::npos || name[stop] != u'.')
+    for (size_t i = name.size(); i > 0; --i)
+    {
+        const char16_t ch = name[i - 1];
+        if (ch == u'.')
+        {
+            return name.substr(i);
+        }
+        if (ch == u'\\' || ch == u'/')
+        {
+            break;
+        }
+    }
+    return {};
+}
+
+// The last part of a path.
+View LastPart(View path)
+{
+    for (size_t i = path.size(); i > 0; --i)
+    {
+        if (path[i - 1] == u'\\' || path[i - 1] == u'/')
+        {
+            return path.substr(i);
+        }
+    }
+    return path;
+}
+
+// A short name in lower case, in `buffer`; empty when it is longer than the buffer: the names
+// looked up here are short, and are compared as they are with the lower case of each.
+template <size_t Size> View LowerShort(View name, char16_t (&buffer)[Size])
+{
+    if (name.size() > Size)
     {
         return {};
     }
-    return name.substr(stop + 1);
-}
-
-bool IsOneOf(View extension, std::initializer_list<View> list)
-{
-    return std::any_of(list.begin(), list.end(),
-                       [&](View item) { return EqualsIgnoringCase(extension, item); });
+    for (size_t i = 0; i < name.size(); ++i)
+    {
+        buffer[i] = Lower(name[i]);
+    }
+    return View(buffer, name.size());
 }
 
 } // namespace
@@ -723,30 +910,53 @@ const char* ReferenceKindName(ReferenceKind kind)
 
 ReferenceFileType ReferenceFileTypeOf(const CString& fileName)
 {
-    const View extension = Extension(fileName.View());
-    if (EqualsIgnoringCase(extension, u"sln"))
+    using Type = ReferenceFileType;
+    static constexpr struct
     {
-        return ReferenceFileType::Solution;
-    }
-    if (IsOneOf(extension, {u"vcxproj", u"vcxitems", u"props"}) ||
-        EndsWithIgnoringCase(fileName.View(), u".vcxproj.filters"))
+        View extension;
+        Type type;
+    } kTypes[] = {
+        {u"sln", Type::Solution},
+        {u"vcxproj", Type::MsBuildProject},
+        {u"vcxitems", Type::MsBuildProject},
+        {u"props", Type::MsBuildProject},
+        {u"vcproj", Type::Vcproj},
+        {u"rc", Type::ResourceScript},
+        {u"rc2", Type::ResourceScript},
+        {u"c", Type::Source},
+        {u"cc", Type::Source},
+        {u"cpp", Type::Source},
+        {u"cxx", Type::Source},
+        {u"c++", Type::Source},
+        {u"h", Type::Source},
+        {u"hh", Type::Source},
+        {u"hpp", Type::Source},
+        {u"hxx", Type::Source},
+        {u"h++", Type::Source},
+        {u"inl", Type::Source},
+        {u"ipp", Type::Source},
+        {u"ixx", Type::Source},
+        {u"idl", Type::Source},
+        {u"odl", Type::Source},
+    };
+    char16_t buffer[8]; // the longest extension known
+    const View extension = LowerShort(Extension(fileName.View()), buffer);
+    if (extension.empty())
     {
-        return ReferenceFileType::MsBuildProject;
+        return Type::None;
     }
-    if (EqualsIgnoringCase(extension, u"vcproj"))
+    for (const auto& known : kTypes)
     {
-        return ReferenceFileType::Vcproj;
+        if (known.extension == extension)
+        {
+            return known.type;
+        }
     }
-    if (IsOneOf(extension, {u"rc", u"rc2"}))
+    if (extension == u"filters" && EndsWithIgnoringCase(fileName.View(), u".vcxproj.filters"))
     {
-        return ReferenceFileType::ResourceScript;
+        return Type::MsBuildProject;
     }
-    if (IsOneOf(extension, {u"c", u"cc", u"cpp", u"cxx", u"c++", u"h", u"hh", u"hpp", u"hxx",
-                            u"h++", u"inl", u"ipp", u"ixx", u"idl", u"odl"}))
-    {
-        return ReferenceFileType::Source;
-    }
-    return ReferenceFileType::None;
+    return Type::None;
 }
 
 std::vector<FileReference> ReferencesIn(ReferenceFileType type, const CString& text)
@@ -816,9 +1026,9 @@ std::vector<FileReference> SolutionReferences(const CString& text)
 std::vector<FileReference> MsBuildReferences(const CString& text)
 {
     std::vector<FileReference> out;
-    const LineIndex lines(text.View());
+    LineIndex lines(text.View());
     ForEachTag(text.View(), [&](const Tag& tag) {
-        if (EqualsIgnoringCase(tag.name, u"Import"))
+        if (tag.name.size() == 6 && EqualsIgnoringCase(tag.name, u"Import"))
         {
             if (const Attribute* project = FindAttribute(tag, u"Project"))
             {
@@ -841,7 +1051,7 @@ std::vector<FileReference> MsBuildReferences(const CString& text)
 std::vector<FileReference> VcprojReferences(const CString& text)
 {
     std::vector<FileReference> out;
-    const LineIndex lines(text.View());
+    LineIndex lines(text.View());
     ForEachTag(text.View(), [&](const Tag& tag) {
         if (const Attribute* path = FindAttribute(tag, u"RelativePath"))
         {
@@ -864,81 +1074,162 @@ std::vector<FileReference> SourceIncludes(const CString& text)
 namespace
 {
 
-// Whether "/*" occurs: looked for by its '*', which code has far fewer of than '/'.
-bool HoldsBlockComment(std::string_view bytes)
+// Where the first "/*" in [from, to) starts, or npos: looked for by its '*', which code has far
+// fewer of than '/'.
+size_t FindBlockCommentStart(std::string_view text, size_t from, size_t to)
 {
-    for (size_t star = bytes.find('*', 1); star != std::string_view::npos;
-         star = bytes.find('*', star + 1))
+    text = text.substr(0, to);
+    for (size_t star = text.find('*', from + 1); star != std::string_view::npos;
+         star = text.find('*', star + 1))
     {
-        if (bytes[star - 1] == '/')
+        if (text[star - 1] == '/')
         {
-            return true;
+            return star - 1;
         }
     }
-    return false;
+    return std::string_view::npos;
 }
+
+// The includes of a source's bytes (without their signature), in UTF-8 or a single-byte code
+// page, read where they stand: the bytes of a name are the only ones decoded. A line outside
+// block comments is an include or not by itself: those are found by their '#', a byte that
+// only directives hold in most code, and "/*" is looked for only up to each. From a line that
+// holds "/*" on, the lines are read whole (CodeLines) until one ends outside a comment.
+class IncludeScan
+{
+public:
+    IncludeScan(std::string_view file, std::string_view text) : m_file(file), m_text(text) {}
+
+    std::vector<FileReference> Run()
+    {
+        size_t at = 0; // a line start, outside block comments
+        while (at < m_text.size())
+        {
+            // Every include holds a '#', comments blanked or not: past the last, none is left.
+            const size_t hash = m_text.find('#', at);
+            if (hash == std::string_view::npos)
+            {
+                break;
+            }
+            size_t lineEnd = m_text.find('\n', hash);
+            if (lineEnd == std::string_view::npos)
+            {
+                lineEnd = m_text.size();
+            }
+            const size_t comment = FindBlockCommentStart(m_text, at, lineEnd);
+            if (comment != std::string_view::npos)
+            {
+                at = Commented(LineStart(comment));
+                continue;
+            }
+            Directive(hash, lineEnd);
+            at = lineEnd + 1;
+        }
+        return std::move(m_out);
+    }
+
+private:
+    size_t LineStart(size_t at) const
+    {
+        const size_t previousEnd = at == 0 ? std::string_view::npos : m_text.rfind('\n', at - 1);
+        return previousEnd == std::string_view::npos ? 0 : previousEnd + 1;
+    }
+
+    // The 1-based line of a position; positions come in increasing order.
+    int LineOf(size_t position)
+    {
+        m_line += static_cast<int>(CountLineEnds(m_text, m_counted, position));
+        m_counted = position;
+        return m_line;
+    }
+
+    // The line of a '#' at `hash`, outside block comments, when it is an include.
+    void Directive(size_t hash, size_t lineEnd)
+    {
+        size_t lineStart = hash;
+        while (lineStart > 0 && m_text[lineStart - 1] != '\n' &&
+               IsSpace(Unit16(m_text[lineStart - 1])))
+        {
+            --lineStart;
+        }
+        std::string_view name;
+        if ((lineStart == 0 || m_text[lineStart - 1] == '\n') &&
+            QuotedInclude(m_text.substr(hash, lineEnd - hash), name))
+        {
+            Add(name, LineOf(lineStart));
+        }
+    }
+
+    // The lines from `begin` (a line start outside block comments, its line holding "/*") up to
+    // the first that ends outside a comment; where the line after it starts.
+    size_t Commented(size_t begin)
+    {
+        const std::string_view rest = m_text.substr(begin);
+        CodeLines<char> lines(rest, true);
+        std::string_view line;
+        int number = 0;
+        const int first = LineOf(begin);
+        while (lines.Next(line, number))
+        {
+            std::string_view name;
+            if (QuotedInclude(line, name))
+            {
+                Add(name, first + number - 1);
+            }
+            if (!lines.InBlockComment())
+            {
+                break;
+            }
+        }
+        return begin + std::min(lines.Position(), rest.size());
+    }
+
+    void Add(std::string_view name, int line)
+    {
+        const std::string_view path = UsablePath(name);
+        if (path.empty())
+        {
+            return;
+        }
+        const bool ascii = std::all_of(path.begin(), path.end(), [](char ch) {
+            return static_cast<unsigned char>(ch) < 0x80;
+        });
+        if (m_out.empty())
+        {
+            m_out.reserve(8); // most sources include a few files
+        }
+        if (ascii)
+        {
+            m_out.push_back({CString(std::u16string(path.begin(), path.end())),
+                             ReferenceKind::SourceInclude, line});
+            return;
+        }
+        if (!m_form)
+        {
+            m_form = TextForm{DetectTextForm(m_file).encoding, 0};
+        }
+        m_out.push_back({DecodeText(path, *m_form), ReferenceKind::SourceInclude, line});
+    }
+
+    std::string_view m_file; // with its signature: the file's form is told from all of it
+    std::string_view m_text;
+    std::optional<TextForm> m_form; // the file's, told only when a name is not plain ASCII
+    std::vector<FileReference> m_out;
+    int m_line = 1;
+    size_t m_counted = 0; // the line ends before this position are counted in m_line
+};
 
 } // namespace
 
 std::vector<FileReference> SourceIncludesInBytes(std::string_view bytes)
 {
     const TextForm signature = SignatureForm(bytes.substr(0, std::min<size_t>(bytes.size(), 4)));
-    // Without block comments a line alone says whether it is an include: only lines that start
-    // with '#' need decoding. UTF-16 and block comments take the whole way.
-    if (signature.encoding == TextEncoding::Utf16Le ||
-        signature.encoding == TextEncoding::Utf16Be || HoldsBlockComment(bytes))
+    // UTF-16 takes the whole way: its text is decoded first.
+    if (signature.encoding == TextEncoding::Utf16Le || signature.encoding == TextEncoding::Utf16Be)
     {
         return SourceIncludes(DecodeText(bytes));
     }
-    const std::string_view text = bytes.substr(signature.signatureLength);
-    std::vector<FileReference> out;
-    std::optional<TextForm> form; // the file's, told only when a line is not plain ASCII
-    int line = 1;
-    size_t counted = 0; // the line ends before this position are counted in `line`
-    for (size_t hash = text.find('#'); hash != std::string_view::npos;)
-    {
-        const size_t previousEnd = hash == 0 ? std::string_view::npos : text.rfind('\n', hash - 1);
-        const size_t lineStart = previousEnd == std::string_view::npos ? 0 : previousEnd + 1;
-        size_t lineEnd = text.find('\n', hash);
-        if (lineEnd == std::string_view::npos)
-        {
-            lineEnd = text.size();
-        }
-        const std::string_view before = text.substr(lineStart, hash - lineStart);
-        const bool directive = std::all_of(before.begin(), before.end(), [](char ch) {
-            return IsSpace(static_cast<char16_t>(static_cast<unsigned char>(ch)));
-        });
-        // Only an include names a file: other directives are passed over uncounted.
-        size_t word = hash + 1;
-        while (word < lineEnd &&
-               IsSpace(static_cast<char16_t>(static_cast<unsigned char>(text[word]))))
-        {
-            ++word;
-        }
-        if (directive && text.substr(word, lineEnd - word).starts_with("include"))
-        {
-            line += static_cast<int>(
-                std::count(text.begin() + static_cast<std::ptrdiff_t>(counted),
-                           text.begin() + static_cast<std::ptrdiff_t>(lineStart), '\n'));
-            counted = lineStart;
-            const std::string_view raw = text.substr(lineStart, lineEnd - lineStart);
-            const bool ascii = std::all_of(raw.begin(), raw.end(), [](char ch) {
-                return static_cast<unsigned char>(ch) < 0x80;
-            });
-            if (!ascii && !form)
-            {
-                form = TextForm{DetectTextForm(bytes).encoding, 0};
-            }
-            const CString decoded = DecodeText(raw, ascii ? TextForm{} : *form);
-            for (FileReference reference : ScanCode(decoded.View(), false))
-            {
-                reference.line = line;
-                out.push_back(std::move(reference));
-            }
-        }
-        hash = lineEnd < text.size() ? text.find('#', lineEnd) : std::string_view::npos;
-    }
-    return out;
+    return IncludeScan(bytes, bytes.substr(signature.signatureLength)).Run();
 }
 
 std::vector<CString> AdditionalIncludeFolders(ReferenceFileType type, const CString& text)
@@ -960,10 +1251,10 @@ std::vector<CString> AdditionalIncludeFolders(ReferenceFileType type, const CStr
         return out;
     }
     constexpr View kOpen = u"<AdditionalIncludeDirectories>";
-    for (size_t at = all.find(kOpen); at != View::npos; at = all.find(kOpen, at))
+    for (size_t at = FindText(all, kOpen, 0); at != View::npos; at = FindText(all, kOpen, at))
     {
         at += kOpen.size();
-        const size_t close = all.find(u'<', at);
+        const size_t close = FindUnit(all, u'<', at);
         if (close == View::npos)
         {
             break;
@@ -976,12 +1267,7 @@ std::vector<CString> AdditionalIncludeFolders(ReferenceFileType type, const CStr
 
 bool IsToolsetFile(const CString& path)
 {
-    View name = path.View();
-    const size_t separator = name.find_last_of(u"\\/");
-    if (separator != View::npos)
-    {
-        name.remove_prefix(separator + 1);
-    }
+    const View name = LastPart(path.View());
     if (StartsWithIgnoringCase(name, u"afx"))
     {
         return true; // MFC's headers and resource scripts
@@ -992,6 +1278,7 @@ bool IsToolsetFile(const CString& path)
         u"ddeml.h",    u"dlgs.h",      u"ole2.h",      u"olectl.h",   u"prsht.h",    u"shlobj.h",
         u"atlbase.h",  u"atlcom.h",    u"atlctl.h",    u"atlwin.h",   u"atlstr.h",   u"atlres.h",
         u"atlconv.h",  u"atlimage.h",  u"atlapp.h",    u"atlframe.h", u"atlctrls.h", u"atldlgs.h"};
-    return std::any_of(kToolset.begin(), kToolset.end(),
-                       [&](View item) { return EqualsIgnoringCase(name, item); });
+    char16_t buffer[11]; // the longest name of the list
+    const View lower = LowerShort(name, buffer);
+    return !lower.empty() && std::find(kToolset.begin(), kToolset.end(), lower) != kToolset.end();
 }

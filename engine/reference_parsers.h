@@ -57,8 +57,7 @@ std::vector<FileReference> VcprojReferences(const CString& text);
 std::vector<FileReference> ResourceScriptReferences(const CString& text);
 std::vector<FileReference> SourceIncludes(const CString& text);
 // The same from a source file's bytes, in whichever encoding they are: SourceIncludes of their
-// text, read quicker where the file holds no block comment (only lines that start with '#' are
-// decoded).
+// text, read from the bytes themselves (only the names are decoded) unless they are UTF-16.
 std::vector<FileReference> SourceIncludesInBytes(std::string_view bytes);
 
 // The plain relative folders of a project's AdditionalIncludeDirectories (every configuration's

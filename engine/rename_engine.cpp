@@ -105,19 +105,36 @@ void Release(std::string& bytes)
     }
 }
 
+// The check's scan of a file before the run, made on the containment check's first block
+// where it lies when that block holds the whole file.
+class BeforeScan final : public WholeFileReader
+{
+public:
+    BeforeScan(const CString& path, ReferenceFileType type) : m_path(path), m_type(type) {}
+
+    void Whole(std::string_view bytes) override { scanned = ScanFile(m_path, m_type, bytes); }
+
+    std::optional<ScannedFile> scanned;
+
+private:
+    const CString& m_path;
+    const ReferenceFileType m_type;
+};
+
 // The check's reading of a file before the run, on a worker, as RecordBefore does it on the
-// walk: the check's first block when it held the whole file, else the file read whole. False
-// when the file could not be opened for want of file handles (the walk does the step again).
-bool ScanBefore(ContentJob& job, ReferenceFileType type, WholeFile& wholeFile)
+// walk: the scan of the check's first block when it held the whole file, else of the file read
+// whole into `bytes`. False when the file could not be opened for want of file handles (the
+// walk does the step again).
+bool ScanBefore(ContentJob& job, ReferenceFileType type, BeforeScan& scan, std::string& bytes)
 {
     if (job.check.result == ContentCheck::Result::Failed)
     {
         return true;
     }
-    if (!wholeFile.whole)
+    if (!scan.scanned)
     {
         const WholeRead read =
-            ReadWholeFile(job.Path(), job.ListedAsRegular(), kMaxCheckedFileSize, wholeFile.bytes);
+            ReadWholeFile(job.Path(), job.ListedAsRegular(), kMaxCheckedFileSize, bytes);
         if (read == WholeRead::NotOpened && os::OutOfFileHandles())
         {
             return false;
@@ -126,8 +143,9 @@ bool ScanBefore(ContentJob& job, ReferenceFileType type, WholeFile& wholeFile)
         {
             return true;
         }
+        scan.scanned = ScanFile(job.Path(), type, bytes);
     }
-    job.referencesBefore = ScanFile(job.Path(), type, wholeFile.bytes);
+    job.referencesBefore = std::move(scan.scanned);
     return true;
 }
 
@@ -198,12 +216,13 @@ void RenameEngine::StartPool(const CString& oldText, const CString& newText)
         const ReferenceFileType type =
             checked ? ReferenceFileTypeOf(LastComponent(job.Path())) : ReferenceFileType::None;
         const bool record = type != ReferenceFileType::None;
+        BeforeScan scan(job.Path(), type);
         job.check = CheckContent(job.Path(), texts, m_settings.lineEnds, job.ListedAsRegular(),
-                                 record ? &buffers.wholeFile : nullptr);
+                                 record ? &scan : nullptr);
         if (record)
         {
-            const bool opened = ScanBefore(job, type, buffers.wholeFile);
-            Release(buffers.wholeFile.bytes);
+            const bool opened = ScanBefore(job, type, scan, buffers.wholeFile);
+            Release(buffers.wholeFile);
             if (!opened)
             {
                 job.outOfHandles = true;
@@ -500,9 +519,11 @@ bool RenameEngine::ContentStep(const CString& folder, const CString& fileName, b
     const ReferenceFileType referenceType =
         m_references != nullptr ? ReferenceFileTypeOf(fileName) : ReferenceFileType::None;
     const bool record = referenceType != ReferenceFileType::None;
+    // The path the scan is given only tells the kind of file: the check takes the walk's.
+    BeforeScan scan(fileName, referenceType);
     const ContentCheck check = job ? job->check
                                    : CheckContent(fileName, texts, m_settings.lineEnds,
-                                                  listedAsRegular, record ? &m_wholeFile : nullptr);
+                                                  listedAsRegular, record ? &scan : nullptr);
     if (record && job)
     {
         // Scanned by the worker; handed over here, in the walk's order, under the walk's path.
@@ -518,7 +539,7 @@ bool RenameEngine::ContentStep(const CString& folder, const CString& fileName, b
     }
     else if (record)
     {
-        RecordBefore(folder, fileName, listedAsRegular, referenceType, check);
+        RecordBefore(folder, fileName, listedAsRegular, referenceType, check, scan.scanned);
     }
     switch (check.result)
     {
@@ -555,7 +576,7 @@ const ContentTexts& RenameEngine::Texts(const CString& oldText, const CString& n
 
 void RenameEngine::RecordBefore(const CString& folder, const CString& fileName,
                                 bool listedAsRegular, ReferenceFileType type,
-                                const ContentCheck& check)
+                                const ContentCheck& check, std::optional<ScannedFile>& scanned)
 {
     const CString path = JoinPath(folder, fileName);
     if (check.result == ContentCheck::Result::Failed)
@@ -563,14 +584,18 @@ void RenameEngine::RecordBefore(const CString& folder, const CString& fileName,
         m_references->Unreadable(path);
         return;
     }
-    // Most files are whole in the first block; a larger one is read once more.
-    if (!m_wholeFile.whole && ReadWholeFile(fileName, listedAsRegular, kMaxCheckedFileSize,
-                                            m_wholeFile.bytes) != WholeRead::Read)
+    // Most files are whole in the first block, scanned there; a larger one is read once more.
+    if (!scanned)
     {
-        m_references->Unreadable(path);
-        return;
+        if (ReadWholeFile(fileName, listedAsRegular, kMaxCheckedFileSize, m_wholeFile) !=
+            WholeRead::Read)
+        {
+            m_references->Unreadable(path);
+            return;
+        }
+        scanned = ScanFile(path, type, m_wholeFile);
     }
-    m_references->Before(path, type, m_wholeFile.bytes);
+    m_references->Before(path, std::move(*scanned));
 }
 
 bool RenameEngine::Rewrite(const CString& folder, const CString& fileName, bool listedAsRegular,

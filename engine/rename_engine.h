@@ -26,6 +26,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 struct RunStats
@@ -118,8 +119,10 @@ private:
     // The workers, for the top folder's walk (none with one job).
     void StartPool(const CString& oldText, const CString& newText);
     // The content of a file that makes references, before the run, for the check.
+    // `scanned`: the scan of the check's first block, when it held the whole file.
     void RecordBefore(const CString& folder, const CString& fileName, bool listedAsRegular,
-                      ReferenceFileType type, const ContentCheck& check);
+                      ReferenceFileType type, const ContentCheck& check,
+                      std::optional<ScannedFile>& scanned);
     // The texts in every encoding, made once for the texts of the run.
     const ContentTexts& Texts(const CString& oldText, const CString& newText);
     // Gives an entry of `folder` its new name: with the next group of changes (a dry run: in
@@ -150,7 +153,7 @@ private:
     SimulatedFolders m_simulated; // dry runs only
     PendingChanges m_pending{*this};
     RunReferences* m_references = nullptr;
-    WholeFile m_wholeFile;    // the file the check reads, when it needs it
+    std::string m_wholeFile;  // a file the check reads whole, when its first block did not hold it
     WrittenCopy m_newContent; // the new content of a rewritten file, when the check needs it
     int m_depth = 0;          // folders being walked
     EntryFilter* m_filter = nullptr;

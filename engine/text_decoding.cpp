@@ -124,6 +124,26 @@ size_t AsciiRun(std::string_view bytes, size_t at)
     return at - start;
 }
 
+// Each byte as the code unit of the same value (Latin-1, and ASCII in UTF-8), 16 at a time
+// where SSE2 is there.
+void Widen(std::string_view bytes, char16_t* out)
+{
+    size_t at = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; at + 16 <= bytes.size(); at += 16)
+    {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + at));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), _mm_unpacklo_epi8(block, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at + 8), _mm_unpackhi_epi8(block, zero));
+    }
+#endif
+    for (; at < bytes.size(); ++at)
+    {
+        out[at] = static_cast<unsigned char>(bytes[at]);
+    }
+}
+
 bool HasSignature(std::string_view bytes, std::string_view signature)
 {
     return bytes.substr(0, signature.size()) == signature;
@@ -188,6 +208,12 @@ bool IsValidUtf8(std::string_view bytes)
 
 TextForm SignatureForm(std::string_view firstBytes)
 {
+    // Most files start with a byte of none of the signatures.
+    const auto first = firstBytes.empty() ? 0 : static_cast<unsigned char>(firstBytes[0]);
+    if (first != 0xFF && first != 0xFE && first != 0xEF)
+    {
+        return {TextEncoding::SingleByte, 0};
+    }
     if (HasSignature(firstBytes, "\xFF\xFE"))
     {
         return {TextEncoding::Utf16Le, 2};
@@ -237,12 +263,28 @@ CString DecodeText(std::string_view bytes, TextForm form)
         }
         return CString(std::move(units));
     }
-    case TextEncoding::Utf8:
-        return CString::FromUtf8(bytes);
+    case TextEncoding::Utf8: {
+        // Most text is ASCII from the start on: that much is widened as it is, the rest decoded
+        // (a character beyond ASCII starts no earlier than its first byte beyond ASCII).
+        const size_t ascii = AsciiRun(bytes, 0);
+        if (ascii == 0)
+        {
+            return CString::FromUtf8(bytes);
+        }
+        std::u16string units(ascii, u'\0');
+        Widen(bytes.substr(0, ascii), units.data());
+        if (ascii < bytes.size())
+        {
+            units += CString::FromUtf8(bytes.substr(ascii)).View();
+        }
+        return CString(std::move(units));
+    }
     case TextEncoding::SingleByte:
         break;
     }
-    return CString::FromLatin1(bytes);
+    std::u16string units(bytes.size(), u'\0');
+    Widen(bytes, units.data());
+    return CString(std::move(units));
 }
 
 CString DecodeText(std::string_view bytes)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,12 @@ TEST(ReferenceParsers, FileTypesByExtensionIgnoringCase)
         {u"notes.filters", ReferenceFileType::None},
         {u"Makefile", ReferenceFileType::None},
         {u"res.d/file", ReferenceFileType::None},
+        {u"dir.cpp\\Makefile", ReferenceFileType::None},
+        {u"sub/Alpha.VcxProj.Filters", ReferenceFileType::MsBuildProject},
+        {u"x.h++", ReferenceFileType::Source},
+        {u"x.vcxitemsx", ReferenceFileType::None},
+        {u"x.", ReferenceFileType::None},
+        {u"x.c\u00E9", ReferenceFileType::None},
     };
     for (const auto& c : cases)
     {
@@ -126,6 +133,10 @@ TEST(ReferenceParsers, MsBuildItemsAndImports)
                "<PackageReference Include=\"zlib\" /><ProjectCapability Include=\"x\" />\n"
                "<Folder Include=\"docs\\\" />\n",
                {}},
+              {"marks without a parenthesis are plain characters",
+               "<None Include=\"a$b%c@d.txt;(e)$.txt;50%\" /><None Include=\"x$ (y)\" />",
+               {"1:a$b%c@d.txt (project item)", "1:(e)$.txt (project item)", "1:50% (project item)",
+                "1:x$ (y) (project item)"}},
               {"the own folder of a shared item project is the file's folder",
                "<ClCompile Include=\"$(MSBuildThisFileDirectory)Shared.cpp\" />",
                {"1:Shared.cpp (project item)"}},
@@ -143,6 +154,31 @@ TEST(ReferenceParsers, MsBuildItemsAndImports)
                "<ClCompile Include=\"new.cpp\"/>",
                {"4:new.cpp (project item)"}},
           });
+}
+
+// Items of every length at every indentation, with and without entities, one or two a line:
+// each found on its own line, wherever it falls in the blocks the markup is read in.
+TEST(ReferenceParsers, MsBuildItemsOfEveryLengthOnTheirLines)
+{
+    std::string text = "<Project>\r\n";
+    std::vector<std::string> expected;
+    int line = 1;
+    for (size_t length = 1; length <= 40; ++length)
+    {
+        const std::string name(length, static_cast<char>('a' + length % 26));
+        text += std::string(length % 9, ' ') + "<ClCompile Include=\"" + name + ".cpp\" />";
+        ++line;
+        expected.push_back(std::to_string(line) + ":" + name + ".cpp (project item)");
+        if (length % 3 == 0)
+        {
+            text += "<None Include='" + name + "&amp;.txt;x" + name + "' Label=\"a>b\"/>";
+            expected.push_back(std::to_string(line) + ":" + name + "&.txt (project item)");
+            expected.push_back(std::to_string(line) + ":x" + name + " (project item)");
+        }
+        text += length % 2 == 0 ? "\r\n" : "\n";
+    }
+    text += "</Project>";
+    EXPECT_EQ(Listed(MsBuildReferences(CString::FromUtf8(text))), expected);
 }
 
 TEST(ReferenceParsers, VcprojRelativePaths)
@@ -249,6 +285,36 @@ TEST(ReferenceParsers, SourceIncludesFromBytesAgreeWithTheText)
         "#include \"caf\xC3\xA9.h\"\n#include \"b.h\"\n", // UTF-8 without a signature
         "line\rstill line one\r\n#include \"two.h\"\r\n\r\n#include \"four.h\"",
         utf16,
+        // Block comments: before, around and inside the directive, over several lines.
+        "# /*c*/ include \"in-directive.h\"\n/*a*/#include \"after-comment.h\"\n",
+        "/* one */ /* two\n#include \"hidden.h\"\n still */ # include \"shown.h\"\n#include "
+        "\"c.h\"",
+        "#include /* \"not-a-name.h\" */ \"name.h\"\n#include \"a.h\" /* open\n#include "
+        "\"b.h\"\n*/",
+        "/* never closed\n#include \"hidden.h\"\n",
+        "const char* s = \"/*\"; #include \"no.h\"\n#include \"yes.h\"\n// /* not open\n#include "
+        "\"z.h\"\n",
+        "char c = '/'; char d = '*'; /**/\n#include \"after-empty-comment.h\"\n",
+        "int n = 1'0; /* x */ char q = '\"';\n#include \"q.h\"\n",
+        // Line continuations are not joined: a directive ends at its line end.
+        "#include \\\n\"continued.h\"\n#define X \\\n#include \"next.h\"\n",
+        // Names: spaces, properties and wildcards, escapes, an unclosed quote, no newline at the
+        // end.
+        "#include \"  spaced.h  \"\n#include \"$(IntDir)gen.h\"\n#include \"*.h\"\n#include "
+        "\"a\\\"b.h\"\n",
+        "#include \"$(MSBuildThisFileDirectory)own.h\"\n#include \"\"\n#include \"open.h",
+        "#include\t\"tab.h\"\f\n\v#include \"vt.h\"\r\n#include\"x.h\"/*\n*/#include \"y.h\"",
+        "#includes \"x.h\"\n#include_next \"y.h\"\n#INCLUDE \"z.h\"\n##include \"w.h\"\n",
+        // Characters beyond ASCII: UTF-8 with and without a signature, Latin-1, invalid UTF-8.
+        "\xEF\xBB\xBF/* \xC3\xA9 */ #include \"\xC3\xA9t\xC3\xA9.h\"\n#include \"\xE2\x82\"x.h\"\n",
+        "/* caf\xE9 */\n#include \"caf\xE9.h\"\n#include \"\xC3\xA9.h\"\n",
+        "\xEF\xBB\xBF#include \"bad\xC3.h\"\r\n#include \"\xF0\x9F\x98\x80.h\"\r\n",
+        "#include \"\xF0\x9F\x98\x80.h\" /* \xF0\x9F\x98\x80\n\xF0\x9F\x98\x80 */ #include "
+        "\"no.h\"\n",
+        // A backslash last in a string, last in the file.
+        "/* */ #include \"a.h\\",
+        "/*",
+        "*/ #include \"a.h\"",
     };
     for (const std::string& bytes : files)
     {
@@ -257,6 +323,60 @@ TEST(ReferenceParsers, SourceIncludesFromBytesAgreeWithTheText)
     }
     EXPECT_EQ(Listed(SourceIncludesInBytes(files[3])),
               std::vector<std::string>{"2:yes.h (include)"});
+    EXPECT_EQ(
+        Listed(SourceIncludesInBytes(files[12])),
+        (std::vector<std::string>{"1:in-directive.h (include)", "2:after-comment.h (include)"}));
+    EXPECT_EQ(Listed(SourceIncludesInBytes(files[13])),
+              (std::vector<std::string>{"3:shown.h (include)", "4:c.h (include)"}));
+}
+
+// The same over files made of those pieces in any order, with either line end, in every
+// encoding without UTF-16: comments and strings opened on one line and closed on another.
+TEST(ReferenceParsers, SourceIncludesFromBytesAgreeWithTheTextOnMixedLines)
+{
+    const std::vector<std::string> pieces = {
+        "#include \"a.h\"",
+        "  #  include  \"b c.h\"  // x",
+        "# /*c*/ include \"d.h\"",
+        "/*",
+        "*/",
+        "*/ #include \"e.h\"",
+        " /* x */ #include \"f.h\" /*",
+        "x = \"/*\"; y = '*'; z = 1'2'3;",
+        "char c = '\"'; /* \" */",
+        "// /* #include \"g.h\"",
+        "#include \"h.h\\",
+        "#define X \\",
+        "#include \"caf\xC3\xA9.h\"",
+        "#include \"caf\xE9.h\"",
+        "\xC3\xA9 /* \xE9",
+        "#include \"$(Dir)i.h\"",
+        "#include <j.h>",
+        "",
+        "\r",
+        "\t",
+    };
+    uint32_t state = 12345;
+    const auto next = [&state](uint32_t below) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) % below;
+    };
+    for (int i = 0; i < 3000; ++i)
+    {
+        std::string bytes = next(4) == 0 ? "\xEF\xBB\xBF" : "";
+        const uint32_t lines = 1 + next(12);
+        const bool crlf = next(2) == 0;
+        for (uint32_t line = 0; line < lines; ++line)
+        {
+            bytes += pieces[next(static_cast<uint32_t>(pieces.size()))];
+            if (line + 1 < lines || next(2) == 0)
+            {
+                bytes += crlf ? "\r\n" : "\n";
+            }
+        }
+        SCOPED_TRACE(bytes);
+        ASSERT_EQ(Listed(SourceIncludesInBytes(bytes)), Listed(SourceIncludes(DecodeText(bytes))));
+    }
 }
 
 TEST(ReferenceParsers, AdditionalIncludeFolders)
@@ -277,12 +397,14 @@ TEST(ReferenceParsers, AdditionalIncludeFolders)
 
 TEST(ReferenceParsers, ToolsetFiles)
 {
-    for (const char16_t* path : {u"winres.h", u"WinRes.h", u"afxres.h", u"l.deu\\afxres.rc",
-                                 u"windows.h", u"atlbase.h", u"verrsrc.h"})
+    for (const char16_t* path :
+         {u"winres.h", u"WinRes.h", u"afxres.h", u"l.deu\\afxres.rc", u"windows.h", u"atlbase.h",
+          u"verrsrc.h", u"sub/WINSDKVER.H", u"AfxWin.h"})
     {
         EXPECT_TRUE(IsToolsetFile(path)) << CString(path).ToUtf8();
     }
-    for (const char16_t* path : {u"resource.h", u"Alpha.h", u"winres2.h", u"atlas.h"})
+    for (const char16_t* path : {u"resource.h", u"Alpha.h", u"winres2.h", u"atlas.h",
+                                 u"winsdkver.hpp", u"windows.h/x.h", u"", u"windows"})
     {
         EXPECT_FALSE(IsToolsetFile(path)) << CString(path).ToUtf8();
     }

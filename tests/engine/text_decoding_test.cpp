@@ -117,4 +117,27 @@ TEST(TextDecoding, Utf8CheckInParts)
     }
 }
 
+// The quick widening of ASCII and single bytes decodes what the character-by-character
+// decoders do: every byte in every place of a text longer than a block of sixteen.
+TEST(TextDecoding, DecodedTextAgreesWithTheStringDecoders)
+{
+    const std::string plain = "A text of plain ASCII, a little longer than two blocks: .";
+    const std::string inserts[] = {
+        "",         "\xC3\xA9",     "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xE2\x82",  "\x80",
+        "\xC0\xAF", "\xED\xA0\x80", "\xFF",         "\xE9\xE9\xE9\xE9", "\r\n\t\x7F"};
+    for (const std::string& insert : inserts)
+    {
+        for (size_t at = 0; at <= plain.size(); ++at)
+        {
+            const std::string bytes = plain.substr(0, at) + insert + plain.substr(at);
+            SCOPED_TRACE(bytes);
+            EXPECT_EQ(DecodeText(bytes, {TextEncoding::Utf8, 0}).View(),
+                      CString::FromUtf8(bytes).View());
+            EXPECT_EQ(DecodeText(bytes, {TextEncoding::SingleByte, 0}).View(),
+                      CString::FromLatin1(bytes).View());
+            EXPECT_EQ(DecodeText("\xEF\xBB\xBF" + bytes).View(), CString::FromUtf8(bytes).View());
+        }
+    }
+}
+
 } // namespace
