@@ -676,9 +676,14 @@ public:
                 runs.back().second = i + 1;
             }
         }
-        std::stable_sort(runs.begin(), runs.end(), [&unresolved](const auto& a, const auto& b) {
+        const auto byFile = [&unresolved](const auto& a, const auto& b) {
             return unresolved[a.first].file < unresolved[b.first].file;
-        });
+        };
+        // The files mostly come in order already.
+        if (!std::is_sorted(runs.begin(), runs.end(), byFile))
+        {
+            std::stable_sort(runs.begin(), runs.end(), byFile);
+        }
         std::vector<UnresolvedReference> sorted;
         sorted.reserve(unresolved.size());
         for (const auto& [start, end] : runs)
@@ -695,10 +700,13 @@ public:
             {
                 ++last;
             }
-            std::stable_sort(first, last,
-                             [](const UnresolvedReference& a, const UnresolvedReference& b) {
-                                 return a.reference.line < b.reference.line;
-                             });
+            const auto byLine = [](const UnresolvedReference& a, const UnresolvedReference& b) {
+                return a.reference.line < b.reference.line;
+            };
+            if (!std::is_sorted(first, last, byLine))
+            {
+                std::stable_sort(first, last, byLine);
+            }
             first = last;
         }
         unresolved = std::move(sorted);

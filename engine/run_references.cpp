@@ -674,29 +674,42 @@ RunReferenceReport RunReferences::Finish(ProjectFiles& system, unsigned threads)
     }
 
     // A reference that did not resolve before is known by its file, its line and its kind; as
-    // many as there were are not the run's doing.
-    const auto key = [](const CString& path, const FileReference& reference) {
-        std::u16string made;
-        made.reserve(path.View().size() + 4);
-        made += path.View();
-        made += u'\0';
-        made += static_cast<char16_t>(static_cast<unsigned>(reference.line) & 0xFFFFu);
-        made += static_cast<char16_t>(static_cast<unsigned>(reference.line) >> 16);
-        made += static_cast<char16_t>(reference.kind);
-        return made;
-    };
-    TextMap<int> brokenBefore;
-    for (const UnresolvedReference& unresolved : report.before.unresolved)
+    // many as there were are not the run's doing. Both lists come by file: each file is looked
+    // up once.
+    TextMap<std::vector<std::pair<int, int>>> brokenBefore; // by file: (line, kind), one each
     {
-        ++brokenBefore[key(unresolved.file, unresolved.reference)];
+        std::vector<std::pair<int, int>>* lines = nullptr;
+        const CString* last = nullptr;
+        for (const UnresolvedReference& unresolved : report.before.unresolved)
+        {
+            if (last == nullptr || *last != unresolved.file)
+            {
+                lines = &brokenBefore[std::u16string(unresolved.file.View())];
+                last = &unresolved.file;
+            }
+            lines->emplace_back(unresolved.reference.line,
+                                static_cast<int>(unresolved.reference.kind));
+        }
     }
+    std::vector<std::pair<int, int>>* lines = nullptr;
+    const CString* last = nullptr;
     for (const UnresolvedReference& unresolved : report.after.unresolved)
     {
-        const CString& path = beforePaths.find(unresolved.file.View())->second;
-        const auto found = brokenBefore.find(key(path, unresolved.reference));
-        if (found != brokenBefore.end() && found->second > 0)
+        if (last == nullptr || *last != unresolved.file)
         {
-            --found->second;
+            const CString& path = beforePaths.find(unresolved.file.View())->second;
+            const auto found = brokenBefore.find(path.View());
+            lines = found == brokenBefore.end() ? nullptr : &found->second;
+            last = &unresolved.file;
+        }
+        const std::pair<int, int> known(unresolved.reference.line,
+                                        static_cast<int>(unresolved.reference.kind));
+        const auto match = lines == nullptr ? std::vector<std::pair<int, int>>::iterator()
+                                            : std::find(lines->begin(), lines->end(), known);
+        if (lines != nullptr && match != lines->end())
+        {
+            // Taken: each broken reference before accounts for one after.
+            *match = {-1, -1};
             ++report.alreadyBroken;
         }
         else
