@@ -226,6 +226,25 @@ TEST_F(BrokenByTheRun, NoCheckLeavesItOut)
     EXPECT_TRUE(fs::exists(root / "Beta" / "Beta" / "Beta.vcxproj"));
 }
 
+// In a folder where the run gives a file a new name, names are still found ignoring case: the
+// old name in any case is broken by the run, the new one in any case resolves after it.
+TEST(ReferenceCheck, NamesInARenamedFolderAreFoundIgnoringCase)
+{
+    TempFolder root;
+    WriteFileBytes(root / "Alpha" / "Alpha.h", "// Alpha\r\n");
+    WriteFileBytes(root / "Alpha" / "Alpha.cpp", "#include \"alpha.H\"\r\n");
+    // Not rewritten: .hh is not a listed extension.
+    WriteFileBytes(root / "Alpha" / "Extra.hh", "#include \"ALPHA.h\"\r\n#include \"bEtA.h\"\r\n");
+    const ProcessResult run = RunQuorvel({"--yes", Utf8(root / "Alpha"), "Beta"});
+    EXPECT_EQ(run.status, 1) << run.out;
+    const std::string err = Plain(run.err);
+    EXPECT_TRUE(Contains(err, Utf8(root / "Beta" / "Extra.hh") + ": ALPHA.h (include)\n")) << err;
+    EXPECT_TRUE(Contains(err, "the run broke 1 reference of 3")) << err;
+    EXPECT_FALSE(Contains(err, "bEtA.h")) << err;
+    EXPECT_FALSE(Contains(err, "Beta.H")) << err;
+    EXPECT_TRUE(fs::exists(root / "Beta" / "Beta.h"));
+}
+
 // Only what was broken before: the run is not blamed, and it succeeds.
 TEST(ReferenceCheck, BrokenBeforeIsNotTheRuns)
 {
