@@ -543,20 +543,22 @@ bool IsCodeType(const ScannedFile& file)
     return file.type == ReferenceFileType::ResourceScript || file.type == ReferenceFileType::Source;
 }
 
-CString FolderOf(const CString& path)
+// The folder part of a full path: the path without its last name and the separator before it,
+// or its root.
+View FolderView(View text)
 {
-    const View text = path.View();
     size_t stop = text.size();
     while (stop > 0 && !IsSeparator(text[stop - 1]))
     {
         --stop;
     }
     const size_t root = RootLength(text, IsSeparator);
-    if (stop <= root)
-    {
-        return CString(text.substr(0, root));
-    }
-    return CString(text.substr(0, stop - 1));
+    return stop <= root ? text.substr(0, root) : text.substr(0, stop - 1);
+}
+
+CString FolderOf(const CString& path)
+{
+    return CString(FolderView(path.View()));
 }
 
 // The interface definition a MIDL output is made from: "X" for X_i.h, X_h.h, X_i.c, X_p.c and
@@ -629,18 +631,6 @@ private:
     std::vector<ScannedFile>& m_scanned;
     std::vector<CString>& m_unreadable;
 };
-
-// The folder part of a full path, as FolderOf gives it, as a view.
-View FolderView(View text)
-{
-    size_t stop = text.size();
-    while (stop > 0 && !IsSeparator(text[stop - 1]))
-    {
-        --stop;
-    }
-    const size_t root = RootLength(text, IsSeparator);
-    return stop <= root ? text.substr(0, root) : text.substr(0, stop - 1);
-}
 
 // One thread's part of a check: it resolves the references of the files it is handed, with its
 // own listings and answers.

@@ -29,6 +29,27 @@ CString Rebased(const CString& path, const CString& from, const CString& to)
     return to + path.Mid(length);
 }
 
+// Calls `name(name, stop)` for each name of a path in turn (`stop`: where it ends; a doubled
+// separator makes an empty one) and `separator(ch)` for each separator after a name.
+template <class Name, class Separator>
+void ForEachName(std::u16string_view path, Name name, Separator separator)
+{
+    size_t start = 0;
+    for (size_t i = 0; i <= path.size(); ++i)
+    {
+        if (i < path.size() && !IsSeparator(path[i]))
+        {
+            continue;
+        }
+        name(path.substr(start, i - start), i);
+        if (i < path.size())
+        {
+            separator(path[i]);
+        }
+        start = i + 1;
+    }
+}
+
 // The name after the last separator of either kind, as After and BeforeOf split paths.
 std::u16string_view LastName(std::u16string_view path)
 {
@@ -195,16 +216,6 @@ void RunReferences::Listing::Fill(size_t i, os::FolderEntry& entry) const
     entry.kind = static_cast<os::EntryKind>((m_kinds[i] & 0x7Fu) >> 2);
     entry.regularFile = (m_kinds[i] & 2u) != 0;
     entry.folder = (m_kinds[i] & 1u) != 0;
-}
-
-std::vector<os::FolderEntry> RunReferences::Listing::Entries() const
-{
-    std::vector<os::FolderEntry> entries(m_ends.size());
-    for (size_t i = 0; i < entries.size(); ++i)
-    {
-        Fill(i, entries[i]);
-    }
-    return entries;
 }
 
 void RunReferences::Listing::MarkSeen(std::u16string_view name)
@@ -389,31 +400,15 @@ CString RunReferences::After(const CString& beforePath) const
     const std::u16string_view text = beforePath.View();
     std::u16string after;
     after.reserve(text.size() + 16);
-    size_t start = 0;
-    for (size_t i = 0; i <= text.size(); ++i)
-    {
-        if (i < text.size() && !IsSeparator(text[i]))
-        {
-            continue;
-        }
-        const std::u16string_view name = text.substr(start, i - start);
-        const auto renamed = name.empty() || m_oldNames.count(name) == 0
-                                 ? m_renames.end()
-                                 : m_renames.find(text.substr(0, i));
-        if (renamed == m_renames.end())
-        {
-            after += name;
-        }
-        else
-        {
-            after += LastComponent(renamed->second).View();
-        }
-        if (i < text.size())
-        {
-            after += text[i];
-        }
-        start = i + 1;
-    }
+    ForEachName(
+        text,
+        [&](std::u16string_view name, size_t stop) {
+            const auto renamed = name.empty() || m_oldNames.count(name) == 0
+                                     ? m_renames.end()
+                                     : m_renames.find(text.substr(0, stop));
+            after += renamed == m_renames.end() ? name : LastComponent(renamed->second).View();
+        },
+        [&](char16_t separator) { after += separator; });
     return Rebased(CString(std::move(after)), m_beforeRoot, m_afterRoot);
 }
 
@@ -424,32 +419,22 @@ CString RunReferences::BeforeOf(const CString& afterPath) const
     {
         return rebased;
     }
-    const std::u16string_view text = rebased.View();
     std::u16string before;
-    before.reserve(text.size() + 16);
-    size_t start = 0;
-    for (size_t i = 0; i <= text.size(); ++i)
-    {
-        if (i < text.size() && !IsSeparator(text[i]))
-        {
-            continue;
-        }
-        const std::u16string_view name = text.substr(start, i - start);
-        before += name;
-        if (!name.empty() && m_newNames.count(name) != 0)
-        {
-            const auto old = m_inverse.find(before);
-            if (old != m_inverse.end())
+    before.reserve(static_cast<size_t>(rebased.GetLength()) + 16);
+    ForEachName(
+        rebased.View(),
+        [&](std::u16string_view name, size_t) {
+            before += name;
+            if (!name.empty() && m_newNames.count(name) != 0)
             {
-                before = old->second.View();
+                const auto old = m_inverse.find(before);
+                if (old != m_inverse.end())
+                {
+                    before = old->second.View();
+                }
             }
-        }
-        if (i < text.size())
-        {
-            before += text[i];
-        }
-        start = i + 1;
-    }
+        },
+        [&](char16_t separator) { before += separator; });
     return CString(std::move(before));
 }
 
@@ -621,6 +606,8 @@ RunReferenceReport RunReferences::Finish(ProjectFiles& system, unsigned threads)
     std::vector<CheckedFile> before;
     std::deque<ScannedFile> asked;
     TextMap<CString> beforePaths; // after the run -> before
+    // Each file's references that do not resolve after the run, or null: looked up once.
+    std::vector<std::vector<std::pair<int, int>>*> unresolvedIn(count, nullptr);
     for (size_t i = 0; i < count; ++i)
     {
         const auto found = unresolvedAfter.find(afterPaths[i].View());
@@ -628,21 +615,21 @@ RunReferenceReport RunReferences::Finish(ProjectFiles& system, unsigned threads)
         if (found != unresolvedAfter.end())
         {
             beforePaths.emplace(found->first, path);
+            unresolvedIn[i] = &found->second;
         }
         if (projects[i])
         {
-            before.push_back({&old, &path, found != unresolvedAfter.end()});
+            before.push_back({&old, &path, unresolvedIn[i] != nullptr});
         }
     }
     for (size_t i = 0; i < count; ++i)
     {
-        const auto found = unresolvedAfter.find(afterPaths[i].View());
-        if (projects[i] || found == unresolvedAfter.end())
+        if (projects[i] || unresolvedIn[i] == nullptr)
         {
             continue;
         }
         const auto& [path, old] = *m_beforeOrder[i];
-        std::vector<std::pair<int, int>>& lines = found->second;
+        std::vector<std::pair<int, int>>& lines = *unresolvedIn[i];
         std::sort(lines.begin(), lines.end());
         ScannedFile& file = asked.emplace_back();
         file.path = path;

@@ -96,7 +96,6 @@ private:
     {
     public:
         explicit Listing(const std::vector<os::FolderEntry>& entries);
-        std::vector<os::FolderEntry> Entries() const;
         // Calls `visit(name)` with each entry's name in turn, in one buffer reused.
         template <class Visit> void ForEachName(Visit visit) const
         {
