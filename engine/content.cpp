@@ -61,7 +61,8 @@ template <class Unit> size_t WholePieces(std::basic_string_view<Unit> text)
 {
     if constexpr (std::is_same_v<Unit, char>)
     {
-        return text.size() / kMaxPieceLength * kMaxPieceLength;
+        // At least one unit stays behind, so the unit after the last piece is known.
+        return text.empty() ? 0 : (text.size() - 1) / kMaxPieceLength * kMaxPieceLength;
     }
     else
     {

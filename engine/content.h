@@ -28,6 +28,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 // A line of up to 510 units and its line end is one piece.
 inline constexpr size_t kMaxPieceLength = 511;
@@ -88,6 +89,15 @@ public:
     // The next run of at least one piece, valid until the next call; false as for Next.
     bool NextRun(View& run);
     bool Failed() const { return m_failed; }
+    // The unit that follows the run NextRun returned last, or -1 at the end of the file. A run
+    // that does not end after a line end is always followed by a unit read already, so a whole
+    // word match can look past the run's last piece.
+    long UnitAfterRun() const
+    {
+        return m_begin < m_end
+                   ? static_cast<long>(static_cast<std::make_unsigned_t<Unit>>(m_buffer[m_begin]))
+                   : -1;
+    }
     // After the end: the last byte of a UTF-16 file of an odd number of bytes, or nothing.
     std::string_view OddByte() const { return {&m_oddByte, m_hasOddByte ? 1u : 0u}; }
 

@@ -48,6 +48,38 @@ bool ToCodePage(const CString& text, bool ascii, unsigned codePage, std::string&
     return os::ToCodePage(text, codePage, bytes);
 }
 
+// The case forms in a byte encoding. The old text's marks go by character, each encoded alone
+// (`encode` is the encoding's); where that does not add up to the old text's own bytes they are
+// left out, and case is then told by A to Z alone.
+template <class Encode>
+bool ByteCaseForms(const CString& oldText, const CString& newText, const std::string& oldBytes,
+                   Encode encode, CaseForms<char>& forms)
+{
+    const CaseForms<char16_t> units = UnitCaseForms(oldText, newText);
+    const std::u16string_view old = oldText.View();
+    std::string marks;
+    bool whole = true;
+    for (size_t i = 0; i < old.size() && whole; ++i)
+    {
+        const size_t length = i + 1 < old.size() && old[i] >= 0xD800 && old[i] <= 0xDBFF ? 2 : 1;
+        std::string bytes;
+        whole = encode(CString(std::u16string(old.substr(i, length))), bytes) && !bytes.empty();
+        if (whole)
+        {
+            marks += units.oldCases[i];
+            marks.append(bytes.size() - 1, '\0');
+        }
+        i += length - 1;
+    }
+    if (whole && marks.size() == oldBytes.size())
+    {
+        forms.oldCases = std::move(marks);
+    }
+    return encode(CString(units.capitals), forms.capitals) &&
+           encode(CString(units.small), forms.small) &&
+           encode(CString(units.capitalized), forms.capitalized);
+}
+
 } // namespace
 
 ContentTexts::ContentTexts(const CString& oldText, const CString& newText, unsigned codePage)
@@ -63,6 +95,23 @@ ContentTexts::ContentTexts(const CString& oldText, const CString& newText, unsig
     m_units.newWritable = true;
     m_units.oldText = oldText.Str();
     m_units.newText = newText.Str();
+    m_units.forms = UnitCaseForms(oldText, newText);
+    m_units.formsWritable = true;
+    if (m_utf8.oldOccurs)
+    {
+        m_utf8.formsWritable =
+            ByteCaseForms(oldText, newText, m_utf8.oldText, ToUtf8, m_utf8.forms);
+    }
+    if (m_codePage.oldOccurs)
+    {
+        const unsigned number = m_codePageNumber;
+        m_codePage.formsWritable = ByteCaseForms(
+            oldText, newText, m_codePage.oldText,
+            [number](const CString& text, std::string& bytes) {
+                return ToCodePage(text, IsAscii(text), number, bytes);
+            },
+            m_codePage.forms);
+    }
 }
 
 CString ContentTexts::NotWritableReason(TextEncoding encoding) const

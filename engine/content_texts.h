@@ -3,6 +3,7 @@
 // the code page's through the system's converter (os::ToCodePage).
 #pragma once
 
+#include "engine/match.h"
 #include "engine/text_decoding.h"
 #include "strings/cstring.h"
 
@@ -18,6 +19,11 @@ template <class Unit> struct TextsInEncoding
     bool newWritable = false;
     std::basic_string<Unit> oldText;
     std::basic_string<Unit> newText;
+    // For keepCase: how the old text's letters are cased, and the new text in every style.
+    CaseForms<Unit> forms;
+    // False when the new text in some style cannot be written in it (a file in it that would
+    // change is then left as it was under keepCase).
+    bool formsWritable = false;
 };
 
 class ContentTexts

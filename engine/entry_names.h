@@ -13,6 +13,20 @@ bool IsPlainName(const CString& name);
 // alphabets most names use (Latin, Greek, Cyrillic): its upper case; other characters as they are.
 char16_t FoldNameCase(char16_t ch);
 
+// The other way: the small letter of a capital of those alphabets; other characters as they are.
+char16_t SmallLetterOf(char16_t ch);
+
+enum class LetterCase
+{
+    None, // not a letter of those alphabets
+    Capital,
+    Small,
+};
+
+// A letter's own case, in those alphabets: the letters that have a partner in the other case,
+// and the few that have none there (small: ß, ĸ, ŉ, ſ, ı and the final ς; capital: İ).
+LetterCase CaseOfLetter(char16_t ch);
+
 // True when two names are equal as Windows compares them ignoring case, on every system.
 bool SameNameIgnoringCase(const CString& a, const CString& b);
 

@@ -1,5 +1,7 @@
 #include "engine/match.h"
 
+#include "engine/entry_names.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -65,37 +67,44 @@ template <class Unit> bool IsWordUnit(Unit ch)
            value == '_';
 }
 
-// With a whole match, an occurrence counts only when no word unit touches it on either side.
-template <class Unit> bool StandsAlone(std::basic_string_view<Unit> text, size_t pos, size_t length)
+// Whether a unit just outside the text (-1: none) leaves an occurrence standing alone there.
+template <class Unit> bool FreeOutside(long unit)
 {
-    return (pos == 0 || !IsWordUnit(text[pos - 1])) &&
-           (pos + length == text.size() || !IsWordUnit(text[pos + length]));
+    return unit < 0 || !IsWordUnit(static_cast<Unit>(unit));
 }
 
-// How an occurrence is written, for keeping its case: by its letters A to Z and a to z alone.
-enum class CaseStyle
+// With a whole match, an occurrence counts only when no word unit touches it on either side,
+// inside the text or just outside it.
+template <class Unit>
+bool StandsAlone(std::basic_string_view<Unit> text, size_t pos, size_t length,
+                 const MatchContext<Unit>& context)
 {
-    AsTyped,     // no letters, or a mixture other than the three below
-    Capitals,    // every letter a capital
-    Small,       // every letter small
-    Capitalized, // a capital, then only small letters
-};
+    return (pos == 0 ? FreeOutside<Unit>(context.before) : !IsWordUnit(text[pos - 1])) &&
+           (pos + length == text.size() ? FreeOutside<Unit>(context.after)
+                                        : !IsWordUnit(text[pos + length]));
+}
 
-template <class Unit> CaseStyle StyleOf(std::basic_string_view<Unit> occurrence)
+// An occurrence's case style. With the old text's marks, by every letter of it; without them,
+// by its letters A to Z and a to z alone.
+template <class Unit>
+CaseStyle StyleOf(std::basic_string_view<Unit> occurrence, std::string_view oldCases)
 {
     size_t letters = 0;
     size_t capitals = 0;
     bool firstIsCapital = false;
-    for (const Unit ch : occurrence)
+    const bool marked = oldCases.size() == occurrence.size();
+    for (size_t i = 0; i < occurrence.size(); ++i)
     {
-        const auto value = static_cast<Unsigned<Unit>>(ch);
-        if (value >= 'A' && value <= 'Z')
+        const auto value = static_cast<Unsigned<Unit>>(occurrence[i]);
+        const bool ascii = value < 0x80 && (!marked || oldCases[i] == 'A');
+        const bool capital = ascii ? value >= 'A' && value <= 'Z' : marked && oldCases[i] == 'C';
+        const bool small = ascii ? value >= 'a' && value <= 'z' : marked && oldCases[i] == 's';
+        if (capital)
         {
             firstIsCapital = firstIsCapital || letters == 0;
-            ++letters;
             ++capitals;
         }
-        else if (value >= 'a' && value <= 'z')
+        if (capital || small)
         {
             ++letters;
         }
@@ -115,11 +124,11 @@ template <class Unit> CaseStyle StyleOf(std::basic_string_view<Unit> occurrence)
     return firstIsCapital && capitals == 1 ? CaseStyle::Capitalized : CaseStyle::AsTyped;
 }
 
-// The new text in the style of the occurrence it replaces. Only A to Z and a to z change; its
-// first letter may be one beyond ASCII (a unit above 127), which keeps its case.
+// The new text in the style of the occurrence it replaces, by A to Z alone: its first letter
+// may be one beyond ASCII (a unit above 127), which keeps its case.
 template <class Unit>
-void CasedNewText(std::basic_string_view<Unit> newText, CaseStyle style,
-                  std::basic_string<Unit>& out)
+void AsciiCasedNewText(std::basic_string_view<Unit> newText, CaseStyle style,
+                       std::basic_string<Unit>& out)
 {
     out.assign(newText);
     bool firstLetter = true;
@@ -145,6 +154,24 @@ void CasedNewText(std::basic_string_view<Unit> newText, CaseStyle style,
         }
         firstLetter = false;
     }
+}
+
+template <class Unit>
+std::basic_string_view<Unit> FormOf(const CaseForms<Unit>& forms,
+                                    std::basic_string_view<Unit> newText, CaseStyle style)
+{
+    switch (style)
+    {
+    case CaseStyle::Capitals:
+        return forms.capitals;
+    case CaseStyle::Small:
+        return forms.small;
+    case CaseStyle::Capitalized:
+        return forms.capitalized;
+    case CaseStyle::AsTyped:
+        break;
+    }
+    return newText;
 }
 
 #if defined(__SSE2__)
@@ -242,14 +269,14 @@ size_t Search(std::basic_string_view<Unit> text, std::basic_string_view<Unit> pa
 // stands alone counts.
 template <class Unit>
 size_t Find(std::basic_string_view<Unit> text, std::basic_string_view<Unit> pattern, size_t from,
-            bool ignoreCase, bool wholeMatch)
+            bool ignoreCase, bool wholeMatch, const MatchContext<Unit>& context = {})
 {
     if (from > text.size())
     {
         return kNone;
     }
     size_t pos = Search(text, pattern, from, ignoreCase);
-    while (wholeMatch && pos != kNone && !StandsAlone(text, pos, pattern.size()))
+    while (wholeMatch && pos != kNone && !StandsAlone(text, pos, pattern.size(), context))
     {
         pos = pos < text.size() ? Search(text, pattern, pos + 1, ignoreCase) : kNone;
     }
@@ -259,16 +286,17 @@ size_t Find(std::basic_string_view<Unit> text, std::basic_string_view<Unit> patt
 template <class Unit>
 void Replace(std::basic_string_view<Unit> text, std::basic_string_view<Unit> oldText,
              std::basic_string_view<Unit> newText, bool ignoreCase, bool wholeMatch, bool keepCase,
-             std::basic_string<Unit>& out)
+             std::basic_string<Unit>& out, const MatchContext<Unit>& context)
 {
     using View = std::basic_string_view<Unit>;
     ignoreCase = ignoreCase || keepCase;
     out.assign(text);
-    size_t pos = Find(text, oldText, 0, ignoreCase, wholeMatch);
+    size_t pos = Find(text, oldText, 0, ignoreCase, wholeMatch, context);
     if (pos == kNone)
     {
         return;
     }
+    const CaseForms<Unit>* const forms = keepCase ? context.forms : nullptr;
     // The new text for the occurrence at `at` of `where`: as given, or in the occurrence's case.
     std::basic_string<Unit> cased;
     const auto replacement = [&](View where, size_t at) {
@@ -276,11 +304,22 @@ void Replace(std::basic_string_view<Unit> text, std::basic_string_view<Unit> old
         {
             return newText;
         }
-        CasedNewText(newText, StyleOf(where.substr(at, oldText.size())), cased);
+        const View occurrence = where.substr(at, oldText.size());
+        if (forms != nullptr)
+        {
+            return FormOf(*forms, newText, StyleOf(occurrence, forms->oldCases));
+        }
+        AsciiCasedNewText(newText, StyleOf(occurrence, {}), cased);
         return View(cased);
     };
-    // Case styles differ only in A to Z, which fold alike, so this holds for every one of them.
-    if (Find(newText, oldText, 0, ignoreCase, wholeMatch) != kNone)
+    // A new text that holds the old one in any of the styles it may be written in. Without the
+    // forms styles differ only in A to Z, which fold alike, so the new text tells for them all.
+    const auto holdsOldText = [&](View form) {
+        return Find(form, oldText, 0, ignoreCase, wholeMatch) != kNone;
+    };
+    if (holdsOldText(newText) ||
+        (forms != nullptr && (holdsOldText(forms->capitals) || holdsOldText(forms->small) ||
+                              holdsOldText(forms->capitalized))))
     {
         // The new text holds the old one: a fresh search would find it in what was inserted,
         // so every occurrence of the text as given is replaced in one pass from left to right.
@@ -297,7 +336,7 @@ void Replace(std::basic_string_view<Unit> text, std::basic_string_view<Unit> old
             out.append(text.substr(done, pos - done));
             out.append(replacement(text, pos));
             done = pos + oldText.size();
-            pos = Find(text, oldText, done, ignoreCase, wholeMatch);
+            pos = Find(text, oldText, done, ignoreCase, wholeMatch, context);
         }
         out.append(text.substr(done));
         return;
@@ -320,11 +359,56 @@ void Replace(std::basic_string_view<Unit> text, std::basic_string_view<Unit> old
         // occurrence that ends at pos may stand alone now, so the search starts one earlier.
         const size_t back = oldText.size() + (wholeMatch ? 1 : 0);
         const size_t from = pos + 1 > back ? pos + 1 - back : 0;
-        pos = Find(View(out), oldText, from, ignoreCase, wholeMatch);
+        pos = Find(View(out), oldText, from, ignoreCase, wholeMatch, context);
     }
 }
 
 } // namespace
+
+CString InCaseStyle(const CString& text, CaseStyle style)
+{
+    std::u16string out = text.Str();
+    for (char16_t& ch : out)
+    {
+        const LetterCase letter = CaseOfLetter(ch);
+        if (style == CaseStyle::Capitalized)
+        {
+            // The first letter, or the first character beyond ASCII, which may be a letter of
+            // a script without case.
+            if (letter != LetterCase::None || ch > 127)
+            {
+                ch = letter == LetterCase::Small ? FoldNameCase(ch) : ch;
+                break;
+            }
+        }
+        else if (style == CaseStyle::Capitals && letter == LetterCase::Small)
+        {
+            ch = FoldNameCase(ch);
+        }
+        else if (style == CaseStyle::Small && letter == LetterCase::Capital)
+        {
+            ch = SmallLetterOf(ch);
+        }
+    }
+    return CString(std::move(out));
+}
+
+CaseForms<char16_t> UnitCaseForms(const CString& oldText, const CString& newText)
+{
+    CaseForms<char16_t> forms;
+    for (const char16_t unit : oldText.View())
+    {
+        const LetterCase letter = CaseOfLetter(unit);
+        forms.oldCases += unit < 0x80 ? (letter != LetterCase::None ? 'A' : '\0')
+                          : letter == LetterCase::Capital ? 'C'
+                          : letter == LetterCase::Small   ? 's'
+                                                          : '\0';
+    }
+    forms.capitals = InCaseStyle(newText, CaseStyle::Capitals).Str();
+    forms.small = InCaseStyle(newText, CaseStyle::Small).Str();
+    forms.capitalized = InCaseStyle(newText, CaseStyle::Capitalized).Str();
+    return forms;
+}
 
 int MatchText(CString text, CString pattern, int ignoreCase, int wholeMatch)
 {
@@ -335,8 +419,15 @@ CString ReplaceAll(CString text, CString oldText, CString newText, int ignoreCas
                    int keepCase)
 {
     std::u16string out;
+    MatchContext<char16_t> context;
+    CaseForms<char16_t> forms;
+    if (keepCase != 0)
+    {
+        forms = UnitCaseForms(oldText, newText);
+        context.forms = &forms;
+    }
     Replace(text.View(), oldText.View(), newText.View(), ignoreCase != 0, wholeMatch != 0,
-            keepCase != 0, out);
+            keepCase != 0, out, context);
     return CString(std::move(out));
 }
 
@@ -349,25 +440,28 @@ size_t FindContent(std::basic_string_view<Unit> text, std::basic_string_view<Uni
 
 template <class Unit>
 int MatchContent(std::basic_string_view<Unit> text, std::basic_string_view<Unit> pattern,
-                 int ignoreCase, int wholeMatch)
+                 int ignoreCase, int wholeMatch, const MatchContext<Unit>& context)
 {
-    const size_t pos = Find(text, pattern, 0, ignoreCase != 0, wholeMatch != 0);
+    const size_t pos = Find(text, pattern, 0, ignoreCase != 0, wholeMatch != 0, context);
     return pos == kNone ? -1 : static_cast<int>(pos);
 }
 
 template <class Unit>
 void ReplaceContent(std::basic_string_view<Unit> text, std::basic_string_view<Unit> oldText,
                     std::basic_string_view<Unit> newText, int ignoreCase, int wholeMatch,
-                    std::basic_string<Unit>& out, int keepCase)
+                    std::basic_string<Unit>& out, int keepCase, const MatchContext<Unit>& context)
 {
-    Replace(text, oldText, newText, ignoreCase != 0, wholeMatch != 0, keepCase != 0, out);
+    Replace(text, oldText, newText, ignoreCase != 0, wholeMatch != 0, keepCase != 0, out, context);
 }
 
 template size_t FindContent<char>(std::string_view, std::string_view, size_t, int);
 template size_t FindContent<char16_t>(std::u16string_view, std::u16string_view, size_t, int);
-template int MatchContent<char>(std::string_view, std::string_view, int, int);
-template int MatchContent<char16_t>(std::u16string_view, std::u16string_view, int, int);
+template int MatchContent<char>(std::string_view, std::string_view, int, int,
+                                const MatchContext<char>&);
+template int MatchContent<char16_t>(std::u16string_view, std::u16string_view, int, int,
+                                    const MatchContext<char16_t>&);
 template void ReplaceContent<char>(std::string_view, std::string_view, std::string_view, int, int,
-                                   std::string&, int);
+                                   std::string&, int, const MatchContext<char>&);
 template void ReplaceContent<char16_t>(std::u16string_view, std::u16string_view,
-                                       std::u16string_view, int, int, std::u16string&, int);
+                                       std::u16string_view, int, int, std::u16string&, int,
+                                       const MatchContext<char16_t>&);

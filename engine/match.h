@@ -6,23 +6,69 @@
 // With `wholeMatch` set, an occurrence counts only when the unit before it and the unit after it
 // (where there are any) are not word units: ASCII letters and digits, the underscore, and every
 // unit above 127 (so the rule is the same in every encoding, and identifiers in other scripts
-// stay whole). "Alpha\Alpha.vcxproj" holds two such occurrences of Alpha; CAlphaApp none.
+// stay whole). "Alpha\Alpha.vcxproj" holds two such occurrences of Alpha; CAlphaApp none. Where
+// the text is a piece of a longer one, the units just outside it are its neighbours
+// (MatchContext), so a word is never cut where a piece ends.
 //
 // With `keepCase` set (ReplaceAll and its forms), case is ignored whatever `ignoreCase` says,
-// and each occurrence is replaced in its own case style, judged by its letters A to Z and a to z:
-// all capitals gives the new text in capitals, all small letters in small letters, a capital and
-// then small letters gives the new text with its first letter a capital, and anything else (no
-// letters, another mixture) the new text as given. Only A to Z and a to z change case.
+// and each occurrence is replaced in its own case style, judged by its letters' own case (Latin,
+// Greek and Cyrillic letters; CaseOfLetter): all capitals gives the new text in capitals, all
+// small letters in small letters, a capital and then small letters gives the new text with its
+// first letter a capital, and anything else (no letters, another mixture) the new text as given.
+// The new text's letters of those alphabets change case to follow.
 //
 // The content forms apply exactly the same rules to file contents: bytes, where each byte is
 // one character of its value, or the 16-bit code units of a UTF-16 file (Unit char or
-// char16_t). Only A to Z fold there too, so in UTF-16 only the code units 0x41 to 0x5A.
+// char16_t). Only A to Z fold there too, so in UTF-16 only the code units 0x41 to 0x5A. A
+// content form judges and writes case styles beyond A to Z only from the CaseForms it is given
+// (the two texts as the file's encoding holds them), and by A to Z alone without them.
 #pragma once
 
 #include "strings/cstring.h"
 
 #include <string>
 #include <string_view>
+
+// How an occurrence is written, for keeping its case.
+enum class CaseStyle
+{
+    AsTyped,     // no letters, or a mixture other than the three below
+    Capitals,    // every letter a capital
+    Small,       // every letter small
+    Capitalized, // a capital, then only small letters
+};
+
+// The text in a case style: its letters (Latin, Greek, Cyrillic) in capitals, in small letters,
+// or its first letter a capital and the rest as typed; as typed for AsTyped.
+CString InCaseStyle(const CString& text, CaseStyle style);
+
+// What keepCase needs of a run's two texts in one encoding.
+template <class Unit> struct CaseForms
+{
+    // One mark per unit of the old text as the encoding holds it: 'A' an ASCII letter (whose case
+    // is read from the occurrence), 'C' the first unit of a capital beyond ASCII, 's' that of a
+    // small letter, 0 anything else. Case is ignored only in A to Z, so an occurrence holds the
+    // old text's own units everywhere else.
+    std::string oldCases;
+    // The new text in each style but AsTyped (which is the new text itself).
+    std::basic_string<Unit> capitals;
+    std::basic_string<Unit> small;
+    std::basic_string<Unit> capitalized;
+};
+
+// The case forms of two texts in UTF-16 code units.
+CaseForms<char16_t> UnitCaseForms(const CString& oldText, const CString& newText);
+
+// What a content form knows beyond its text.
+template <class Unit> struct MatchContext
+{
+    // The units just before and after the text in the file (whole words), or -1 where there is
+    // none: the text starts or ends the file.
+    long before = -1;
+    long after = -1;
+    // keepCase: the texts' case forms; without them only A to Z tell and change case.
+    const CaseForms<Unit>* forms = nullptr;
+};
 
 // The position of the first occurrence of `pattern` in `text` (with `wholeMatch`, the first that
 // stands alone), or -1. An empty pattern is found at the first position it can be.
@@ -42,8 +88,8 @@ int MatchText(CString text, CString pattern, int ignoreCase, int wholeMatch);
 // 2 * (text length + 1) * (new length + 1) + 4096 code units, and the loop may not run more
 // passes than that bound plus (text length + 1) squared. When a bound is reached the text is
 // returned unchanged.
-// The once-only decision is made with the same options; under `keepCase` it holds alike for
-// every case style of the new text, since styles differ only in A to Z.
+// The once-only decision is made with the same options; under `keepCase` it is the one pass
+// when the new text in any of its case styles matches the old text.
 CString ReplaceAll(CString text, CString oldText, CString newText, int ignoreCase, int wholeMatch,
                    int keepCase = 0);
 
@@ -57,14 +103,15 @@ size_t FindContent(std::basic_string_view<Unit> text, std::basic_string_view<Uni
 // MatchText over file content.
 template <class Unit>
 int MatchContent(std::basic_string_view<Unit> text, std::basic_string_view<Unit> pattern,
-                 int ignoreCase, int wholeMatch);
+                 int ignoreCase, int wholeMatch, const MatchContext<Unit>& context = {});
 
 // ReplaceAll over file content, into `out`. `out` must not alias the inputs; its storage is
 // reused, so a caller that keeps it allocates only when a result outgrows every earlier one.
 template <class Unit>
 void ReplaceContent(std::basic_string_view<Unit> text, std::basic_string_view<Unit> oldText,
                     std::basic_string_view<Unit> newText, int ignoreCase, int wholeMatch,
-                    std::basic_string<Unit>& out, int keepCase = 0);
+                    std::basic_string<Unit>& out, int keepCase = 0,
+                    const MatchContext<Unit>& context = {});
 
 // The byte forms.
 inline size_t FindBytes(std::string_view text, std::string_view pattern, size_t from,

@@ -260,14 +260,7 @@ void RenameEngine::StartPool(const CString& oldText, const CString& newText)
         {
             return false;
         }
-        // As ProcessEntry renames files (only when the name holds the old text); folders always
-        // go through ReplaceAll.
-        const bool holdsOldText = options.m_bKeepCase ? MatchText(entry.name, oldText, 1, 0) >= 0
-                                                      : entry.name.Find(oldText) >= 0;
-        if (entry.kind != os::EntryKind::Folder && !holdsOldText)
-        {
-            return false;
-        }
+        // As ProcessEntry and the folders' renames give names.
         return IsTempFileName(ReplaceAll(entry.name, oldText, newText, options.m_bIgnoreCase,
                                          options.m_bWholeMatch, options.m_bKeepCase));
     };
@@ -468,11 +461,9 @@ bool RenameEngine::ProcessEntry(const CString& folder, const os::FolderEntry& en
         entry.kind == os::EntryKind::Link ||
         ContentStep(folder, entry.name, entry.regularFile, oldText, newText, index);
     const RenameOptions& options = m_settings.options;
-    // Files are renamed only when the name holds the old text exactly, letter case included;
-    // when each occurrence keeps its case, in any case (alpha.rc is to become betamax.rc).
-    const bool holdsOldText = options.m_bKeepCase ? MatchText(entry.name, oldText, 1, 0) >= 0
-                                                  : entry.name.Find(oldText) >= 0;
-    if (options.m_bRenameNames && holdsOldText)
+    // A name is matched under the rule its contents follow (case, whole words, kept case), as a
+    // folder's is, so that alpha.rc and the #include lines that name it change together.
+    if (options.m_bRenameNames)
     {
         const CString newName = ReplaceAll(entry.name, oldText, newText, options.m_bIgnoreCase,
                                            options.m_bWholeMatch, options.m_bKeepCase);

@@ -40,10 +40,12 @@ public:
         }
         for (; reader.NextRun(m_run); m_runStart += m_run.size())
         {
+            m_unitAfterRun = reader.UnitAfterRun();
             if (!RewriteRun())
             {
                 return Outcome::Failed;
             }
+            m_unitBeforeRun = UnitValue(m_run.back());
         }
         if (reader.Failed() || !r.m_source.file.Close())
         {
@@ -89,13 +91,16 @@ private:
             r.m_copy->Reset();
             m_writer->CopyTo(r.m_copy);
         }
-        // The units so far are still in the buffer when the change is in the first run (Keep
-        // mode's runs are the file's units as they are); otherwise they are read anew.
+        // The units so far are still in the buffer when the change is in the first run;
+        // otherwise they are read anew: in Keep mode the file's bytes as they are, in Crlf mode
+        // its text, whose line ends are written anew.
         const bool copied =
             m_runStart == 0 && m_unwritten <= m_run.size()
                 ? m_writer->WriteBytes(r.m_signature) &&
                       m_writer->Write(m_run.substr(0, static_cast<size_t>(m_unwritten)))
-                : CopyStart(r.m_signature.size() + m_unwritten * sizeof(Unit));
+            : r.m_settings.lineEnds == LineEnds::Keep
+                ? CopyStart(r.m_signature.size() + m_unwritten * sizeof(Unit))
+                : CopyStartText(m_unwritten);
         if (!copied)
         {
             r.Fail(m_writer->Failed() ? MessageKind::CantWrite : MessageKind::CantRead);
@@ -116,8 +121,7 @@ private:
         size_t end = 0;
         while (m_texts.oldOccurs && FindPieceHolding(m_run, oldText, ignoreCase, done, begin, end))
         {
-            if (!CopyThrough(m_run.substr(done, begin - done)) ||
-                !ReplacePiece(m_run.substr(begin, end - begin)))
+            if (!CopyThrough(m_run.substr(done, begin - done)) || !ReplacePiece(begin, end))
             {
                 return false;
             }
@@ -126,23 +130,30 @@ private:
         return CopyThrough(m_run.substr(done));
     }
 
-    bool ReplacePiece(View piece)
+    // The piece [begin, end) of the run.
+    bool ReplacePiece(size_t begin, size_t end)
     {
         FileRewrite& r = m_rewrite;
         const RenameOptions& options = r.m_settings.options;
         const View oldText(m_texts.oldText);
+        const View piece = m_run.substr(begin, end - begin);
         View out = piece;
         const int ignoreCase = options.m_bIgnoreCase || options.m_bKeepCase;
-        if (MatchContent(piece, oldText, ignoreCase, options.m_bWholeMatch) >= 0)
+        // A word goes on past a piece's ends: its neighbours are the file's units around it.
+        MatchContext<Unit> context;
+        context.before = begin > 0 ? UnitValue(m_run[begin - 1]) : m_unitBeforeRun;
+        context.after = end < m_run.size() ? UnitValue(m_run[end]) : m_unitAfterRun;
+        context.forms = &m_texts.forms;
+        if (MatchContent(piece, oldText, ignoreCase, options.m_bWholeMatch, context) >= 0)
         {
-            if (!m_texts.newWritable)
+            if (!m_texts.newWritable || (options.m_bKeepCase && !m_texts.formsWritable))
             {
                 r.m_reason = m_allTexts.NotWritableReason(m_encoding);
                 r.Fail(MessageKind::CantWrite);
                 return false;
             }
             ReplaceContent(piece, oldText, View(m_texts.newText), ignoreCase, options.m_bWholeMatch,
-                           m_replaced, options.m_bKeepCase);
+                           m_replaced, options.m_bKeepCase, context);
             if (View(m_replaced) != piece)
             {
                 if (!r.m_changed && !StartWriting())
@@ -229,6 +240,44 @@ private:
         return file.Close();
     }
 
+    // Writes the first `count` units of the file's text (after its signature), read anew, with
+    // its line ends written as the writer writes them.
+    bool CopyStartText(uint64_t count)
+    {
+        FileRewrite& r = m_rewrite;
+        os::File file;
+        if (!os::OpenForReading(r.m_fileName, file, r.m_listedAsRegular))
+        {
+            return false;
+        }
+        BasicPieceReader<Unit> reader(file, r.m_settings.lineEnds, m_order);
+        if (!m_writer->WriteBytes(r.m_signature))
+        {
+            return false;
+        }
+        // The signature is read as text too: its units are passed over.
+        uint64_t skip = r.m_signature.size() / sizeof(Unit);
+        View run;
+        while (count > 0 && reader.NextRun(run))
+        {
+            const size_t skipped = static_cast<size_t>(std::min<uint64_t>(skip, run.size()));
+            skip -= skipped;
+            run.remove_prefix(skipped);
+            const size_t length = static_cast<size_t>(std::min<uint64_t>(count, run.size()));
+            if (!m_writer->Write(run.substr(0, length)))
+            {
+                return false;
+            }
+            count -= length;
+        }
+        return count == 0 && file.Close();
+    }
+
+    static long UnitValue(Unit unit)
+    {
+        return static_cast<long>(static_cast<std::make_unsigned_t<Unit>>(unit));
+    }
+
     FileRewrite& m_rewrite;
     const ContentTexts& m_allTexts;
     const TextEncoding m_encoding;
@@ -236,9 +285,11 @@ private:
     const ByteOrder m_order;
     std::basic_string<Unit>& m_replaced;
     std::optional<BasicPieceWriter<Unit>> m_writer;
-    View m_run;               // the run being rewritten
-    uint64_t m_runStart = 0;  // where it starts, in units after the signature
-    uint64_t m_unwritten = 0; // units passed before the temporary file was made
+    View m_run;                // the run being rewritten
+    uint64_t m_runStart = 0;   // where it starts, in units after the signature
+    uint64_t m_unwritten = 0;  // units passed before the temporary file was made
+    long m_unitBeforeRun = -1; // the last unit of the run before, -1 for the first
+    long m_unitAfterRun = -1;  // the unit after the run, -1 at the end of the file
 };
 
 FileRewrite::FileRewrite(const RunSettings& settings, const CString& fileName, const CString& path,
@@ -276,10 +327,6 @@ FileRewrite::Outcome FileRewrite::Run(const ContentTexts& texts)
     m_signature.assign(m_source.start.Bytes().substr(0, form.signatureLength));
     m_writable = os::CanWrite(m_fileName);
     m_writes = m_writable && !m_settings.dryRun;
-    if (m_writes && m_settings.lineEnds != LineEnds::Keep && !CreateTemp())
-    {
-        return Outcome::Failed;
-    }
     switch (form.encoding)
     {
     case TextEncoding::Utf16Le:
@@ -322,8 +369,9 @@ bool FileRewrite::CreateTemp()
 
 FileRewrite::Outcome FileRewrite::Finish(bool written)
 {
-    // Text mode writes every line end anew, so there a checked file is always rewritten.
-    if (!m_changed && m_settings.lineEnds == LineEnds::Keep)
+    // A file in which nothing is replaced is left as it is, in either mode (text mode would
+    // write its line ends anew).
+    if (!m_changed)
     {
         return Outcome::Unchanged;
     }

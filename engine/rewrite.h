@@ -3,9 +3,10 @@
 // temporary file created beside the file, which then takes the file's place (with the run's
 // next group of changes). The signature and every unit not replaced come back as they were.
 //
-// In LineEnds::Keep mode the temporary file is made at the first piece that changes, from the
-// bytes before it, so a file that does not change has none to remove (and none to leave behind
-// when the removal fails); in Crlf mode, which writes every line end anew, it is made first.
+// The temporary file is made at the first piece that changes, from the text before it (in
+// LineEnds::Keep mode its bytes as they are; in Crlf mode with every line end written anew), so
+// a file in which nothing is replaced is never written, has no temporary file to remove and
+// none to leave behind when the removal fails.
 //
 // A file whose encoding cannot hold the new text is left as it was when a piece of it would
 // change: the rewrite fails (CantWrite, with the reason), and nothing is written in a mix of
@@ -36,7 +37,7 @@ class FileRewrite
 public:
     enum class Outcome
     {
-        Unchanged, // in Keep mode, no piece changed: the file is left as it is
+        Unchanged, // no piece changed: the file is left as it is
         Rewritten, // the temporary file holds the new content in full (a dry run: it would)
         Failed,    // nothing changed; Failure() tells why
     };
