@@ -3,6 +3,7 @@
 #include "engine_fixture.h"
 
 #include <chrono>
+#include <fstream>
 #include <optional>
 #include <random>
 
@@ -244,19 +245,25 @@ TEST_F(Content, ReadErrorsAreReported)
     EXPECT_EQ(engine.Stats().failures, 1);
 }
 
-// No file can be created there, so the rewrite cannot make its temporary file. (In text mode it
-// makes it before reading; in Keep mode only at the first change, which this file never gets.)
+// No file can be created there, so the rewrite cannot make its temporary file when a piece
+// changes: this process's name (comm), which its owner may write, holds the old text.
 TEST_F(Content, TempFileThatCannotBeCreatedIsReported)
 {
     ASSERT_TRUE(os::SetWorkingFolder(u"/proc/self"));
-    RecordingObserver observer;
-    RunSettings settings;
-    settings.lineEnds = LineEnds::Crlf;
-    RenameEngine engine(settings, observer);
-    engine.RewriteFile(u"mem", u"x", u"y");
-    EXPECT_EQ(observer.messages,
-              std::vector<std::string>{"Can't open for writing\nuText.tmp\n(to rewrite mem)"});
-    EXPECT_EQ(engine.Stats().failures, 1);
+    std::ifstream comm("/proc/self/comm");
+    std::string name;
+    ASSERT_TRUE(std::getline(comm, name) && name.size() >= 2);
+    for (const LineEnds lineEnds : {LineEnds::Keep, LineEnds::Crlf})
+    {
+        RecordingObserver observer;
+        RunSettings settings;
+        settings.lineEnds = lineEnds;
+        RenameEngine engine(settings, observer);
+        engine.RewriteFile(u"comm", CString::FromUtf8(name.substr(0, 2)), u"y");
+        EXPECT_EQ(observer.messages,
+                  std::vector<std::string>{"Can't open for writing\nuText.tmp\n(to rewrite comm)"});
+        EXPECT_EQ(engine.Stats().failures, 1);
+    }
 }
 #endif
 
@@ -277,6 +284,24 @@ struct RewriteCase
 };
 
 const std::optional<std::string> kUntouched;
+
+template <class Text> Text Repeated(const Text& text, int times)
+{
+    Text out;
+    for (int i = 0; i < times; ++i)
+    {
+        out += text;
+    }
+    return out;
+}
+std::string Repeated(const char* text, int times)
+{
+    return Repeated(std::string(text), times);
+}
+std::u16string Repeated(const char16_t* text, int times)
+{
+    return Repeated(std::u16string(text), times);
+}
 
 // UTF-16 file contents: the signature, then each character's code unit in the byte order.
 std::string Le(std::u16string_view text)
@@ -310,7 +335,8 @@ std::string Be(std::u16string_view text)
 // both hold é and neither holds Ω.
 const RewriteCase kRewriteCases[] = {
     {"replaced", "Old\nx OLD\n", u"Old", u"New", 1, 0, "New\nx New\n", "New\r\nx New\r\n"},
-    {"case observed", "old only\n", u"Old", u"New", 0, 0, kUntouched, "old only\r\n"},
+    // Nothing is replaced, so the file is left as it is, in text mode too.
+    {"case observed", "old only\n", u"Old", u"New", 0, 0, kUntouched, kUntouched},
     {"absent", "no match\r\n", u"Old", u"New", 1, 0, kUntouched, kUntouched},
     {"empty", "", u"Old", u"New", 1, 0, kUntouched, kUntouched},
     {"crlf kept", "Old\r\nb\r\n", u"Old", u"New", 0, 0, "New\r\nb\r\n", "New\r\nb\r\n"},
@@ -321,7 +347,28 @@ const RewriteCase kRewriteCases[] = {
     // in every encoding alike.
     {"whole word, alone on its lines", "Old\nOld", u"Old", u"New", 0, 1, "New\nNew", "New\r\nNew"},
     {"whole word, none", "OldX xOld Old_ 1Old Old2\n", u"Old", u"New", 1, 1, kUntouched,
-     "OldX xOld Old_ 1Old Old2\r\n"},
+     kUntouched},
+    // A word goes on past the end of its piece (511 units): the neighbours are the file's.
+    {"whole word, neighbours in other pieces",
+     std::string(511, '0') + "Alpha\n" + std::string(506, ' ') + "Alpha_1\n", u"Alpha", u"Beta", 1,
+     1, kUntouched, kUntouched},
+    {"whole word, alone across pieces",
+     std::string(511, ' ') + "Alpha\n" + std::string(506, ' ') + "Alpha(1)\n", u"Alpha", u"Beta", 1,
+     1, std::string(511, ' ') + "Beta\n" + std::string(506, ' ') + "Beta(1)\n",
+     std::string(511, ' ') + "Beta\r\n" + std::string(506, ' ') + "Beta(1)\r\n"},
+    {"whole word, utf-16 neighbours in other pieces",
+     Le(std::u16string(511, u'0') + u"Alpha " + std::u16string(500, u' ') + u"Alpha_1 " +
+        std::u16string(400, u' ') + u"(Alpha)"),
+     u"Alpha", u"Beta", 1, 1,
+     Le(std::u16string(511, u'0') + u"Alpha " + std::u16string(500, u' ') + u"Alpha_1 " +
+        std::u16string(400, u' ') + u"(Beta)"),
+     Le(std::u16string(511, u'0') + u"Alpha " + std::u16string(500, u' ') + u"Alpha_1 " +
+        std::u16string(400, u' ') + u"(Beta)")},
+    // Runs of pieces end inside a line longer than the buffer: a word goes on past them too.
+    {"whole word, neighbours in other runs",
+     std::string(65405, ' ') + "Old_1 " + std::string(65402, ' ') + "xOld Old\n", u"Old", u"New", 0,
+     1, std::string(65405, ' ') + "Old_1 " + std::string(65402, ' ') + "xOld New\n",
+     std::string(65405, ' ') + "Old_1 " + std::string(65402, ' ') + "xOld New\r\n"},
     {"whole word, project line",
      "Project(\"{8BC9}\") = \"Alpha\", \"Alpha\\Alpha.vcxproj\"\n#include \"AlphaApp.h\" // "
      "CAlphaApp\n",
@@ -352,8 +399,23 @@ const RewriteCase kRewriteCases[] = {
      0, Le(u"IDD_BETAMAX_DIALOG \"betamax.ico\" BetaMax\r\n"),
      Le(u"IDD_BETAMAX_DIALOG \"betamax.ico\" BetaMax\r\n"), nullptr, 1},
     {"keep case, utf-8", "\xEF\xBB\xBF" PROJECT_UTF8 " ALPHA\n", u"alpha", u"\u00E9t\u00E9", 1, 0,
-     "\xEF\xBB\xBF" PROJECT_UTF8 " \xC3\xA9T\xC3\xA9\n",
-     "\xEF\xBB\xBF" PROJECT_UTF8 " \xC3\xA9T\xC3\xA9\r\n", nullptr, 1},
+     "\xEF\xBB\xBF" PROJECT_UTF8 " \xC3\x89T\xC3\x89\n",
+     "\xEF\xBB\xBF" PROJECT_UTF8 " \xC3\x89T\xC3\x89\r\n", nullptr, 1},
+    // Case styles go by the letters' own case beyond A to Z too, in every encoding.
+    {"keep case, utf-8 letters",
+     "\xC3\x89"
+     "clair \xC3\x89"
+     "CLAIR \xC3\x89"
+     "clairs\n",
+     u"\u00C9clair", u"beta", 1, 0, "Beta BETA Betas\n", "Beta BETA Betas\r\n", nullptr, 1},
+    {"keep case, code page letters",
+     "\xC9"
+     "clair \xC9"
+     "CLAIR\n",
+     u"\u00C9clair", u"\u00E9t\u00E9", 1, 0, "\xC9t\xE9 \xC9T\xC9\n", "\xC9t\xE9 \xC9T\xC9\r\n",
+     nullptr, 1},
+    {"keep case, utf-16 cyrillic", Le(PROJECT u" " PROJECT u"_1\r\n"), PROJECT, u"alpha", 1, 0,
+     Le(u"Alpha Alpha_1\r\n"), Le(u"Alpha Alpha_1\r\n"), nullptr, 1},
     {"keep case, the new text holds the old one", "ALPHA alpha\n", u"alpha", u"alpha2", 1, 0,
      "ALPHA2 alpha2\n", "ALPHA2 alpha2\r\n", nullptr, 1},
     // The new text holds the old one: every occurrence.
@@ -401,7 +463,14 @@ const RewriteCase kRewriteCases[] = {
     {"code page cannot hold the new text", "Old\nOld\n", u"Old", u"\u03A9mega", 0, 0, kUntouched,
      kUntouched, "Can't write\ncase.txt"},
     {"code page cannot hold the new text, but nothing changes", "old\n", u"Old", u"\u03A9mega", 0,
-     0, kUntouched, "old\r\n"},
+     0, kUntouched, kUntouched},
+    // The first change lies past the first buffer: the text before it is read anew, and in text
+    // mode written with CR LF, after the signature.
+    {"first change far in, utf-8", "\xEF\xBB\xBF" + Repeated("ab\n", 30000) + "Old\n", u"Old",
+     u"New", 0, 0, "\xEF\xBB\xBF" + Repeated("ab\n", 30000) + "New\n",
+     "\xEF\xBB\xBF" + Repeated("ab\r\n", 30000) + "New\r\n"},
+    {"first change far in, utf-16", Le(Repeated(u"ab\r\n", 20000) + u"Old\n"), u"Old", u"New", 0, 0,
+     Le(Repeated(u"ab\r\n", 20000) + u"New\n"), Le(Repeated(u"ab\r\n", 20000) + u"New\r\n")},
 };
 
 class Rewrite : public InTempFolder, public ::testing::WithParamInterface<LineEnds>
@@ -624,11 +693,8 @@ TEST_P(Rewrite, ReadOnlyFileIsReportedAndLeftAsItIs)
     engine.ProcessContent(u"same.txt", u"Old", u"New"); // nothing to change (case observed)
     EXPECT_EQ(Get("ro.txt"), "Old\n");
     EXPECT_EQ(Get("same.txt"), "old\n");
-    std::vector<std::string> expected = {"Can't write\nro.txt"};
-    if (GetParam() == LineEnds::Crlf)
-    {
-        expected.push_back("Can't write\nsame.txt"); // text mode would rewrite its line ends
-    }
+    // A file where nothing is replaced is not written in text mode either.
+    const std::vector<std::string> expected = {"Can't write\nro.txt"};
     EXPECT_EQ(observer.messages, expected);
     EXPECT_EQ(engine.Stats().failures, static_cast<long long>(expected.size()));
     EXPECT_EQ(Tree(), "ro.txt\nsame.txt\n");

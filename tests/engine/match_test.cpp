@@ -1,5 +1,7 @@
 #include "engine/match.h"
 
+#include "engine/content_texts.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -175,13 +177,25 @@ const KeepCaseCase kKeepCaseCases[] = {
     {u"aLPHA AlPha", u"Alpha", u"betaMax", 0, u"betaMax betaMax"}, // other mixtures: as typed
     {u"ALPHA alpha Alpha", u"alpha", u"BetaMax", 0, u"BETAMAX betamax BetaMax"},
     // Styles go by the letters alone; the new text's first letter is its first character that
-    // is a letter, and one beyond ASCII keeps its case (only A to Z change).
+    // is a letter.
     {u"APP_1 app_1 App_1", u"app_1", u"2nd_tool", 0, u"2ND_TOOL 2nd_tool 2Nd_tool"},
-    {u"Alpha", u"alpha", u"\u00E9t\u00E9", 0, u"\u00E9t\u00E9"},
     {u"123", u"123", u"abC", 0, u"abC"}, // no letters: as typed
     {u"A", u"a", u"bc", 0, u"BC"},       // one capital is all capitals
-    // Only A to Z change case.
-    {u"ALPHA alpha", u"alpha", u"\u00C9T\u00E9", 0, u"\u00C9T\u00E9 \u00C9t\u00E9"},
+    // Letters beyond A to Z have their own case, in the occurrence (matched in the old text's
+    // own letters there) and in the new text: Latin, Greek, Cyrillic.
+    {u"Alpha", u"alpha", u"\u00E9t\u00E9", 0, u"\u00C9t\u00E9"},
+    {u"ALPHA alpha", u"alpha", u"\u00C9T\u00E9", 0, u"\u00C9T\u00C9 \u00E9t\u00E9"},
+    {u"\u00C9clair \u00C9CLAIR", u"\u00C9clair", u"Beta", 0, u"Beta BETA"},
+    {u"\u00E9CLAIR \u00E9clair", u"\u00E9clair", u"beta", 0, u"beta beta"},
+    {u"\u041Fro \u041FRO", u"\u041Fro", u"beta", 0, u"Beta BETA"},
+    {u"ALPHA alpha Alpha", u"alpha", u"\u0440\u0435\u0434\u0430\u043A\u0442\u043E\u0440", 0,
+     u"\u0420\u0415\u0414\u0410\u041A\u0422\u041E\u0420 "
+     u"\u0440\u0435\u0434\u0430\u043A\u0442\u043E\u0440 "
+     u"\u0420\u0435\u0434\u0430\u043A\u0442\u043E\u0440"},
+    {u"ALPHA Alpha", u"alpha", u"\u03C9\u03BC\u03B5\u03B3\u03B1", 0,
+     u"\u03A9\u039C\u0395\u0393\u0391 \u03A9\u03BC\u03B5\u03B3\u03B1"},
+    // Letters of no case (Chinese) are not letters of a style, and stay as they are.
+    {u"ALPHA", u"alpha", u"\u5DE5\u5177x", 0, u"\u5DE5\u5177X"},
     // The new text holds the old one: one pass, each occurrence in its own style.
     {u"ALPHA alpha", u"alpha", u"Alpha2", 0, u"ALPHA2 alpha2"},
     {u"alpha Alpha aLpHa", u"alpha", u"ALPHA", 0, u"alpha ALPHA ALPHA"},
@@ -197,19 +211,32 @@ TEST(ReplaceAll, KeepCaseTable)
     {
         SCOPED_TRACE(CString(c.text).ToUtf8() + " / " + CString(c.oldText).ToUtf8() + " -> " +
                      CString(c.newText).ToUtf8());
+        std::string text;
         // Keep-case ignores case whatever the flag says.
         for (int ignoreCase = 0; ignoreCase < 2; ++ignoreCase)
         {
             EXPECT_EQ(
                 ReplaceAll(c.text, c.oldText, c.newText, ignoreCase, c.wholeMatch, 1).ToUtf8(),
                 CString(c.expected).ToUtf8());
-            std::string out;
-            ReplaceBytes(Bytes(c.text), Bytes(c.oldText), Bytes(c.newText), ignoreCase,
-                         c.wholeMatch, out, 1);
-            EXPECT_EQ(out, Bytes(c.expected));
+            // The content forms, with the case forms the run makes for each encoding: Latin-1
+            // bytes (where the texts are Latin-1) and UTF-16 code units.
+            const ContentTexts texts(c.oldText, c.newText, 28591);
+            const TextsInEncoding<char>& latin1 = texts.Bytes(TextEncoding::SingleByte);
+            if (latin1.oldOccurs && latin1.newWritable && latin1.formsWritable &&
+                CString(c.text).ToLatin1(text))
+            {
+                MatchContext<char> context;
+                context.forms = &latin1.forms;
+                std::string out;
+                ReplaceContent<char>(text, latin1.oldText, latin1.newText, ignoreCase, c.wholeMatch,
+                                     out, 1, context);
+                EXPECT_EQ(CString::FromLatin1(out).ToUtf8(), CString(c.expected).ToUtf8());
+            }
+            MatchContext<char16_t> context;
+            context.forms = &texts.Units().forms;
             std::u16string units;
             ReplaceContent<char16_t>(c.text, c.oldText, c.newText, ignoreCase, c.wholeMatch, units,
-                                     1);
+                                     1, context);
             EXPECT_TRUE(units == c.expected);
         }
     }

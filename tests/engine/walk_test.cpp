@@ -74,14 +74,40 @@ TEST_F(Walk, NamesBeginningWithAFullStopAreSkippedWhole)
     EXPECT_EQ(Get("New/.Old.cpp"), "Old\n");
 }
 
-TEST_F(Walk, FileNamesNeedTheOldTextInItsOwnCaseFoldersDoNot)
+// Files and folders are named under the case rule their contents follow, so a name in another
+// case than the old text changes with every line that names it.
+TEST_F(Walk, NamesFollowTheContentsCaseRule)
 {
-    Put("Top/alpha.cpp", "alpha\n");
+    Put("Top/alpha.cpp", "#include \"ALPHA.H\"\n");
+    Put("Top/ALPHA.H", "");
     Put("Top/alpha/x.txt", "ALPHA\n");
     Run(u"Top", u"Alpha", u"Beta", Options(1, 1, 0));
-    EXPECT_EQ(Tree(), "Top/\nTop/Beta/\nTop/Beta/x.txt\nTop/alpha.cpp\n");
-    EXPECT_EQ(Get("Top/alpha.cpp"), "Beta\n");
+    EXPECT_EQ(Tree(), "Top/\nTop/Beta.H\nTop/Beta.cpp\nTop/Beta/\nTop/Beta/x.txt\n");
+    EXPECT_EQ(Get("Top/Beta.cpp"), "#include \"Beta.H\"\n");
     EXPECT_EQ(Get("Top/Beta/x.txt"), "Beta\n");
+}
+
+TEST_F(Walk, WithCaseObservedNamesInAnotherCaseStay)
+{
+    Put("Top/alpha.cpp", "alpha\n");
+    Put("Top/Alpha.h", "Alpha\n");
+    Put("Top/alpha/x.txt", "");
+    Run(u"Top", u"Alpha", u"Beta", Options(1, 0, 0));
+    EXPECT_EQ(Tree(), "Top/\nTop/Beta.h\nTop/alpha.cpp\nTop/alpha/\nTop/alpha/x.txt\n");
+    EXPECT_EQ(Get("Top/alpha.cpp"), "alpha\n");
+    EXPECT_EQ(Get("Top/Beta.h"), "Beta\n");
+}
+
+// A name the rule would give that is taken already: the entry keeps its own, and the other is
+// never replaced.
+TEST_F(Walk, ANameInAnotherCaseNeverReplacesAnEntry)
+{
+    Put("Top/alpha.txt", "1");
+    Put("Top/Beta.txt", "2");
+    const RunStats stats = Run(u"Top", u"Alpha", u"Beta", Options(1, 1, 0));
+    EXPECT_EQ(Get("Top/alpha.txt"), "1");
+    EXPECT_EQ(Get("Top/Beta.txt"), "2");
+    EXPECT_EQ(stats.renameFailures, 1);
 }
 
 // Names follow the same whole-word rule as contents, so every reference still names its file.
