@@ -296,7 +296,18 @@ void Replace(std::basic_string_view<Unit> text, std::basic_string_view<Unit> old
     {
         return;
     }
-    const CaseForms<Unit>* const forms = keepCase ? context.forms : nullptr;
+    const CaseForms<Unit>* forms = keepCase ? context.forms : nullptr;
+    // UTF-16 code units are the characters themselves, so they always tell their own case.
+    CaseForms<Unit> unitForms;
+    if constexpr (std::is_same_v<Unit, char16_t>)
+    {
+        if (keepCase && forms == nullptr)
+        {
+            unitForms =
+                UnitCaseForms(CString(std::u16string(oldText)), CString(std::u16string(newText)));
+            forms = &unitForms;
+        }
+    }
     // The new text for the occurrence at `at` of `where`: as given, or in the occurrence's case.
     std::basic_string<Unit> cased;
     const auto replacement = [&](View where, size_t at) {
@@ -419,15 +430,8 @@ CString ReplaceAll(CString text, CString oldText, CString newText, int ignoreCas
                    int keepCase)
 {
     std::u16string out;
-    MatchContext<char16_t> context;
-    CaseForms<char16_t> forms;
-    if (keepCase != 0)
-    {
-        forms = UnitCaseForms(oldText, newText);
-        context.forms = &forms;
-    }
     Replace(text.View(), oldText.View(), newText.View(), ignoreCase != 0, wholeMatch != 0,
-            keepCase != 0, out, context);
+            keepCase != 0, out, MatchContext<char16_t>{});
     return CString(std::move(out));
 }
 

@@ -20,8 +20,9 @@
 // The content forms apply exactly the same rules to file contents: bytes, where each byte is
 // one character of its value, or the 16-bit code units of a UTF-16 file (Unit char or
 // char16_t). Only A to Z fold there too, so in UTF-16 only the code units 0x41 to 0x5A. A
-// content form judges and writes case styles beyond A to Z only from the CaseForms it is given
-// (the two texts as the file's encoding holds them), and by A to Z alone without them.
+// byte form judges and writes case styles beyond A to Z only from the CaseForms it is given (the
+// two texts as the file's encoding holds them), and by A to Z alone without them; the UTF-16
+// form always by the code units' own letters.
 #pragma once
 
 #include "strings/cstring.h"

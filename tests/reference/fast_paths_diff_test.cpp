@@ -459,12 +459,19 @@ TEST_F(FastPathsDiffFiles, ContentStepOnLargeFiles)
                 // The changed pieces, with the line each starts in, from the reference's pieces.
                 std::vector<Recorder::Change> changes;
                 long long line = 1;
-                for (const std::string& piece : reference::Pieces(bytes, mode))
+                const std::vector<std::string> pieces = reference::Pieces(bytes, mode);
+                for (size_t i = 0; i < pieces.size(); ++i)
                 {
-                    if (reference::MatchBytes(piece, oldText, option) >= 0)
+                    // A whole word's neighbours are the file's, in the pieces around.
+                    const std::string& piece = pieces[i];
+                    reference::Options here = option;
+                    here.before = i > 0 ? static_cast<unsigned char>(pieces[i - 1].back()) : -1;
+                    here.after =
+                        i + 1 < pieces.size() ? static_cast<unsigned char>(pieces[i + 1][0]) : -1;
+                    if (reference::MatchBytes(piece, oldText, here) >= 0)
                     {
                         const std::string after =
-                            reference::ReplaceBytes(piece, oldText, newText, option);
+                            reference::ReplaceBytes(piece, oldText, newText, here);
                         if (after != piece)
                         {
                             changes.push_back({line, piece, after});
@@ -536,12 +543,17 @@ TEST_F(FastPathsDiffFiles, ContentStepOnLargeUtf16Files)
                     const unsigned second = static_cast<unsigned char>(bytes[at + 1]);
                     units += static_cast<char16_t>(big ? first << 8 | second : second << 8 | first);
                 }
-                for (const std::u16string& piece : reference::Pieces(units, mode))
+                const std::vector<std::u16string> pieces = reference::Pieces(units, mode);
+                for (size_t i = 0; i < pieces.size(); ++i)
                 {
-                    if (reference::Match(piece, oldText, option) >= 0)
+                    const std::u16string& piece = pieces[i];
+                    reference::Options here = option;
+                    here.before = i > 0 ? pieces[i - 1].back() : -1;
+                    here.after = i + 1 < pieces.size() ? pieces[i + 1][0] : -1;
+                    if (reference::Match(piece, oldText, here) >= 0)
                     {
                         const std::u16string after =
-                            reference::Replace(piece, oldText, newText, option);
+                            reference::Replace(piece, oldText, newText, here);
                         if (after != piece)
                         {
                             changes.push_back({line, piece, after});

@@ -1,5 +1,8 @@
 #include "tests/reference/reference.h"
 
+#include <functional>
+#include <type_traits>
+
 namespace reference
 {
 
@@ -49,8 +52,13 @@ int Match(const std::u16string& text, const std::u16string& pattern, Options opt
         if (same && options.wholeMatch)
         {
             const size_t end = start + p.size();
-            const bool touchedBefore = start > 0 && WordUnit(t[start - 1]);
-            const bool touchedAfter = end < t.size() && WordUnit(t[end]);
+            const bool touchedBefore =
+                start > 0 ? WordUnit(t[start - 1])
+                          : options.before >= 0 && WordUnit(static_cast<char16_t>(options.before));
+            const bool touchedAfter =
+                end < t.size()
+                    ? WordUnit(t[end])
+                    : options.after >= 0 && WordUnit(static_cast<char16_t>(options.after));
             same = !touchedBefore && !touchedAfter;
         }
         if (same)
@@ -61,64 +69,145 @@ int Match(const std::u16string& text, const std::u16string& pattern, Options opt
     return -1;
 }
 
-std::u16string InStyleOf(const std::u16string& occurrence, const std::u16string& newText)
+char CaseOf(char16_t ch, char16_t* other)
 {
-    std::u16string letters;
+    char16_t partner = ch;
+    char kind = 0;
+    const auto pair = [&](char16_t capital, char16_t small) {
+        if (ch == capital)
+        {
+            partner = small;
+            kind = 'C';
+        }
+        else if (ch == small)
+        {
+            partner = capital;
+            kind = 's';
+        }
+    };
+    for (char16_t c = u'A'; c <= u'Z'; ++c)
+    {
+        pair(c, static_cast<char16_t>(c + 32));
+    }
+    for (char16_t c = 0xC0; c <= 0xDE; ++c)
+    {
+        if (c != 0xD7)
+        {
+            pair(c, static_cast<char16_t>(c + 32));
+        }
+    }
+    pair(0x178, 0xFF);
+    for (char16_t c = 0x100; c < 0x180; c += 2)
+    {
+        // Latin Extended-A: pairs from 0x100 to 0x137 and 0x14A to 0x177, capital even; from
+        // 0x139 to 0x148 and 0x179 to 0x17E, capital odd.
+        if (c <= 0x136 && c != 0x130)
+        {
+            pair(c, static_cast<char16_t>(c + 1));
+        }
+        else if (c >= 0x14A && c <= 0x176)
+        {
+            pair(c, static_cast<char16_t>(c + 1));
+        }
+    }
+    for (char16_t c = 0x139; c <= 0x147; c += 2)
+    {
+        pair(c, static_cast<char16_t>(c + 1));
+    }
+    for (char16_t c = 0x179; c <= 0x17D; c += 2)
+    {
+        pair(c, static_cast<char16_t>(c + 1));
+    }
+    for (char16_t c = 0x391; c <= 0x3A9; ++c)
+    {
+        if (c != 0x3A2)
+        {
+            pair(c, static_cast<char16_t>(c + 32));
+        }
+    }
+    for (char16_t c = 0x410; c <= 0x42F; ++c)
+    {
+        pair(c, static_cast<char16_t>(c + 32));
+    }
+    for (char16_t c = 0x400; c <= 0x40F; ++c)
+    {
+        pair(c, static_cast<char16_t>(c + 80));
+    }
+    if (kind == 0)
+    {
+        for (char16_t small : {u'\u00DF', u'\u0131', u'\u0138', u'\u0149', u'\u017F', u'\u03C2'})
+        {
+            kind = ch == small ? 's' : kind;
+        }
+        kind = ch == 0x130 ? 'C' : kind;
+    }
+    if (other != nullptr)
+    {
+        *other = partner;
+    }
+    return kind;
+}
+
+namespace
+{
+char LetterCase(char16_t ch, bool asciiOnly)
+{
+    if (asciiOnly)
+    {
+        return ch >= u'A' && ch <= u'Z' ? 'C' : ch >= u'a' && ch <= u'z' ? 's' : 0;
+    }
+    return CaseOf(ch);
+}
+
+char16_t InCase(char16_t ch, char wanted, bool asciiOnly)
+{
+    char16_t other = ch;
+    const char kind = asciiOnly ? LetterCase(ch, true) : CaseOf(ch, &other);
+    if (asciiOnly && kind != 0)
+    {
+        other = static_cast<char16_t>(kind == 'C' ? ch + 32 : ch - 32);
+    }
+    return kind != 0 && kind != wanted && other != ch ? other : ch;
+}
+} // namespace
+
+std::u16string InStyleOf(const std::u16string& occurrence, const std::u16string& newText,
+                         bool asciiOnly)
+{
+    std::string cases;
     for (char16_t ch : occurrence)
     {
-        if ((ch >= u'a' && ch <= u'z') || (ch >= u'A' && ch <= u'Z'))
+        if (const char kind = LetterCase(ch, asciiOnly))
         {
-            letters += ch;
+            cases += kind;
         }
     }
-    auto isCapital = [](char16_t ch) { return ch >= u'A' && ch <= u'Z'; };
-    if (letters.empty())
-    {
-        return newText;
-    }
-    bool allCapitals = true;
-    bool noCapitals = true;
-    for (char16_t ch : letters)
-    {
-        allCapitals = allCapitals && isCapital(ch);
-        noCapitals = noCapitals && !isCapital(ch);
-    }
-    if (allCapitals)
-    {
-        std::u16string out = newText;
-        for (char16_t& ch : out)
-        {
-            if (ch >= u'a' && ch <= u'z')
-            {
-                ch = static_cast<char16_t>(ch - u'a' + u'A');
-            }
-        }
-        return out;
-    }
-    if (noCapitals)
-    {
-        return Lowered(newText);
-    }
-    bool restSmall = isCapital(letters[0]);
-    for (size_t i = 1; i < letters.size(); ++i)
-    {
-        restSmall = restSmall && !isCapital(letters[i]);
-    }
-    if (!restSmall)
+    if (cases.empty())
     {
         return newText;
     }
     std::u16string out = newText;
+    if (cases.find('s') == std::string::npos || cases.find('C') == std::string::npos)
+    {
+        const char wanted = cases[0];
+        for (char16_t& ch : out)
+        {
+            ch = InCase(ch, wanted, asciiOnly);
+        }
+        return out;
+    }
+    if (cases[0] != 'C' || cases.find('C', 1) != std::string::npos)
+    {
+        return newText;
+    }
     for (char16_t& ch : out)
     {
-        if (ch >= u'a' && ch <= u'z')
+        // The first letter; a character beyond ASCII that is none (a script without case) ends
+        // the search too.
+        if (LetterCase(ch, asciiOnly) != 0 || ch > 127)
         {
-            ch = static_cast<char16_t>(ch - u'a' + u'A');
+            ch = InCase(ch, 'C', asciiOnly);
             break;
-        }
-        if ((ch >= u'A' && ch <= u'Z') || ch > 127)
-        {
-            break; // the first letter is a capital already, or beyond ASCII: it stays
         }
     }
     return out;
@@ -126,12 +215,32 @@ std::u16string InStyleOf(const std::u16string& occurrence, const std::u16string&
 
 namespace
 {
+// How keepCase writes the new text: for an occurrence, and every text that may give.
+struct Styling
+{
+    std::function<std::u16string(const std::u16string&)> styled;
+    std::vector<std::u16string> forms;
+};
+
+Styling LetterStyling(const std::u16string& newText, bool asciiOnly)
+{
+    Styling styling;
+    styling.styled = [newText, asciiOnly](const std::u16string& occurrence) {
+        return InStyleOf(occurrence, newText, asciiOnly);
+    };
+    for (const char16_t* style : {u"", u"A", u"a", u"Ab"})
+    {
+        styling.forms.push_back(InStyleOf(style, newText, asciiOnly));
+    }
+    return styling;
+}
+
 // The new text in place of the occurrence at `position`.
 std::u16string ReplacedAt(const std::u16string& text, size_t position, size_t oldLength,
-                          const std::u16string& newText, Options options)
+                          const std::u16string& newText, Options options, const Styling& styling)
 {
     const std::u16string occurrence = text.substr(position, oldLength);
-    const std::u16string inserted = options.keepCase ? InStyleOf(occurrence, newText) : newText;
+    const std::u16string inserted = options.keepCase ? styling.styled(occurrence) : newText;
     return text.substr(0, position) + inserted + text.substr(position + oldLength);
 }
 
@@ -150,16 +259,25 @@ bool Occurs(const std::u16string& text, size_t at, const std::u16string& oldText
         return false;
     }
     const size_t end = at + oldText.size();
+    const auto free = [](long unit) { return unit < 0 || !WordUnit(static_cast<char16_t>(unit)); };
     return !options.wholeMatch ||
-           ((at == 0 || !WordUnit(text[at - 1])) && (end == text.size() || !WordUnit(text[end])));
+           ((at == 0 ? free(options.before) : !WordUnit(text[at - 1])) &&
+            (end == text.size() ? free(options.after) : !WordUnit(text[end])));
 }
-} // namespace
 
-std::u16string Replace(const std::u16string& text, const std::u16string& oldText,
-                       const std::u16string& newText, Options options)
+std::u16string ReplaceStyled(const std::u16string& text, const std::u16string& oldText,
+                             const std::u16string& newText, Options options, const Styling& styling)
 {
     int position = Match(text, oldText, options);
-    if (Match(newText, oldText, options) >= 0)
+    // The new text holds the old one in any form keepCase may write it in.
+    Options alone = options;
+    alone.before = alone.after = -1;
+    bool holds = Match(newText, oldText, alone) >= 0;
+    for (const std::u16string& form : styling.forms)
+    {
+        holds = holds || (options.keepCase && Match(form, oldText, alone) >= 0);
+    }
+    if (holds)
     {
         if (position < 0)
         {
@@ -167,7 +285,7 @@ std::u16string Replace(const std::u16string& text, const std::u16string& oldText
         }
         if (oldText.empty())
         {
-            return ReplacedAt(text, static_cast<size_t>(position), 0, newText, options);
+            return ReplacedAt(text, static_cast<size_t>(position), 0, newText, options, styling);
         }
         // Every occurrence in the text as given: look at each position in turn, and after an
         // occurrence go on behind it. Whether one stands alone is judged in the text as given.
@@ -177,8 +295,8 @@ std::u16string Replace(const std::u16string& text, const std::u16string& oldText
         {
             if (Occurs(text, at, oldText, options))
             {
-                result += options.keepCase ? InStyleOf(text.substr(at, oldText.size()), newText)
-                                           : newText;
+                result +=
+                    options.keepCase ? styling.styled(text.substr(at, oldText.size())) : newText;
                 at += oldText.size();
             }
             else
@@ -197,8 +315,8 @@ std::u16string Replace(const std::u16string& text, const std::u16string& oldText
     size_t passes = 0;
     while (position >= 0)
     {
-        result =
-            ReplacedAt(result, static_cast<size_t>(position), oldText.size(), newText, options);
+        result = ReplacedAt(result, static_cast<size_t>(position), oldText.size(), newText, options,
+                            styling);
         ++passes;
         if (passes > passLimit || result.size() > growthLimit)
         {
@@ -207,6 +325,13 @@ std::u16string Replace(const std::u16string& text, const std::u16string& oldText
         position = Match(result, oldText, options);
     }
     return result;
+}
+} // namespace
+
+std::u16string Replace(const std::u16string& text, const std::u16string& oldText,
+                       const std::u16string& newText, Options options)
+{
+    return ReplaceStyled(text, oldText, newText, options, LetterStyling(newText, false));
 }
 
 std::u16string Widen(const std::string& bytes)
@@ -237,7 +362,8 @@ int MatchBytes(const std::string& text, const std::string& pattern, Options opti
 std::string ReplaceBytes(const std::string& text, const std::string& oldText,
                          const std::string& newText, Options options)
 {
-    return Narrow(Replace(Widen(text), Widen(oldText), Widen(newText), options));
+    return Narrow(ReplaceStyled(Widen(text), Widen(oldText), Widen(newText), options,
+                                LetterStyling(Widen(newText), true)));
 }
 
 namespace
@@ -520,6 +646,93 @@ bool InCodePage(const std::u16string& text, CodePage codePage, std::string& byte
     return codePage == CodePage::Utf8 ? Utf8(text, bytes) : Latin1(text, bytes);
 }
 
+namespace
+{
+// UTF-8 that is known to be valid, as UTF-16.
+std::u16string FromUtf8(const std::string& bytes)
+{
+    std::u16string out;
+    for (size_t i = 0; i < bytes.size();)
+    {
+        const auto byte = [&](size_t at) { return static_cast<unsigned char>(bytes[at]); };
+        unsigned long cp = byte(i);
+        size_t length = 1;
+        if (cp >= 0xF0)
+        {
+            cp &= 0x07;
+            length = 4;
+        }
+        else if (cp >= 0xE0)
+        {
+            cp &= 0x0F;
+            length = 3;
+        }
+        else if (cp >= 0xC0)
+        {
+            cp &= 0x1F;
+            length = 2;
+        }
+        for (size_t k = 1; k < length && i + k < bytes.size(); ++k)
+        {
+            cp = (cp << 6) | (byte(i + k) & 0x3F);
+        }
+        if (cp >= 0x10000)
+        {
+            out += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+            out += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        }
+        else
+        {
+            out += static_cast<char16_t>(cp);
+        }
+        i += length;
+    }
+    return out;
+}
+
+// The pieces after replacement, each with its neighbours in the file; `changed` when any differs.
+template <class Text, class ReplaceFn>
+std::vector<Text> Replaced(const std::vector<Text>& pieces, const Text& oldText, Options options,
+                           ReplaceFn replace, bool& changed, bool& matched)
+{
+    std::vector<Text> written;
+    for (size_t i = 0; i < pieces.size(); ++i)
+    {
+        Options here = options;
+        here.before =
+            i > 0 ? static_cast<long>(static_cast<std::make_unsigned_t<typename Text::value_type>>(
+                        pieces[i - 1].back()))
+                  : -1;
+        here.after =
+            i + 1 < pieces.size()
+                ? static_cast<long>(static_cast<std::make_unsigned_t<typename Text::value_type>>(
+                      pieces[i + 1].front()))
+                : -1;
+        Text out = pieces[i];
+        const Text& piece = pieces[i];
+        if constexpr (std::is_same_v<Text, std::string>)
+        {
+            if (Match(Widen(piece), Widen(oldText), here) >= 0)
+            {
+                matched = true;
+                out = replace(piece, here);
+            }
+        }
+        else
+        {
+            if (Match(piece, oldText, here) >= 0)
+            {
+                matched = true;
+                out = replace(piece, here);
+            }
+        }
+        changed = changed || out != piece;
+        written.push_back(out);
+    }
+    return written;
+}
+} // namespace
+
 Rewrite RewriteContent(const std::string& bytes, const std::u16string& oldText,
                        const std::u16string& newText, Options options, LineEnds lineEnds,
                        CodePage codePage)
@@ -544,19 +757,15 @@ Rewrite RewriteContent(const std::string& bytes, const std::u16string& oldText,
         {
             return result;
         }
-        std::vector<std::u16string> written;
         bool changed = false;
-        for (const std::u16string& piece : pieces)
-        {
-            std::u16string out = piece;
-            if (Match(piece, oldText, options) >= 0)
-            {
-                out = Replace(piece, oldText, newText, options);
-            }
-            changed = changed || out != piece;
-            written.push_back(out);
-        }
-        if (lineEnds == LineEnds::Keep && !changed)
+        bool matched = false;
+        const std::vector<std::u16string> written = Replaced(
+            pieces, oldText, options,
+            [&](const std::u16string& piece, Options here) {
+                return Replace(piece, oldText, newText, here);
+            },
+            changed, matched);
+        if (!changed)
         {
             return result;
         }
@@ -565,15 +774,33 @@ Rewrite RewriteContent(const std::string& bytes, const std::u16string& oldText,
         return result;
     }
 
-    const bool utf8 = result.form.encoding == Encoding::Utf8;
+    const bool utf8 = result.form.encoding == Encoding::Utf8 || codePage == CodePage::Utf8;
+    const auto encode = [utf8](const std::u16string& text, std::string& out) {
+        return utf8 ? Utf8(text, out) : Latin1(text, out);
+    };
     std::string oldBytes;
     std::string newBytes;
-    if (!(utf8 ? Utf8(oldText, oldBytes) : InCodePage(oldText, codePage, oldBytes)))
+    if (!encode(oldText, oldBytes))
     {
         return result; // the file's encoding cannot hold the old text
     }
-    const bool newWritable =
-        utf8 ? Utf8(newText, newBytes) : InCodePage(newText, codePage, newBytes);
+    bool newWritable = encode(newText, newBytes);
+    // keepCase writes the new text in the occurrence's style, judged and written by the letters
+    // of the file's encoding.
+    Styling styling;
+    for (const char16_t* style : {u"", u"A", u"a", u"Ab"})
+    {
+        std::string form;
+        const bool writable = encode(InStyleOf(style, newText), form);
+        newWritable = newWritable && (writable || !options.keepCase);
+        styling.forms.push_back(Widen(form));
+    }
+    styling.styled = [&](const std::u16string& occurrence) {
+        const std::string occurrenceBytes = Narrow(occurrence);
+        std::string form;
+        encode(InStyleOf(utf8 ? FromUtf8(occurrenceBytes) : occurrence, newText), form);
+        return Widen(form);
+    };
     const std::vector<std::string> pieces = Pieces(body, lineEnds);
     for (const std::string& piece : pieces)
     {
@@ -583,24 +810,27 @@ Rewrite RewriteContent(const std::string& bytes, const std::u16string& oldText,
     {
         return result;
     }
-    std::vector<std::string> written;
     bool changed = false;
-    for (const std::string& piece : pieces)
-    {
-        std::string out = piece;
-        if (MatchBytes(piece, oldBytes, options) >= 0)
-        {
+    bool matched = false;
+    bool failed = false;
+    const std::vector<std::string> written = Replaced(
+        pieces, oldBytes, options,
+        [&](const std::string& piece, Options here) {
             if (!newWritable)
             {
-                result.failed = true;
-                return result;
+                failed = true;
+                return piece;
             }
-            out = ReplaceBytes(piece, oldBytes, newBytes, options);
-        }
-        changed = changed || out != piece;
-        written.push_back(out);
+            return Narrow(
+                ReplaceStyled(Widen(piece), Widen(oldBytes), Widen(newBytes), here, styling));
+        },
+        changed, matched);
+    if (failed)
+    {
+        result.failed = true;
+        return result;
     }
-    if (lineEnds == LineEnds::Keep && !changed)
+    if (!changed)
     {
         return result;
     }
@@ -612,12 +842,6 @@ Rewrite RewriteContent(const std::string& bytes, const std::u16string& oldText,
 bool NewFileName(const std::u16string& name, const std::u16string& oldText,
                  const std::u16string& newText, Options options, std::u16string& newName)
 {
-    const bool holds = options.keepCase ? Match(name, oldText, {true, false, false}) >= 0
-                                        : name.find(oldText) != std::u16string::npos;
-    if (!holds)
-    {
-        return false;
-    }
     newName = Replace(name, oldText, newText, options);
     return newName != name;
 }

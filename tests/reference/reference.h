@@ -23,6 +23,9 @@ struct Options
     bool ignoreCase = true;  // A to Z fold to a to z before comparing
     bool wholeMatch = false; // no letter, digit, underscore or unit above 127 beside an occurrence
     bool keepCase = false;   // case ignored; each occurrence gets the new text in its own style
+    // Whole words in a piece of a longer text: the units just before and after it (-1: none).
+    long before = -1;
+    long after = -1;
 };
 
 enum class LineEnds
@@ -51,11 +54,17 @@ bool WordUnit(char16_t unit);
 // there are any) are not word units. keepCase matches as ignoreCase does.
 int Match(const std::u16string& text, const std::u16string& pattern, Options options);
 
-// The new text as it replaces `occurrence` under keepCase: in capitals when every letter (A to
-// Z, a to z) of the occurrence is a capital, in small letters when none is, with its first
-// letter a capital when only the occurrence's first letter is one, and otherwise as it is. Only
-// A to Z and a to z change; a first letter beyond ASCII (above 127) stays as it is.
-std::u16string InStyleOf(const std::u16string& occurrence, const std::u16string& newText);
+// A letter's own case: the letters A to Z, Latin-1 and Latin Extended-A, Greek and Cyrillic
+// that have a partner in the other case, and the small letters ß, ĸ, ŉ, ſ, ı, ς and capital İ
+// that have none. 'C' a capital, 's' a small letter, 0 no letter. `other` is the partner.
+char CaseOf(char16_t ch, char16_t* other = nullptr);
+
+// The new text as it replaces `occurrence` under keepCase: in capitals when every letter of the
+// occurrence is a capital, in small letters when none is, with its first letter a capital when
+// only the occurrence's first letter is one, and otherwise as it is. Letters are those of
+// CaseOf; with `asciiOnly` only A to Z and a to z (the byte forms, which know no encoding).
+std::u16string InStyleOf(const std::u16string& occurrence, const std::u16string& newText,
+                         bool asciiOnly = false);
 
 // The text after replacement. When the new text matches the old one: every occurrence of the
 // text as given, from left to right (once for an empty old text). Otherwise a
@@ -66,7 +75,7 @@ std::u16string InStyleOf(const std::u16string& occurrence, const std::u16string&
 std::u16string Replace(const std::u16string& text, const std::u16string& oldText,
                        const std::u16string& newText, Options options);
 
-// The same rules over bytes, each byte one character.
+// The same rules over bytes, each byte one character; case styles by A to Z alone.
 std::u16string Widen(const std::string& bytes);
 std::string Narrow(const std::u16string& chars); // each character must be 0 to 255
 int MatchBytes(const std::string& text, const std::string& pattern, Options options);
@@ -110,8 +119,7 @@ struct Rewrite
 {
     Form form;              // the file's encoding
     bool examined = false;  // some piece holds the old text, ignoring case
-    bool rewritten = false; // the file is written anew (Crlf: whenever examined; Keep: when a
-                            // piece changes)
+    bool rewritten = false; // the file is written anew: some piece changes
     // A piece would change but the new text cannot be written in the file's encoding: the file
     // is left as it was (Can't write).
     bool failed = false;
@@ -121,13 +129,12 @@ Rewrite RewriteContent(const std::string& bytes, const std::u16string& oldText,
                        const std::u16string& newText, Options options, LineEnds lineEnds,
                        CodePage codePage = CodePage::Latin1);
 
-// True when the file's name step changes it: the name holds the old text exactly (case
-// observed; in any case with keepCase) and the replaced name differs. `newName` is then the name it
-// should get.
+// True when the file's name step changes it: the replaced name differs (the name follows the
+// contents' rule). `newName` is then the name it should get.
 bool NewFileName(const std::u16string& name, const std::u16string& oldText,
                  const std::u16string& newText, Options options, std::u16string& newName);
 
-// A folder has no pre-check: it gets the replaced name whenever that differs.
+// A folder likewise.
 bool NewFolderName(const std::u16string& name, const std::u16string& oldText,
                    const std::u16string& newText, Options options, std::u16string& newName);
 
