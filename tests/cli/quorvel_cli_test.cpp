@@ -2,6 +2,9 @@
 #include "strings/cstring.h"
 #include "tests/cli/process.h"
 #include "tests/support/read_only_folder.h"
+#if !defined(_WIN32)
+#include "tests/support/sample_build.h"
+#endif
 #include "tests/support/temp_folder.h"
 #include "tests/support/unreadable_file.h"
 
@@ -916,6 +919,156 @@ TEST_F(QuorvelCliTest, KeepCaseOnATableOfOccurrences)
                          {"BetaMax/BetaMaxApp.cpp", expected},
                          {"BetaMax/betaMax.txt", ""}};
     EXPECT_EQ(after, wanted);
+}
+
+// A project whose files spell the old text in other cases than the folder's: its project file
+// and #include lines name alpha.rc, ALPHA.H and CAlphaApp.cpp. Under every rule the names change
+// exactly where the lines that name them do, so the project still builds and every reference
+// resolves.
+TEST_F(QuorvelCliTest, NamesFollowTheContentsRuleAndTheProjectStillBuilds)
+{
+    const std::string vcxproj =
+        "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
+        "<Project DefaultTargets=\"Build\" "
+        "xmlns=\"http://schemas.microsoft.com/developer/msbuild/2003\">\r\n"
+        "  <ItemGroup>\r\n    <ClCompile Include=\"CAlphaApp.cpp\" />\r\n  </ItemGroup>\r\n"
+        "  <ItemGroup>\r\n    <ClInclude Include=\"ALPHA.H\" />\r\n  </ItemGroup>\r\n"
+        "  <ItemGroup>\r\n    <ResourceCompile Include=\"alpha.rc\" />\r\n  </ItemGroup>\r\n"
+        "</Project>\r\n";
+    const std::u16string rc = u"#include \"ALPHA.H\"\r\n\r\nSTRINGTABLE\r\nBEGIN\r\n"
+                              u"    IDS_ALPHA               \"Alpha\"\r\nEND\r\n";
+    const std::string header = "#pragma once\r\n#define IDS_ALPHA 101\r\n#ifndef RC_INVOKED\r\n"
+                               "class CAlphaApp\r\n{\r\npublic:\r\n    int Run();\r\n};\r\n"
+                               "#endif\r\n";
+    const std::string source = "#include \"ALPHA.H\"\r\n\r\nint CAlphaApp::Run()\r\n{\r\n"
+                               "    return IDS_ALPHA;\r\n}\r\n";
+    const struct
+    {
+        std::vector<std::string> options;
+        std::vector<std::string> names; // the files afterwards
+        const char* include;            // the #include line afterwards
+    } cases[] = {
+        {{}, {"Beta.H", "Beta.rc", "Beta.vcxproj", "CBetaApp.cpp"}, "#include \"Beta.H\""},
+        {{"--match-case"},
+         {"ALPHA.H", "Beta.vcxproj", "CBetaApp.cpp", "alpha.rc"},
+         "#include \"ALPHA.H\""},
+        {{"--whole"},
+         {"Beta.H", "Beta.rc", "Beta.vcxproj", "CAlphaApp.cpp"},
+         "#include \"Beta.H\""},
+        {{"--keep-case"},
+         {"BETA.H", "Beta.vcxproj", "CBetaApp.cpp", "beta.rc"},
+         "#include \"BETA.H\""},
+    };
+    for (const auto& c : cases)
+    {
+        std::string label;
+        for (const std::string& option : c.options)
+        {
+            label += option;
+        }
+        SCOPED_TRACE(label.empty() ? "ignoring case" : label);
+        TempFolder run;
+        const fs::path top = run / "Alpha";
+        WriteFileBytes(top / "Alpha.vcxproj", vcxproj);
+        WriteFileBytes(top / "alpha.rc", Utf16Le(rc));
+        WriteFileBytes(top / "ALPHA.H", header);
+        WriteFileBytes(top / "CAlphaApp.cpp", source);
+#if !defined(_WIN32)
+        const BuildResult before = CompileSources(top);
+        ASSERT_TRUE(before.ok && before.steps == 1) << before.log;
+        const BuildResult resourcesBefore = CompileResources(top);
+        ASSERT_TRUE(resourcesBefore.ok && resourcesBefore.steps == 1) << resourcesBefore.log;
+#endif
+        std::vector<std::string> args = {"--yes", "--no-journal"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(Utf8(top));
+        args.push_back("Beta");
+        const ProcessResult result = RunQuorvel(args);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_TRUE(Contains(result.out, "Check: all 5 references resolve.")) << result.out;
+
+        const fs::path renamed = run / "Beta";
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(renamed))
+        {
+            names.push_back(CString(entry.path().filename().u16string()).ToUtf8());
+        }
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, c.names);
+        const std::string cpp = *std::find_if(
+            names.begin(), names.end(), [](const std::string& n) { return n.ends_with(".cpp"); });
+        EXPECT_EQ(ReadFileBytes(renamed / cpp).substr(0, std::string(c.include).size()), c.include);
+        const ProcessResult check = RunQuorvel({"--check", Utf8(renamed)});
+        EXPECT_EQ(check.status, 0) << check.out << check.err;
+#if !defined(_WIN32)
+        const BuildResult after = CompileSources(renamed);
+        EXPECT_TRUE(after.ok && after.steps == 1) << after.log;
+        const BuildResult resourcesAfter = CompileResources(renamed);
+        EXPECT_TRUE(resourcesAfter.ok && resourcesAfter.steps == 1) << resourcesAfter.log;
+#endif
+    }
+}
+
+// Whole words see past the 511-unit pieces; a file where nothing is replaced is not written (nor
+// listed by the dry run) in text mode; kept case goes by the letters' own case.
+TEST_F(QuorvelCliTest, PiecesLineEndsAndKeptCaseAsTheReadmeSays)
+{
+    {
+        TempFolder run;
+        const fs::path top = run / "Alpha";
+        const std::string text =
+            std::string(511, '0') + "Alpha\n" + std::string(506, ' ') + "Alpha_1\n";
+        WriteFileBytes(top / "main.cpp", text);
+        const ProcessResult result = RunQuorvel(
+            {"--yes", "--no-check", "--no-journal", "--whole", "--no-names", Utf8(top), "Beta"});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(ReadFileBytes(top / "main.cpp"), text);
+    }
+    // The old text is there in some case, but no occurrence is replaced under the rule.
+    const struct
+    {
+        const char* rule;
+        const char* text;
+    } untouched[] = {{"--whole", "class CAlphaApp;\n"}, {"--match-case", "int alpha;\n"}};
+    for (const auto& c : untouched)
+    {
+        SCOPED_TRACE(c.rule);
+        TempFolder run;
+        const fs::path top = run / "Alpha";
+        WriteFileBytes(top / "app.h", c.text);
+        WriteFileBytes(top / "other.h", "int x;\n");
+        const std::vector<std::string> options = {"--no-check", "--no-journal", c.rule,
+                                                  "--no-names", "--line-ends",  "crlf"};
+        std::vector<std::string> dryArgs = {"--dry-run"};
+        dryArgs.insert(dryArgs.end(), options.begin(), options.end());
+        dryArgs.push_back(Utf8(top));
+        dryArgs.push_back("Beta");
+        const ProcessResult dry = RunQuorvel(dryArgs);
+        EXPECT_EQ(dry.status, 0) << dry.err;
+        EXPECT_FALSE(Contains(dry.out, "rewrite ")) << dry.out;
+        std::vector<std::string> args = {"--yes"};
+        args.insert(args.end(), options.begin(), options.end());
+        args.push_back(Utf8(top));
+        args.push_back("Beta");
+        const ProcessResult result = RunQuorvel(args);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(ReadFileBytes(top / "app.h"), c.text);
+        EXPECT_EQ(ReadFileBytes(top / "other.h"), "int x;\n");
+    }
+    {
+        TempFolder run;
+        const fs::path top = run / fs::u8path("\xC3\x89"
+                                              "clair");
+        WriteFileBytes(top / fs::u8path("\xC3\x89"
+                                        "clair.cpp"),
+                       "\xC3\x89"
+                       "clair \xC3\x89"
+                       "CLAIR\n");
+        const ProcessResult result =
+            RunQuorvel({"--yes", "--no-check", "--no-journal", "--keep-case", Utf8(top), "Beta"});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(ReadFileBytes(run / "Beta" / "Beta.cpp"), "Beta BETA\n");
+    }
 }
 
 TEST_F(QuorvelCliTest, AnswersOnTheTerminal)
