@@ -192,12 +192,11 @@ TEST(RenameFromDialog, YesRenamesWithTheDialogsOptionsAndShowsTheSummary)
          "AlphaApp/notes.md\n",
          "class DemoApp {};\r\nDemoapp\r\n", "AlphaApp"},
         // Whole words only: AlphaApp holds Alpha only inside a word, so no text and no name
-        // changes; the file that holds it is still written through again, in the platform's
-        // line ends.
+        // changes, and the file that holds it is left as it is, line ends and all.
         {"whole match", true, true, true,
          "AlphaApp/\nAlphaApp/AlphaApp.cpp\nAlphaApp/AlphaAppCore/\nAlphaApp/AlphaAppCore/core.h\n"
          "AlphaApp/notes.md\n",
-         "class AlphaApp {};\r\nalphaapp\r\n", "AlphaApp"},
+         "class AlphaApp {};\nalphaapp\n", "AlphaApp"},
     };
     for (const Case& c : cases)
     {
