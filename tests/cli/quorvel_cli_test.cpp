@@ -1065,7 +1065,8 @@ TEST_F(QuorvelCliTest, PiecesLineEndsAndKeptCaseAsTheReadmeSays)
                        "clair \xC3\x89"
                        "CLAIR\n");
         const ProcessResult result =
-            RunQuorvel({"--yes", "--no-check", "--no-journal", "--keep-case", Utf8(top), "Beta"});
+            RunQuorvel({"--yes", "--no-check", "--no-journal", "--keep-case", "--line-ends", "keep",
+                        Utf8(top), "Beta"});
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(ReadFileBytes(run / "Beta" / "Beta.cpp"), "Beta BETA\n");
     }
