@@ -45,7 +45,7 @@ int RunCheckCommand(const CString& folder, unsigned codePage)
         // Files in the ANSI code page are read as a run would read them.
         if (codePage == 0)
         {
-            const ProjectCodePage found = FindProjectCodePage(folder, files);
+            const ProjectCodePage found = FindProjectCodePage(folder);
             if (found.codePage != 0)
             {
                 codePage = found.codePage;

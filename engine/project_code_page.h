@@ -12,7 +12,6 @@
 //   can convert to it); else the project says nothing, and the run takes the system's.
 #pragma once
 
-#include "engine/project_files.h"
 #include "engine/rename_observer.h"
 #include "engine/rename_options.h"
 #include "strings/cstring.h"
@@ -50,10 +49,10 @@ struct ProjectCodePage
     CodePageStatement statement;
 };
 
-// Reads the resource scripts below `folder` (as the check walks: no entry whose name begins with
-// a full stop, no link; each folder's entries by name). A script that cannot be read says
-// nothing.
-ProjectCodePage FindProjectCodePage(const CString& folder, ProjectFiles& files);
+// Reads the resource scripts below `folder`, a full path (as the check walks: no entry whose name
+// begins with a full stop, no link; each folder's entries by name). A script that cannot be read
+// says nothing.
+ProjectCodePage FindProjectCodePage(const CString& folder);
 
 // "ANSI files are read in code page 1251, as PATH declares (#pragma code_page(1251)).", with
 // "read and written" for a run.

@@ -241,8 +241,7 @@ TEST(ProjectCodePage, TheScriptsOfATreeMustAgree)
             fs::create_directories(path.parent_path());
             WriteFileBytes(path, file.bytes);
         }
-        SystemProjectFiles files;
-        const ProjectCodePage found = FindProjectCodePage(ToCString(temp / "Alpha"), files);
+        const ProjectCodePage found = FindProjectCodePage(ToCString(temp / "Alpha"));
         EXPECT_EQ(found.codePage, c.codePage);
         std::string script = c.script;
         std::replace(script.begin(), script.end(), '/', kSeparator);
