@@ -12,11 +12,11 @@ namespace
 #if defined(_WIN32)
 #define QUORVEL_DEFAULT_LINE_ENDS "crlf"
 static_assert(DefaultLineEnds() == LineEnds::Crlf);
-#define QUORVEL_DEFAULT_CODE_PAGE "the system's"
+#define QUORVEL_DEFAULT_CODE_PAGE "the project's, else the system's"
 #else
 #define QUORVEL_DEFAULT_LINE_ENDS "keep"
 static_assert(DefaultLineEnds() == LineEnds::Keep);
-#define QUORVEL_DEFAULT_CODE_PAGE "28591, Latin-1"
+#define QUORVEL_DEFAULT_CODE_PAGE "the project's, else 28591, Latin-1"
 #endif
 
 constexpr std::array<const char*, 2> kLineEndsValues = {"keep", "crlf"};
@@ -70,9 +70,12 @@ const CliOption kOptions[] = {
              ")",
      .details = "Each file is read and written in its own encoding: UTF-16 or UTF-8 when it starts "
                 "with their signature, UTF-8 when it is valid UTF-8 throughout, and otherwise the "
-                "ANSI code page: the system's on Windows, Latin-1 (28591) elsewhere. Name the code "
-                "page the project was saved in where it is not that one, such as 1251 for a "
-                "project saved on a Russian Windows system. A character of the old text that the "
+                "ANSI code page: the one the project's resource scripts declare, by a #pragma "
+                "code_page or else by the languages of their LANGUAGE statements (neutral and "
+                "English left out), when they all agree; otherwise the system's on Windows, "
+                "Latin-1 (28591) elsewhere. A run that takes the project's says so first. Name "
+                "the code page the project was saved in where it is not that one, such as 1251 for "
+                "a project saved on a Russian Windows system. A character of the old text that the "
                 "code page cannot hold matches nothing there; a file in which the new text cannot "
                 "be written is left as it was, and said so."},
     {.id = CliOptionId::CopyTo,

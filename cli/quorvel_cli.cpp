@@ -248,7 +248,7 @@ int RunQuorvel(const std::vector<CString>& args)
     }
     if (arguments.action == Arguments::Action::Check)
     {
-        return RunCheckCommand(FullFolderPath(arguments.folder));
+        return RunCheckCommand(FullFolderPath(arguments.folder), arguments.codePage);
     }
 
     FillExtensionList();

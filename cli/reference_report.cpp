@@ -3,6 +3,7 @@
 #include "cli/console.h"
 #include "cli/quorvel_cli.h"
 #include "cli/terminal_host.h"
+#include "engine/project_code_page.h"
 #include "engine/project_files.h"
 #include "engine/project_references.h"
 #include "engine/rename_command.h"
@@ -28,7 +29,7 @@ void ListUnreadable(const std::vector<CString>& unreadable)
 
 } // namespace
 
-int RunCheckCommand(const CString& folder)
+int RunCheckCommand(const CString& folder, unsigned codePage)
 {
     {
         WorkingFolderScope scope;
@@ -41,7 +42,17 @@ int RunCheckCommand(const CString& folder)
     ReferenceCheck check;
     {
         SystemProjectFiles files;
-        check = CheckReferences(folder, files);
+        // Files in the ANSI code page are read as a run would read them.
+        if (codePage == 0)
+        {
+            const ProjectCodePage found = FindProjectCodePage(folder);
+            if (found.codePage != 0)
+            {
+                codePage = found.codePage;
+                console::Write(console::Stream::Out, DescribeProjectCodePage(found, false) + u"\n");
+            }
+        }
+        check = CheckReferences(folder, files, codePage);
     }
     for (const UnresolvedReference& unresolved : check.unresolved)
     {

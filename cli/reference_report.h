@@ -7,8 +7,9 @@
 
 // quorvel --check FOLDER (a full path): lists every reference that does not resolve, then a
 // count. Returns the exit status: 0 when every reference resolves, 1 otherwise, 2 when the
-// folder cannot be entered.
-int RunCheckCommand(const CString& folder);
+// folder cannot be entered. Files in the ANSI code page are read in `codePage`; 0: the one the
+// project's resource scripts declare (said in a line first), else the system's.
+int RunCheckCommand(const CString& folder, unsigned codePage);
 
 // The end of a run: all N references resolve, or the references the run broke (each named), and
 // those that did not resolve before it either, counted. `folder`: as the user chose it, for the

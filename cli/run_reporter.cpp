@@ -4,6 +4,7 @@
 #include "cli/interrupt.h"
 #include "engine/content_texts.h"
 #include "engine/paths.h"
+#include "engine/project_code_page.h"
 #include "engine/rename_command.h"
 
 #include <string>
@@ -58,6 +59,12 @@ void RunReporter::ShowMessage(const CString& text)
     ClearProgress();
     console::Write(console::Stream::Err, text + u"\n");
     UpdateProgress(true);
+}
+
+void RunReporter::OnProjectCodePage(const ProjectCodePage& found)
+{
+    ClearProgress();
+    console::Write(console::Stream::Out, DescribeProjectCodePage(found, true) + u"\n");
 }
 
 void RunReporter::OnMessage(const RunMessage& message)

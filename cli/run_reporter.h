@@ -15,6 +15,8 @@ public:
     RunReporter(bool listChanges, bool showProgress);
 
     void ShowMessage(const CString& text) override;
+    // The code page the project's scripts declare: one line on standard output.
+    void OnProjectCodePage(const ProjectCodePage& found) override;
     // The engine's messages name the entry by its full path: rewritten files take their places
     // in groups, so a bare name would not tell which folder it is in.
     void OnMessage(const RunMessage& message) override;

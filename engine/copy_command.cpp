@@ -4,6 +4,7 @@
 #include "engine/entry_names.h"
 #include "engine/guid_renewal.h"
 #include "engine/paths.h"
+#include "engine/project_code_page.h"
 #include "engine/run_references.h"
 #include "engine/working_folder.h"
 #include "os/os.h"
@@ -493,6 +494,7 @@ CopyResult RunCopyCommand(RenameCommandHost& host, RunSettings settings, const C
         refused.command = *refusal;
         return refused;
     }
+    TakeProjectCodePage(settings, fields.folderPath, host.Observer());
     CopyRun run(host, settings, request, fields);
     if (!run.CheckDestination() || (!settings.dryRun && !run.Confirmed()))
     {

@@ -583,8 +583,9 @@ CString MidlSource(const CString& reference)
 class Scan
 {
 public:
-    Scan(ProjectFiles& files, std::vector<ScannedFile>& scanned, std::vector<CString>& unreadable)
-        : m_files(files), m_scanned(scanned), m_unreadable(unreadable)
+    Scan(ProjectFiles& files, std::vector<ScannedFile>& scanned, std::vector<CString>& unreadable,
+         unsigned codePage)
+        : m_files(files), m_scanned(scanned), m_unreadable(unreadable), m_codePage(codePage)
     {
     }
 
@@ -622,7 +623,7 @@ public:
                 m_unreadable.push_back(path);
                 continue;
             }
-            m_scanned.push_back(ScanFile(path, type, bytes));
+            m_scanned.push_back(ScanFile(path, type, bytes, m_codePage));
         }
     }
 
@@ -630,6 +631,7 @@ private:
     ProjectFiles& m_files;
     std::vector<ScannedFile>& m_scanned;
     std::vector<CString>& m_unreadable;
+    const unsigned m_codePage;
 };
 
 // One thread's part of a check: it resolves the references of the files it is handed, with its
@@ -1049,17 +1051,18 @@ bool IsProjectFile(const CString& path)
     return false;
 }
 
-ScannedFile ScanFile(const CString& path, ReferenceFileType type, std::string_view bytes)
+ScannedFile ScanFile(const CString& path, ReferenceFileType type, std::string_view bytes,
+                     unsigned codePage)
 {
     ScannedFile file;
     file.path = path;
     file.type = type;
     if (type == ReferenceFileType::Source)
     {
-        file.references = SourceIncludesInBytes(bytes);
+        file.references = SourceIncludesInBytes(bytes, codePage);
         return file;
     }
-    const CString text = DecodeText(bytes);
+    const CString text = DecodeTextInCodePage(bytes, codePage);
     file.references = ReferencesIn(type, text);
     if (IsProjectFile(path))
     {
@@ -1069,10 +1072,10 @@ ScannedFile ScanFile(const CString& path, ReferenceFileType type, std::string_vi
 }
 
 std::vector<ScannedFile> ScanReferences(const CString& folder, ProjectFiles& files,
-                                        std::vector<CString>& unreadable)
+                                        std::vector<CString>& unreadable, unsigned codePage)
 {
     std::vector<ScannedFile> scanned;
-    Scan(files, scanned, unreadable).Walk(folder);
+    Scan(files, scanned, unreadable, codePage).Walk(folder);
     return scanned;
 }
 
@@ -1169,10 +1172,10 @@ ReferenceCheck ResolveReferences(const std::vector<ScannedFile>& files, ProjectF
     return ResolveReferences(checked, folders, threads);
 }
 
-ReferenceCheck CheckReferences(const CString& folder, ProjectFiles& files)
+ReferenceCheck CheckReferences(const CString& folder, ProjectFiles& files, unsigned codePage)
 {
     std::vector<CString> unreadable;
-    const std::vector<ScannedFile> scanned = ScanReferences(folder, files, unreadable);
+    const std::vector<ScannedFile> scanned = ScanReferences(folder, files, unreadable, codePage);
     ReferenceCheck result = ResolveReferences(scanned, files);
     result.unreadable.insert(result.unreadable.begin(), unreadable.begin(), unreadable.end());
     return result;

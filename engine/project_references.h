@@ -45,7 +45,8 @@ struct ReferenceCheck
     std::vector<CString> unreadable;             // files not read and folders not listed
 };
 
-// The references of one file, read from its bytes (in its own encoding).
+// The references of one file, read from its bytes (in its own encoding; one in the ANSI code page
+// in `codePage`, 0 for the system's, as the run reads and writes it).
 struct ScannedFile
 {
     CString path; // full path
@@ -54,7 +55,8 @@ struct ScannedFile
     std::vector<CString> includeFolders; // of a project: AdditionalIncludeFolders, as written
 };
 
-ScannedFile ScanFile(const CString& path, ReferenceFileType type, std::string_view bytes);
+ScannedFile ScanFile(const CString& path, ReferenceFileType type, std::string_view bytes,
+                     unsigned codePage);
 
 // A project (.vcxproj, .vcxitems, .vcproj): where the includes of its sources are looked for.
 bool IsProjectFile(const CString& path);
@@ -62,7 +64,7 @@ bool IsProjectFile(const CString& path);
 // The files below `folder` that make references, read and scanned, in the order of the walk
 // (each folder's entries by name). What cannot be listed or read goes to `unreadable`.
 std::vector<ScannedFile> ScanReferences(const CString& folder, ProjectFiles& files,
-                                        std::vector<CString>& unreadable);
+                                        std::vector<CString>& unreadable, unsigned codePage = 0);
 
 // Resolves the references of scanned files against the folders `listings` lists; only its
 // ListFolder is used. Split from the scan so that a run can hand over the files it read and the
@@ -87,8 +89,9 @@ struct CheckedFile
 ReferenceCheck ResolveReferences(const std::vector<CheckedFile>& files, FolderIndexes& folders,
                                  unsigned threads = 1);
 
-// Checks every reference below `folder`, a full path as the system spells it.
-ReferenceCheck CheckReferences(const CString& folder, ProjectFiles& files);
+// Checks every reference below `folder`, a full path as the system spells it; files in the ANSI
+// code page are read in `codePage` (0: the system's).
+ReferenceCheck CheckReferences(const CString& folder, ProjectFiles& files, unsigned codePage = 0);
 
 // One unresolved reference as the check lists it: "FILE: REFERENCE (kind)".
 CString DescribeUnresolved(const UnresolvedReference& unresolved);

@@ -1098,7 +1098,10 @@ size_t FindBlockCommentStart(std::string_view text, size_t from, size_t to)
 class IncludeScan
 {
 public:
-    IncludeScan(std::string_view file, std::string_view text) : m_file(file), m_text(text) {}
+    IncludeScan(std::string_view file, std::string_view text, unsigned codePage)
+        : m_file(file), m_text(text), m_codePage(codePage)
+    {
+    }
 
     std::vector<FileReference> Run()
     {
@@ -1208,11 +1211,13 @@ private:
         {
             m_form = TextForm{DetectTextForm(m_file).encoding, 0};
         }
-        m_out.push_back({DecodeText(path, *m_form), ReferenceKind::SourceInclude, line});
+        m_out.push_back(
+            {DecodeText(path, *m_form, m_codePage), ReferenceKind::SourceInclude, line});
     }
 
     std::string_view m_file; // with its signature: the file's form is told from all of it
     std::string_view m_text;
+    const unsigned m_codePage;
     std::optional<TextForm> m_form; // the file's, told only when a name is not plain ASCII
     std::vector<FileReference> m_out;
     int m_line = 1;
@@ -1221,7 +1226,7 @@ private:
 
 } // namespace
 
-std::vector<FileReference> SourceIncludesInBytes(std::string_view bytes)
+std::vector<FileReference> SourceIncludesInBytes(std::string_view bytes, unsigned codePage)
 {
     const TextForm signature = SignatureForm(bytes.substr(0, std::min<size_t>(bytes.size(), 4)));
     // UTF-16 takes the whole way: its text is decoded first.
@@ -1229,7 +1234,7 @@ std::vector<FileReference> SourceIncludesInBytes(std::string_view bytes)
     {
         return SourceIncludes(DecodeText(bytes));
     }
-    return IncludeScan(bytes, bytes.substr(signature.signatureLength)).Run();
+    return IncludeScan(bytes, bytes.substr(signature.signatureLength), codePage).Run();
 }
 
 std::vector<CString> AdditionalIncludeFolders(ReferenceFileType type, const CString& text)

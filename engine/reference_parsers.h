@@ -58,7 +58,8 @@ std::vector<FileReference> ResourceScriptReferences(const CString& text);
 std::vector<FileReference> SourceIncludes(const CString& text);
 // The same from a source file's bytes, in whichever encoding they are: SourceIncludes of their
 // text, read from the bytes themselves (only the names are decoded) unless they are UTF-16.
-std::vector<FileReference> SourceIncludesInBytes(std::string_view bytes);
+// Names in the ANSI code page are read in `codePage` (0: the system's); Latin-1 unless told.
+std::vector<FileReference> SourceIncludesInBytes(std::string_view bytes, unsigned codePage = 28591);
 
 // The plain relative folders of a project's AdditionalIncludeDirectories (every configuration's
 // and every tool's, in order, each once): no properties, no absolute paths.

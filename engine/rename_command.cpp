@@ -2,6 +2,7 @@
 
 #include "engine/entry_names.h"
 #include "engine/paths.h"
+#include "engine/project_code_page.h"
 #include "engine/working_folder.h"
 #include "os/os.h"
 
@@ -314,6 +315,8 @@ CommandResult RunRenameCommand(RenameCommandHost& host, RunSettings settings,
     {
         return *refused;
     }
+    // Told before the question: it is part of what the run will do.
+    TakeProjectCodePage(settings, fields.folderPath, host.Observer());
 
     if (!settings.dryRun && host.Ask(BuildQuestion(fields), kQuestionCaption) != Answer::Yes)
     {

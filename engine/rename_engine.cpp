@@ -110,11 +110,18 @@ void Release(std::string& bytes)
 class BeforeScan final : public WholeFileReader
 {
 public:
-    BeforeScan(const CString& path, ReferenceFileType type) : m_path(path), m_type(type) {}
+    BeforeScan(const CString& path, ReferenceFileType type, unsigned codePage)
+        : m_codePage(codePage), m_path(path), m_type(type)
+    {
+    }
 
-    void Whole(std::string_view bytes) override { scanned = ScanFile(m_path, m_type, bytes); }
+    void Whole(std::string_view bytes) override
+    {
+        scanned = ScanFile(m_path, m_type, bytes, m_codePage);
+    }
 
     std::optional<ScannedFile> scanned;
+    const unsigned m_codePage;
 
 private:
     const CString& m_path;
@@ -143,13 +150,22 @@ bool ScanBefore(ContentJob& job, ReferenceFileType type, BeforeScan& scan, std::
         {
             return true;
         }
-        scan.scanned = ScanFile(job.Path(), type, bytes);
+        scan.scanned = ScanFile(job.Path(), type, bytes, scan.m_codePage);
     }
     job.referencesBefore = std::move(scan.scanned);
     return true;
 }
 
 } // namespace
+
+void RenameEngine::RecordReferences(RunReferences* references)
+{
+    m_references = references;
+    if (references != nullptr)
+    {
+        references->ReadIn(m_settings.codePage); // the check reads what the run reads, alike
+    }
+}
 
 RenameEngine::RenameEngine(const RunSettings& settings, RenameObserver& observer)
     : m_settings(settings), m_observer(observer)
@@ -216,7 +232,7 @@ void RenameEngine::StartPool(const CString& oldText, const CString& newText)
         const ReferenceFileType type =
             checked ? ReferenceFileTypeOf(LastComponent(job.Path())) : ReferenceFileType::None;
         const bool record = type != ReferenceFileType::None;
-        BeforeScan scan(job.Path(), type);
+        BeforeScan scan(job.Path(), type, m_settings.codePage);
         job.check = CheckContent(job.Path(), texts, m_settings.lineEnds, job.ListedAsRegular(),
                                  record ? &scan : nullptr);
         if (record)
@@ -239,7 +255,8 @@ void RenameEngine::StartPool(const CString& oldText, const CString& newText)
             if (record && job.outcome == FileRewrite::Outcome::Rewritten &&
                 !buffers.newContent.overflowed)
             {
-                job.referencesAfter = ScanFile(job.Path(), type, buffers.newContent.bytes);
+                job.referencesAfter =
+                    ScanFile(job.Path(), type, buffers.newContent.bytes, m_settings.codePage);
             }
             // The copy is this worker's buffer: the rewrite goes to the walk without it.
             job.rewrite->CopyNewContent(nullptr);
@@ -511,7 +528,7 @@ bool RenameEngine::ContentStep(const CString& folder, const CString& fileName, b
         m_references != nullptr ? ReferenceFileTypeOf(fileName) : ReferenceFileType::None;
     const bool record = referenceType != ReferenceFileType::None;
     // The path the scan is given only tells the kind of file: the check takes the walk's.
-    BeforeScan scan(fileName, referenceType);
+    BeforeScan scan(fileName, referenceType, m_settings.codePage);
     const ContentCheck check = job ? job->check
                                    : CheckContent(fileName, texts, m_settings.lineEnds,
                                                   listedAsRegular, record ? &scan : nullptr);
@@ -584,7 +601,7 @@ void RenameEngine::RecordBefore(const CString& folder, const CString& fileName,
             m_references->Unreadable(path);
             return;
         }
-        scanned = ScanFile(path, type, m_wholeFile);
+        scanned = ScanFile(path, type, m_wholeFile, m_settings.codePage);
     }
     m_references->Before(path, std::move(*scanned));
 }

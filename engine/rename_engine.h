@@ -80,7 +80,7 @@ public:
 
     // Hands what the walk reads and does to the reference check of the run (run_references.h);
     // without it the walk does nothing more for the check.
-    void RecordReferences(RunReferences* references) { m_references = references; }
+    void RecordReferences(RunReferences* references);
 
 private:
     // The walk of a folder's contents between a save and a restore of the working folder, and

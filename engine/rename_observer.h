@@ -7,6 +7,8 @@
 
 #include <string_view>
 
+struct ProjectCodePage;
+
 // One changed piece of a file's content, before and after, line end included (in
 // LineEnds::Crlf mode as read: LF). A UTF-16 file's pieces are its code units, in the machine's
 // byte order; every other file's are its bytes.
@@ -32,6 +34,10 @@ public:
     // path of the entry it names. Shows the text; a host that names the entry otherwise (by its
     // full path, say) overrides this.
     virtual void OnMessage(const RunMessage& message) { ShowMessage(message.text); }
+
+    // The run was given no code page and reads and writes files in the ANSI code page in the
+    // one the project's resource scripts declare (project_code_page.h); told before the walk.
+    virtual void OnProjectCodePage(const ProjectCodePage& found) { (void)found; }
 
     // Notifications for listings and progress. Paths are the working folder's full path, the
     // separator and the entry's name.

@@ -307,7 +307,7 @@ void RunReferences::Listed(const CString& folder, const std::vector<os::FolderEn
 
 void RunReferences::Before(const CString& path, ReferenceFileType type, std::string_view bytes)
 {
-    Before(path, ScanFile(Walked(path), type, bytes));
+    Before(path, ScanFile(Walked(path), type, bytes, m_codePage));
 }
 
 void RunReferences::Before(const CString& path, ScannedFile file)
@@ -335,7 +335,7 @@ void RunReferences::After(const CString& path, std::string_view bytes)
     {
         return;
     }
-    After(path, ScanFile(Walked(path), type, bytes));
+    After(path, ScanFile(Walked(path), type, bytes, m_codePage));
 }
 
 void RunReferences::After(const CString& path, ScannedFile file)
@@ -540,7 +540,7 @@ void RunReferences::ScanUnseen(ProjectFiles& system)
     {
         std::vector<CString> unreadable;
         const CString current = m_dryRun ? folder : After(folder);
-        for (ScannedFile& file : ScanReferences(current, system, unreadable))
+        for (ScannedFile& file : ScanReferences(current, system, unreadable, m_codePage))
         {
             const CString path = m_dryRun ? file.path : BeforeOf(file.path);
             file.path = path;

@@ -47,6 +47,11 @@ public:
     RunReferences(const RunReferences&) = delete;
     RunReferences& operator=(const RunReferences&) = delete;
 
+    // The ANSI code page the run reads and writes files in no other encoding in (0: the
+    // system's); the check reads them in it too. Set before the walk.
+    void ReadIn(unsigned codePage) { m_codePage = codePage; }
+    unsigned CodePage() const { return m_codePage; }
+
     // The complete listing of a folder the walk entered, before the run changed anything in it.
     void Listed(const CString& folder, const std::vector<os::FolderEntry>& entries);
     // The whole content of a file that makes references, as it was before the run.
@@ -153,6 +158,7 @@ private:
     void Seen(const CString& path);
 
     const bool m_dryRun;
+    unsigned m_codePage = 0;
     CStringMap<Listing> m_listings;   // before the run
     CStringMap<ScannedFile> m_before; // by path before the run
     CStringMap<ScannedFile> m_after;  // rewritten files, by old path

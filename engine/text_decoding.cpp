@@ -1,5 +1,7 @@
 #include "engine/text_decoding.h"
 
+#include "os/os.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -290,4 +292,29 @@ CString DecodeText(std::string_view bytes, TextForm form)
 CString DecodeText(std::string_view bytes)
 {
     return DecodeText(bytes, DetectTextForm(bytes));
+}
+
+CString DecodeText(std::string_view bytes, TextForm form, unsigned codePage)
+{
+    if (form.encoding != TextEncoding::SingleByte)
+    {
+        return DecodeText(bytes, form);
+    }
+    if (codePage == 0)
+    {
+        codePage = os::AnsiCodePage();
+    }
+    bytes.remove_prefix(std::min(form.signatureLength, bytes.size()));
+    CString text;
+    if (codePage == 28591 || AsciiRun(bytes, 0) == bytes.size() ||
+        !os::FromCodePage(bytes, codePage, text))
+    {
+        return DecodeText(bytes, TextForm{TextEncoding::SingleByte, 0});
+    }
+    return text;
+}
+
+CString DecodeTextInCodePage(std::string_view bytes, unsigned codePage)
+{
+    return DecodeText(bytes, DetectTextForm(bytes), codePage);
 }

@@ -4,8 +4,8 @@
 //   taken for UTF-16.
 // - EF BB BF first, or bytes that are valid UTF-8 throughout and hold at least one character
 //   beyond ASCII: UTF-8.
-// - Anything else (plain ASCII included) is single-byte text in the ANSI code page; decoded here
-//   as Latin-1, one character per byte.
+// - Anything else (plain ASCII included) is text in the ANSI code page: DecodeText reads it as
+//   Latin-1, one character per byte, unless it is given the code page.
 #pragma once
 
 #include "strings/cstring.h"
@@ -64,3 +64,8 @@ bool IsValidUtf8(std::string_view bytes);
 // CString::FromUtf8 does.
 CString DecodeText(std::string_view bytes, TextForm form);
 CString DecodeText(std::string_view bytes);
+// The same, with text in the ANSI code page read in `codePage` (0: the system's,
+// os::AnsiCodePage()), as the compiler reads it: through the system's converter unless it is
+// plain ASCII or the code page is Latin-1.
+CString DecodeText(std::string_view bytes, TextForm form, unsigned codePage);
+CString DecodeTextInCodePage(std::string_view bytes, unsigned codePage);

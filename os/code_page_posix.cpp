@@ -127,4 +127,45 @@ bool ToCodePage(const CString& text, unsigned codePage, std::string& bytes)
     return true;
 }
 
+bool FromCodePage(std::string_view bytes, unsigned codePage, CString& text)
+{
+    const char* const to = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
+    const Converter converter(to, IconvName(codePage).c_str());
+    if (!converter.IsOpen())
+    {
+        return false;
+    }
+    std::u16string units(bytes.size() + 1, u'\0'); // a byte is at most two units here
+    char* in = const_cast<char*>(bytes.data());
+    size_t inLeft = bytes.size();
+    size_t used = 0;
+    while (inLeft > 0)
+    {
+        if (units.size() - used < 4)
+        {
+            units.resize(units.size() * 2 + 4);
+        }
+        char* next = reinterpret_cast<char*>(units.data() + used);
+        size_t outLeft = (units.size() - used) * sizeof(char16_t);
+        const size_t result = ::iconv(converter.Get(), &in, &inLeft, &next, &outLeft);
+        used = units.size() - outLeft / sizeof(char16_t);
+        if (result != static_cast<size_t>(-1))
+        {
+            break;
+        }
+        if (errno == E2BIG)
+        {
+            units.resize(units.size() * 2 + 4);
+            continue;
+        }
+        // A byte the code page does not define, or a sequence cut off at the end.
+        units[used++] = u'\uFFFD';
+        ++in;
+        --inLeft;
+    }
+    units.resize(used);
+    text = CString(std::move(units));
+    return true;
+}
+
 } // namespace os

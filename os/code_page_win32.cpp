@@ -53,4 +53,29 @@ bool ToCodePage(const CString& text, unsigned codePage, std::string& bytes)
     return true;
 }
 
+bool FromCodePage(std::string_view bytes, unsigned codePage, CString& text)
+{
+    if (bytes.empty())
+    {
+        text = CString();
+        return ::IsValidCodePage(codePage) != 0;
+    }
+    // Without MB_ERR_INVALID_CHARS a byte the code page does not define is still read: the
+    // system makes U+FFFD of it (or, in some single-byte tables, the control of that value).
+    const int length = static_cast<int>(bytes.size());
+    const int size = ::MultiByteToWideChar(codePage, 0, bytes.data(), length, nullptr, 0);
+    if (size <= 0)
+    {
+        return false;
+    }
+    std::u16string units(static_cast<size_t>(size), u'\0');
+    if (::MultiByteToWideChar(codePage, 0, bytes.data(), length,
+                              reinterpret_cast<wchar_t*>(units.data()), size) != size)
+    {
+        return false;
+    }
+    text = CString(std::move(units));
+    return true;
+}
+
 } // namespace os

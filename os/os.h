@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace os
@@ -153,6 +154,11 @@ unsigned AnsiCodePage();
 // page cannot hold a character of the text (a lone surrogate included): nothing is ever replaced
 // by a look-alike or a default character.
 bool ToCodePage(const CString& text, unsigned codePage, std::string& bytes);
+
+// The text that bytes in a code page hold, through the system's converter. A byte (or a
+// sequence) that the code page does not define does not stop it: it becomes U+FFFD (on Windows,
+// as the system's table has it). False when the system has no converter for the code page.
+bool FromCodePage(std::string_view bytes, unsigned codePage, CString& text);
 
 // --- Copying a tree (the command line's --copy-to) -------------------------------------------
 // These take paths, full or relative to the working folder, and never follow a link.

@@ -161,11 +161,20 @@ TEST(CopyTo, TheCopyIsTheTreeTheRunInPlaceMakesAndTheProjectStaysAsItWas)
             EXPECT_EQ(copy.err, expectedErr);
             const std::string checkLine =
                 inPlace.out.substr(inPlace.out.rfind('\n', inPlace.out.size() - 2) + 1);
-            EXPECT_EQ(copy.out, "Project Copied:\n" + Utf8(folder) + "\nto " + Utf8(destination) +
-                                    "\nNew Name = " + sample.newText + "\nOld Name = " +
-                                    (options.size() == 2 && options[0] == "--old" ? options[1]
-                                                                                  : sample.name) +
-                                    "\n" + (inPlace.status == 0 ? checkLine : ""));
+            // The Russian sample's script says its code page, unless the run is given one.
+            const bool given = !options.empty() && options[0] == "--code-page";
+            const std::string codePageLine =
+                sample.name == kProject.name && !given
+                    ? "ANSI files are read and written in code page 1251, as " +
+                          Utf8(folder / U8(sample.name) / U8(sample.name + ".rc")) +
+                          " declares (LANGUAGE LANG_RUSSIAN, SUBLANG_DEFAULT).\n"
+                    : "";
+            EXPECT_EQ(
+                copy.out,
+                codePageLine + "Project Copied:\n" + Utf8(folder) + "\nto " + Utf8(destination) +
+                    "\nNew Name = " + sample.newText + "\nOld Name = " +
+                    (options.size() == 2 && options[0] == "--old" ? options[1] : sample.name) +
+                    "\n" + (inPlace.status == 0 ? checkLine : ""));
             if (copy.status != 0)
             {
                 EXPECT_TRUE(Contains(copy.err, "quorvel: the run broke ")) << copy.err;

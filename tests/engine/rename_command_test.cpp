@@ -2,6 +2,7 @@
 #include "engine/rename_command.h"
 
 #include "engine/extensions.h"
+#include "engine/project_code_page.h"
 #include "engine/working_folder.h"
 #include "os/os.h"
 #include "tests/support/read_only_folder.h"
@@ -43,8 +44,13 @@ public:
     {
         renames.emplace_back(oldPath, newPath);
     }
+    void OnProjectCodePage(const ProjectCodePage& found) override
+    {
+        codePages.push_back(CString::FromNumber(found.codePage) + u" " + found.script);
+    }
 
     std::vector<CString> messages;
+    std::vector<CString> codePages;
     std::vector<CString> filesSeen;
     std::vector<std::pair<CString, CString>> renames;
 };
@@ -507,6 +513,39 @@ TEST_F(RenameCommandTest, NewTextTheFilesCodePageCannotHoldIsListedWithTheReason
     EXPECT_EQ(ReadFileBytes(root / "Alpha" / "Alpha.sln"),
               "Project(\"{8BC9}\") = \"Alpha\", \"Alpha\\Alpha.vcxproj\"\r\n");
     EXPECT_EQ(ReadFileBytes(root / "Alpha" / "Alpha.rc"), "\xFF\xFE\x16\x04"s);
+}
+
+// The window runs the command as it stands, given no code page: a project saved on a Russian
+// system is read and written in its scripts' code page, and a code page given stays the run's.
+TEST_F(RenameCommandTest, TheProjectsOwnCodePageWhenTheRunIsGivenNone)
+{
+    WriteFileBytes(root / "Alpha" / "Alpha" / "Alpha.rc",
+                   "#pragma code_page(1251)\r\n#include \"\xC2\xE8\xE4"
+                   "Alpha.h\"\r\n");
+    WriteFileBytes(root / "Alpha" / "Alpha" / ToPath(CString(u"\u0412\u0438\u0434Alpha.h")), "");
+    host.fields.options.m_bRenameNames = 0;
+    host.fields.newText = u"\u0411\u0435\u0442\u0430"; // Бета
+    const CommandResult result = RunRenameCommand(host);
+    ASSERT_EQ(result.outcome, CommandOutcome::Ran);
+    EXPECT_TRUE(result.failures.empty());
+    const CString script =
+        FolderPath(u"Alpha") + os::Separator() + u"Alpha" + os::Separator() + u"Alpha.rc";
+    EXPECT_EQ(host.observer.codePages, std::vector<CString>{u"1251 " + script});
+    EXPECT_EQ(ReadFileBytes(root / "Alpha" / "Alpha" / "AlphaApp.cpp"),
+              "#include \"\xC1\xE5\xF2\xE0"
+              "App.h\"\r\n");
+    EXPECT_EQ(ReadFileBytes(root / "Alpha" / "Alpha" / "Alpha.rc"),
+              "#pragma code_page(1251)\r\n#include \"\xC2\xE8\xE4\xC1\xE5\xF2\xE0.h\"\r\n");
+
+    host.observer.codePages.clear();
+    RunSettings given;
+    given.codePage = 1251;
+    host.fields.oldText = host.fields.newText;
+    host.fields.newText = u"Gamma";
+    ASSERT_EQ(RunRenameCommand(host, given).outcome, CommandOutcome::Ran);
+    EXPECT_TRUE(host.observer.codePages.empty());
+    EXPECT_EQ(ReadFileBytes(root / "Alpha" / "Alpha" / "AlphaApp.cpp"),
+              "#include \"GammaApp.h\"\r\n");
 }
 
 TEST(PartlyChangedSummary, ListsTenFailuresThenHowManyMore)

@@ -1,5 +1,7 @@
 #include "engine/text_decoding.h"
 
+#include "os/os.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -138,6 +140,22 @@ TEST(TextDecoding, DecodedTextAgreesWithTheStringDecoders)
             EXPECT_EQ(DecodeText("\xEF\xBB\xBF" + bytes).View(), CString::FromUtf8(bytes).View());
         }
     }
+}
+
+TEST(TextDecoding, TheAnsiCodePageWhenGiven)
+{
+    const std::string cyrillic = "#include \"\xC2\xE8\xE4.h\"\r\n"; // "Вид.h" in 1251
+    EXPECT_EQ(DecodeTextInCodePage(cyrillic, 1251).View(),
+              u"#include \"\u0412\u0438\u0434.h\"\r\n");
+    EXPECT_EQ(DecodeTextInCodePage(cyrillic, 28591).View(),
+              u"#include \"\u00C2\u00E8\u00E4.h\"\r\n");
+    EXPECT_EQ(DecodeTextInCodePage(cyrillic, 0),
+              DecodeTextInCodePage(cyrillic, os::AnsiCodePage()));
+    // Files in their own encodings keep it whatever the code page.
+    EXPECT_EQ(DecodeTextInCodePage("\xEF\xBB\xBF\xD0\x92", 1253).View(), u"\u0412");
+    EXPECT_EQ(DecodeTextInCodePage("\xD0\x92", 1251).View(), u"\u0412"); // valid UTF-8
+    EXPECT_EQ(DecodeTextInCodePage("\xFF\xFE\x12\x04"s, 1251).View(), u"\u0412");
+    EXPECT_EQ(DecodeTextInCodePage("plain", 1251).View(), u"plain");
 }
 
 } // namespace

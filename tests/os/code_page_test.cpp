@@ -51,6 +51,41 @@ TEST(CodePage, TextsInTheirBytes)
     }
 }
 
+TEST(CodePage, BytesAsTheirText)
+{
+    const struct
+    {
+        unsigned codePage;
+        std::string bytes;
+        std::u16string text;
+    } cases[] = {
+        {1251, "\xCF\xF0\xEE\xE5\xEA\xF2.h", u"\u041F\u0440\u043E\u0435\u043A\u0442.h"},
+        {1252, "\x80 caf\xE9", u"\u20AC caf\u00E9"},
+        {28591, "\x80\xFF", u"\u0080\u00FF"},
+        {1253, "\xC1\xE2", u"\u0391\u03B2"},
+        {932, "\x93\xfa\x96\x7b", u"\u65E5\u672C"}, // two-byte characters, a trail byte in ASCII
+        {65001, "\xD0\x9F", u"\u041F"},
+        {1251, "", u""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.codePage) + " " + CString(c.text).ToUtf8());
+        CString text = u"left over";
+        ASSERT_TRUE(os::FromCodePage(c.bytes, c.codePage, text));
+        EXPECT_EQ(text.View(), c.text);
+    }
+    // A byte the code page does not define stops nothing.
+    CString text;
+    ASSERT_TRUE(os::FromCodePage("a\x98"
+                                 "b\xCF",
+                                 1251, text));
+    ASSERT_EQ(text.GetLength(), 4);
+    EXPECT_EQ(text[0], u'a');
+    EXPECT_EQ(text[2], u'b');
+    EXPECT_EQ(text[3], u'\u041F');
+    EXPECT_FALSE(os::FromCodePage("a", 12345, text)); // no such code page
+}
+
 TEST(CodePage, TheAnsiCodePage)
 {
 #if defined(_WIN32)

@@ -179,7 +179,7 @@ std::vector<std::string> ProjectFolders(const fs::path& folder)
 
 } // namespace
 
-BuildResult CompileSources(const fs::path& folder)
+BuildResult CompileSources(const fs::path& folder, unsigned codePage)
 {
     BuildResult result;
     TempFolder temp;
@@ -192,6 +192,10 @@ BuildResult CompileSources(const fs::path& folder)
         std::vector<std::string> command = {c ? QUORVEL_MINGW_CC : QUORVEL_MINGW_CXX,
                                             "-fsyntax-only", "-Wall"};
         command.insert(command.end(), kWindowsBuild.begin(), kWindowsBuild.end());
+        if (codePage != 65001)
+        {
+            command.push_back("-finput-charset=cp" + std::to_string(codePage));
+        }
         const std::vector<std::string> folders = ProjectFolders(copy);
         command.insert(command.end(), folders.begin(), folders.end());
         command.push_back(source.filename().string());
@@ -201,7 +205,8 @@ BuildResult CompileSources(const fs::path& folder)
     return result;
 }
 
-BuildResult CompileResources(const fs::path& folder, std::vector<CompiledResource>* resources)
+BuildResult CompileResources(const fs::path& folder, std::vector<CompiledResource>* resources,
+                             unsigned codePage)
 {
     BuildResult result;
     TempFolder temp;
@@ -215,7 +220,8 @@ BuildResult CompileResources(const fs::path& folder, std::vector<CompiledResourc
     for (const fs::path& script : FilesWith(copy, {".rc"}))
     {
         const fs::path res = temp / ("script" + std::to_string(result.steps) + ".res");
-        std::vector<std::string> command = {QUORVEL_WINDRES, "--codepage=65001"};
+        std::vector<std::string> command = {QUORVEL_WINDRES,
+                                            "--codepage=" + std::to_string(codePage)};
         command.insert(command.end(), kWindowsBuild.begin(), kWindowsBuild.end());
         command.insert(command.end(), {"-I" + script.parent_path().string(), "-i",
                                        script.filename().string(), "-o", res.string()});

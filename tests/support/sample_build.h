@@ -24,8 +24,9 @@ struct BuildResult
     std::string log; // the commands and everything the tools said
 };
 
-// Compiles every C and C++ source (.c, .cpp, .cc, .cxx) below the folder.
-BuildResult CompileSources(const std::filesystem::path& folder);
+// Compiles every C and C++ source (.c, .cpp, .cc, .cxx) below the folder. Files not in UTF-16
+// are read in `codePage` (a Windows code page number; 65001: UTF-8).
+BuildResult CompileSources(const std::filesystem::path& folder, unsigned codePage = 65001);
 
 // Compiles every resource script (.rc) below the folder; `resources` gets the compiled
 // resources of them all, in the order of the scripts' paths.
@@ -37,7 +38,8 @@ struct CompiledResource
     std::string data;
 };
 BuildResult CompileResources(const std::filesystem::path& folder,
-                             std::vector<CompiledResource>* resources = nullptr);
+                             std::vector<CompiledResource>* resources = nullptr,
+                             unsigned codePage = 65001);
 
 // The resources of a .res file.
 std::vector<CompiledResource> ReadResFile(const std::string& bytes);
