@@ -1,11 +1,14 @@
 #include "engine/run_references.h"
 
 #include "engine/content_pool.h"
+#include "engine/entry_names.h"
 #include "engine/paths.h"
 
 #include <algorithm>
 #include <deque>
+#include <map>
 #include <mutex>
+#include <span>
 #include <tuple>
 #include <unordered_set>
 
@@ -64,6 +67,164 @@ std::u16string_view LastName(std::u16string_view path)
 bool IsHiddenOrLink(const os::FolderEntry& entry)
 {
     return entry.name.IsEmpty() || entry.name[0] == u'.' || entry.kind == os::EntryKind::Link;
+}
+
+// What a reference names, lexically, from the folder it is relative to: a path of the tree it is
+// read in, with the system's separator.
+CString Named(const CString& folder, const CString& reference)
+{
+    const std::u16string_view text = reference.View();
+    const auto separatorAt = [&text](size_t i) { return text[i] == u'\\' || text[i] == u'/'; };
+    const bool drive = text.size() >= 2 && text[1] == u':';
+    const bool rooted = !text.empty() && separatorAt(0);
+    const char16_t separator = os::Separator();
+    std::u16string path = drive    ? std::u16string()
+                          : rooted ? std::u16string(1, separator)
+                                   : std::u16string(folder.View());
+    size_t start = 0;
+    for (size_t i = 0; i <= text.size(); ++i)
+    {
+        if (i < text.size() && !separatorAt(i))
+        {
+            continue;
+        }
+        const std::u16string_view name = text.substr(start, i - start);
+        start = i + 1;
+        if (name.empty() || name == u".")
+        {
+            continue;
+        }
+        if (name == u"..")
+        {
+            const size_t cut = path.find_last_of(separator);
+            if (cut != std::u16string::npos)
+            {
+                path.resize(std::max<size_t>(cut, 1));
+            }
+            continue;
+        }
+        if (!path.empty() && !IsSeparator(path.back()))
+        {
+            path += separator;
+        }
+        path += name;
+    }
+    return CString(std::move(path));
+}
+
+// A file as the check saw it before or after the run: its references, its path in that tree
+// and those of its references that did not resolve there (in order).
+struct CheckedState
+{
+    const ScannedFile& file;
+    const CString& path;
+    std::span<const UnresolvedReference> unresolved;
+};
+
+// For each reference of a file that does not resolve after the run, in order, whether it did not
+// resolve before the run either. A reference is known by its line, its kind and its place among
+// the references of that line and kind: the rewrite replaces text inside references, so the n-th
+// of a line stays the n-th, however many a line holds. Where a line holds another number of them
+// after the run, a reference is known by what it names instead, the tree before the run's path
+// mapped through the run's names (`afterOf`).
+template <class AfterOf>
+std::vector<bool> BrokenBeforeToo(const CheckedState& before, const CheckedState& after,
+                                  AfterOf afterOf)
+{
+    struct Line
+    {
+        std::vector<const FileReference*> before;
+        std::vector<const FileReference*> after;
+        std::vector<uint8_t> brokenBefore; // 1: did not resolve, 2: and accounted for
+        std::vector<CString> named;        // what those name after the run, once needed
+        size_t nextBefore = 0;
+        size_t nextAfter = 0;
+    };
+    const auto keyOf = [](const FileReference& reference) {
+        return std::pair<int, int>(reference.line, static_cast<int>(reference.kind));
+    };
+    // Only the lines where something does not resolve after the run.
+    std::map<std::pair<int, int>, Line> lines;
+    for (const UnresolvedReference& unresolved : after.unresolved)
+    {
+        lines.try_emplace(keyOf(unresolved.reference));
+    }
+    const auto gather = [&](const ScannedFile& file, std::vector<const FileReference*> Line::*of) {
+        for (const FileReference& reference : file.references)
+        {
+            const auto line = lines.find(keyOf(reference));
+            if (line != lines.end())
+            {
+                (line->second.*of).push_back(&reference);
+            }
+        }
+    };
+    gather(before.file, &Line::before);
+    gather(after.file, &Line::after);
+    // The unresolved references are the file's own in its order, so each is found from where the
+    // one before it was.
+    const auto place = [](const std::vector<const FileReference*>& references, size_t& next,
+                          const FileReference& reference) {
+        while (next < references.size() && references[next]->path != reference.path)
+        {
+            ++next;
+        }
+        return next < references.size() ? next++ : std::u16string::npos;
+    };
+    for (auto& [key, line] : lines)
+    {
+        line.brokenBefore.assign(line.before.size(), 0);
+    }
+    for (const UnresolvedReference& unresolved : before.unresolved)
+    {
+        const auto line = lines.find(keyOf(unresolved.reference));
+        if (line != lines.end())
+        {
+            const size_t at =
+                place(line->second.before, line->second.nextBefore, unresolved.reference);
+            if (at != std::u16string::npos)
+            {
+                line->second.brokenBefore[at] = 1;
+            }
+        }
+    }
+    const CString beforeFolder = ParentPath(before.path);
+    const CString afterFolder = ParentPath(after.path);
+    std::vector<bool> already;
+    already.reserve(after.unresolved.size());
+    for (const UnresolvedReference& unresolved : after.unresolved)
+    {
+        Line& line = lines.find(keyOf(unresolved.reference))->second;
+        const size_t at = place(line.after, line.nextAfter, unresolved.reference);
+        bool was = false;
+        if (at != std::u16string::npos && line.before.size() == line.after.size())
+        {
+            was = line.brokenBefore[at] != 0;
+        }
+        else if (at != std::u16string::npos)
+        {
+            if (line.named.empty())
+            {
+                for (size_t i = 0; i < line.before.size(); ++i)
+                {
+                    line.named.push_back(line.brokenBefore[i] == 0
+                                             ? CString()
+                                             : afterOf(Named(beforeFolder, line.before[i]->path)));
+                }
+            }
+            const CString named = Named(afterFolder, unresolved.reference.path);
+            for (size_t i = 0; i < line.before.size() && !was; ++i)
+            {
+                if (line.brokenBefore[i] == 1 && SameNameIgnoringCase(line.named[i], named))
+                {
+                    line.brokenBefore[i] = 2;
+                    was = true;
+                }
+            }
+        }
+        already.push_back(was);
+    }
+    return already;
 }
 
 } // namespace
@@ -605,7 +766,7 @@ RunReferenceReport RunReferences::Finish(ProjectFiles& system, unsigned threads)
     // asked about.
     std::vector<CheckedFile> before;
     std::deque<ScannedFile> asked;
-    TextMap<CString> beforePaths; // after the run -> before
+    TextMap<size_t> beforePaths; // after the run -> its place in m_beforeOrder
     // Each file's references that do not resolve after the run, or null: looked up once.
     std::vector<std::vector<std::pair<int, int>>*> unresolvedIn(count, nullptr);
     for (size_t i = 0; i < count; ++i)
@@ -614,7 +775,7 @@ RunReferenceReport RunReferences::Finish(ProjectFiles& system, unsigned threads)
         const auto& [path, old] = *m_beforeOrder[i];
         if (found != unresolvedAfter.end())
         {
-            beforePaths.emplace(found->first, path);
+            beforePaths.emplace(found->first, i);
             unresolvedIn[i] = &found->second;
         }
         if (projects[i])
@@ -650,9 +811,6 @@ RunReferenceReport RunReferences::Finish(ProjectFiles& system, unsigned threads)
     report.before = ResolveReferences(before, beforeTree, threads);
     before.clear();
     asked.clear();
-    m_after.clear();
-    m_before.clear();
-    m_beforeOrder.clear();
     std::sort(m_unreadable.begin(), m_unreadable.end());
     for (const CString& path : m_unreadable)
     {
@@ -660,50 +818,54 @@ RunReferenceReport RunReferences::Finish(ProjectFiles& system, unsigned threads)
         report.after.unreadable.push_back(After(path));
     }
 
-    // A reference that did not resolve before is known by its file, its line and its kind; as
-    // many as there were are not the run's doing. Both lists come by file: each file is looked
-    // up once.
-    TextMap<std::vector<std::pair<int, int>>> brokenBefore; // by file: (line, kind), one each
-    {
-        std::vector<std::pair<int, int>>* lines = nullptr;
-        const CString* last = nullptr;
-        for (const UnresolvedReference& unresolved : report.before.unresolved)
+    // Both lists come by file: each file's run of references is looked up once.
+    const auto runEnd = [](const std::vector<UnresolvedReference>& list, size_t start) {
+        size_t end = start + 1;
+        while (end < list.size() && list[end].file == list[start].file)
         {
-            if (last == nullptr || *last != unresolved.file)
+            ++end;
+        }
+        return end;
+    };
+    TextMap<std::span<const UnresolvedReference>> brokenBefore;
+    for (size_t start = 0; start < report.before.unresolved.size();)
+    {
+        const size_t end = runEnd(report.before.unresolved, start);
+        brokenBefore.emplace(std::u16string(report.before.unresolved[start].file.View()),
+                             std::span(report.before.unresolved).subspan(start, end - start));
+        start = end;
+    }
+    std::vector<UnresolvedReference>& unresolved = report.after.unresolved;
+    for (size_t start = 0; start < unresolved.size();)
+    {
+        const size_t end = runEnd(unresolved, start);
+        const auto& [path, old] =
+            *m_beforeOrder[beforePaths.find(unresolved[start].file.View())->second];
+        const auto rewritten = m_after.find(path);
+        const auto wasBroken = brokenBefore.find(path.View());
+        const std::vector<bool> already = BrokenBeforeToo(
+            {old, path,
+             wasBroken == brokenBefore.end() ? std::span<const UnresolvedReference>()
+                                             : wasBroken->second},
+            {rewritten != m_after.end() ? rewritten->second : old, unresolved[start].file,
+             std::span(unresolved).subspan(start, end - start)},
+            [this](const CString& beforePath) { return After(beforePath); });
+        for (size_t i = start; i < end; ++i)
+        {
+            if (already[i - start])
             {
-                lines = &brokenBefore[std::u16string(unresolved.file.View())];
-                last = &unresolved.file;
+                ++report.alreadyBroken;
             }
-            lines->emplace_back(unresolved.reference.line,
-                                static_cast<int>(unresolved.reference.kind));
+            else
+            {
+                report.broken.push_back(unresolved[i]);
+            }
         }
+        start = end;
     }
-    std::vector<std::pair<int, int>>* lines = nullptr;
-    const CString* last = nullptr;
-    for (const UnresolvedReference& unresolved : report.after.unresolved)
-    {
-        if (last == nullptr || *last != unresolved.file)
-        {
-            const CString& path = beforePaths.find(unresolved.file.View())->second;
-            const auto found = brokenBefore.find(path.View());
-            lines = found == brokenBefore.end() ? nullptr : &found->second;
-            last = &unresolved.file;
-        }
-        const std::pair<int, int> known(unresolved.reference.line,
-                                        static_cast<int>(unresolved.reference.kind));
-        const auto match = lines == nullptr ? std::vector<std::pair<int, int>>::iterator()
-                                            : std::find(lines->begin(), lines->end(), known);
-        if (lines != nullptr && match != lines->end())
-        {
-            // Taken: each broken reference before accounts for one after.
-            *match = {-1, -1};
-            ++report.alreadyBroken;
-        }
-        else
-        {
-            report.broken.push_back(unresolved);
-        }
-    }
+    m_after.clear();
+    m_before.clear();
+    m_beforeOrder.clear();
     return report;
 }
 
