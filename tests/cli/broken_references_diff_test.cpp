@@ -388,7 +388,8 @@ private:
                 const int more = Pick(3);
                 for (int k = 0; k < more; ++k)
                 {
-                    include += ";" + Target(from);
+                    include += ';';
+                    include += Target(from);
                 }
                 if (Pick(8) == 0)
                 {
