@@ -817,10 +817,10 @@ RunReferenceReport RunReferences::Finish(ProjectFiles& system, unsigned threads)
         unresolvedAfter[std::u16string(unresolved.file.View())].emplace_back(
             unresolved.reference.line, static_cast<int>(unresolved.reference.kind));
     }
-    // Only they are asked whether they resolved before (a reference is known by its file, line
-    // and kind), and only the projects are read whole for what they list: the tree before the
-    // run has its projects with their old content, and of the other files only the references
-    // asked about.
+    // Only their lines are asked whether they resolved before (every reference of the same line
+    // and kind, as BlameMatcher pairs them), and only the projects are read whole for what they
+    // list: the tree before the run has its projects with their old content, and of the other
+    // files only the references asked about.
     std::vector<CheckedFile> before;
     std::deque<ScannedFile> asked;
     TextMap<size_t> beforePaths; // after the run -> its place in m_beforeOrder
