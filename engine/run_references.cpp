@@ -1,11 +1,14 @@
 #include "engine/run_references.h"
 
 #include "engine/content_pool.h"
+#include "engine/entry_names.h"
 #include "engine/paths.h"
 
 #include <algorithm>
 #include <deque>
+#include <map>
 #include <mutex>
+#include <span>
 #include <tuple>
 #include <unordered_set>
 
@@ -65,6 +68,221 @@ bool IsHiddenOrLink(const os::FolderEntry& entry)
 {
     return entry.name.IsEmpty() || entry.name[0] == u'.' || entry.kind == os::EntryKind::Link;
 }
+
+// What a reference names, lexically, from the folder it is relative to: a path of the tree it is
+// read in, with the system's separator.
+CString Named(const CString& folder, const CString& reference)
+{
+    const std::u16string_view text = reference.View();
+    const auto separatorAt = [&text](size_t i) { return text[i] == u'\\' || text[i] == u'/'; };
+    const bool drive = text.size() >= 2 && text[1] == u':';
+    const bool rooted = !text.empty() && separatorAt(0);
+    const char16_t separator = os::Separator();
+    std::u16string path = drive    ? std::u16string()
+                          : rooted ? std::u16string(1, separator)
+                                   : std::u16string(folder.View());
+    size_t start = 0;
+    for (size_t i = 0; i <= text.size(); ++i)
+    {
+        if (i < text.size() && !separatorAt(i))
+        {
+            continue;
+        }
+        const std::u16string_view name = text.substr(start, i - start);
+        start = i + 1;
+        if (name.empty() || name == u".")
+        {
+            continue;
+        }
+        if (name == u"..")
+        {
+            const size_t cut = path.find_last_of(separator);
+            if (cut != std::u16string::npos)
+            {
+                path.resize(std::max<size_t>(cut, 1));
+            }
+            continue;
+        }
+        if (!path.empty() && !IsSeparator(path.back()))
+        {
+            path += separator;
+        }
+        path += name;
+    }
+    return CString(std::move(path));
+}
+
+// A file as the check saw it before or after the run: its references, its path in that tree
+// and those of its references that did not resolve there (in order).
+struct CheckedState
+{
+    const ScannedFile& file;
+    const CString& path;
+    std::span<const UnresolvedReference> unresolved;
+};
+
+// Tells, for each reference of a file that does not resolve after the run, whether it did not
+// resolve before the run either. A reference is known by its line, its kind and its place among
+// the references of that line and kind: the rewrite replaces text inside references, so the n-th
+// of a line stays the n-th, however many a line holds. Where a line holds another number of them
+// after the run, a reference is known by what it names instead, the tree before the run's path
+// mapped through the run's names. One object for all files: its buffers are kept from file to
+// file, as thousands of files may name what resolves in neither tree.
+class BlameMatcher
+{
+public:
+    // `already` gets one flag for each of after.unresolved. `afterOf` maps a path of the tree
+    // before the run to the tree after it.
+    template <class AfterOf>
+    void Match(const CheckedState& before, const CheckedState& after, AfterOf afterOf,
+               std::vector<bool>& already)
+    {
+        // The (line, kind) of the lines where something does not resolve after the run, and
+        // each side's references on them, grouped by line in the file's order.
+        m_keys.clear();
+        for (const UnresolvedReference& unresolved : after.unresolved)
+        {
+            m_keys.push_back(KeyOf(unresolved.reference));
+        }
+        std::sort(m_keys.begin(), m_keys.end());
+        m_keys.erase(std::unique(m_keys.begin(), m_keys.end()), m_keys.end());
+        Group(before.file, m_before);
+        Group(after.file, m_after);
+        m_brokenBefore.assign(m_before.members.size(), 0);
+        for (const UnresolvedReference& unresolved : before.unresolved)
+        {
+            const size_t line = LineOf(unresolved.reference);
+            const size_t at = line == kNone ? kNone : m_before.Place(line, unresolved.reference);
+            if (at != kNone)
+            {
+                m_brokenBefore[at] = 1;
+            }
+        }
+        m_named.clear();
+        already.clear();
+        for (const UnresolvedReference& unresolved : after.unresolved)
+        {
+            const size_t line = LineOf(unresolved.reference);
+            const size_t at = m_after.Place(line, unresolved.reference);
+            const size_t count = m_after.starts[line + 1] - m_after.starts[line];
+            const size_t first = m_before.starts[line];
+            bool was = false;
+            if (at != kNone && m_before.starts[line + 1] - first == count)
+            {
+                was = m_brokenBefore[first + at - m_after.starts[line]] != 0;
+            }
+            else if (at != kNone)
+            {
+                was = SameNamed(before, after, afterOf, line, unresolved.reference);
+            }
+            already.push_back(was);
+        }
+    }
+
+private:
+    static constexpr size_t kNone = static_cast<size_t>(-1);
+    using Key = std::pair<int, int>;
+
+    static Key KeyOf(const FileReference& reference)
+    {
+        return {reference.line, static_cast<int>(reference.kind)};
+    }
+
+    // The references of one side on the lines asked about: members[starts[g], starts[g + 1])
+    // are those of the g-th, in order.
+    struct Side
+    {
+        std::vector<const FileReference*> members;
+        std::vector<size_t> starts;
+        std::vector<size_t> next; // where Place looks first, on each line
+
+        // A reference's place in `members`, found from where the one before it on its line was:
+        // the unresolved references of a file come in its order.
+        size_t Place(size_t line, const FileReference& reference)
+        {
+            size_t& at = next[line];
+            while (at < starts[line + 1] && members[at]->path != reference.path)
+            {
+                ++at;
+            }
+            return at < starts[line + 1] ? at++ : kNone;
+        }
+    };
+
+    size_t LineOf(const FileReference& reference) const
+    {
+        const auto found = std::lower_bound(m_keys.begin(), m_keys.end(), KeyOf(reference));
+        return found != m_keys.end() && *found == KeyOf(reference)
+                   ? static_cast<size_t>(found - m_keys.begin())
+                   : kNone;
+    }
+
+    void Group(const ScannedFile& file, Side& side)
+    {
+        side.starts.assign(m_keys.size() + 1, 0);
+        m_lineOf.clear();
+        for (const FileReference& reference : file.references)
+        {
+            const size_t line = LineOf(reference);
+            m_lineOf.push_back(line);
+            if (line != kNone)
+            {
+                ++side.starts[line + 1];
+            }
+        }
+        for (size_t g = 0; g < m_keys.size(); ++g)
+        {
+            side.starts[g + 1] += side.starts[g];
+        }
+        side.next.assign(side.starts.begin(), side.starts.end() - 1);
+        side.members.resize(side.starts.back());
+        for (size_t i = 0; i < file.references.size(); ++i)
+        {
+            if (m_lineOf[i] != kNone)
+            {
+                side.members[side.next[m_lineOf[i]]++] = &file.references[i];
+            }
+        }
+        side.next.assign(side.starts.begin(), side.starts.end() - 1);
+    }
+
+    // Whether a reference that did not resolve before the run, on that line and not yet
+    // accounted for, names after the run what `reference` names.
+    template <class AfterOf>
+    bool SameNamed(const CheckedState& before, const CheckedState& after, AfterOf afterOf,
+                   size_t line, const FileReference& reference)
+    {
+        if (m_named.empty())
+        {
+            m_named.resize(m_before.members.size());
+        }
+        const CString named = Named(ParentPath(after.path), reference.path);
+        for (size_t i = m_before.starts[line]; i < m_before.starts[line + 1]; ++i)
+        {
+            if (m_brokenBefore[i] != 1)
+            {
+                continue;
+            }
+            if (m_named[i].IsEmpty())
+            {
+                m_named[i] = afterOf(Named(ParentPath(before.path), m_before.members[i]->path));
+            }
+            if (SameNameIgnoringCase(m_named[i], named))
+            {
+                m_brokenBefore[i] = 2; // accounted for
+                return true;
+            }
+        }
+        return false;
+    }
+
+    std::vector<Key> m_keys;
+    std::vector<size_t> m_lineOf;
+    Side m_before;
+    Side m_after;
+    std::vector<uint8_t> m_brokenBefore; // 1: did not resolve before the run, 2: accounted for
+    std::vector<CString> m_named;        // what those name after the run, once asked
+};
 
 } // namespace
 
@@ -599,13 +817,13 @@ RunReferenceReport RunReferences::Finish(ProjectFiles& system, unsigned threads)
         unresolvedAfter[std::u16string(unresolved.file.View())].emplace_back(
             unresolved.reference.line, static_cast<int>(unresolved.reference.kind));
     }
-    // Only they are asked whether they resolved before (a reference is known by its file, line
-    // and kind), and only the projects are read whole for what they list: the tree before the
-    // run has its projects with their old content, and of the other files only the references
-    // asked about.
+    // Only their lines are asked whether they resolved before (every reference of the same line
+    // and kind, as BlameMatcher pairs them), and only the projects are read whole for what they
+    // list: the tree before the run has its projects with their old content, and of the other
+    // files only the references asked about.
     std::vector<CheckedFile> before;
     std::deque<ScannedFile> asked;
-    TextMap<CString> beforePaths; // after the run -> before
+    TextMap<size_t> beforePaths; // after the run -> its place in m_beforeOrder
     // Each file's references that do not resolve after the run, or null: looked up once.
     std::vector<std::vector<std::pair<int, int>>*> unresolvedIn(count, nullptr);
     for (size_t i = 0; i < count; ++i)
@@ -614,7 +832,7 @@ RunReferenceReport RunReferences::Finish(ProjectFiles& system, unsigned threads)
         const auto& [path, old] = *m_beforeOrder[i];
         if (found != unresolvedAfter.end())
         {
-            beforePaths.emplace(found->first, path);
+            beforePaths.emplace(found->first, i);
             unresolvedIn[i] = &found->second;
         }
         if (projects[i])
@@ -650,9 +868,6 @@ RunReferenceReport RunReferences::Finish(ProjectFiles& system, unsigned threads)
     report.before = ResolveReferences(before, beforeTree, threads);
     before.clear();
     asked.clear();
-    m_after.clear();
-    m_before.clear();
-    m_beforeOrder.clear();
     std::sort(m_unreadable.begin(), m_unreadable.end());
     for (const CString& path : m_unreadable)
     {
@@ -660,50 +875,56 @@ RunReferenceReport RunReferences::Finish(ProjectFiles& system, unsigned threads)
         report.after.unreadable.push_back(After(path));
     }
 
-    // A reference that did not resolve before is known by its file, its line and its kind; as
-    // many as there were are not the run's doing. Both lists come by file: each file is looked
-    // up once.
-    TextMap<std::vector<std::pair<int, int>>> brokenBefore; // by file: (line, kind), one each
-    {
-        std::vector<std::pair<int, int>>* lines = nullptr;
-        const CString* last = nullptr;
-        for (const UnresolvedReference& unresolved : report.before.unresolved)
+    // Both lists come by file: each file's run of references is looked up once.
+    const auto runEnd = [](const std::vector<UnresolvedReference>& list, size_t start) {
+        size_t end = start + 1;
+        while (end < list.size() && list[end].file == list[start].file)
         {
-            if (last == nullptr || *last != unresolved.file)
+            ++end;
+        }
+        return end;
+    };
+    TextMap<std::span<const UnresolvedReference>> brokenBefore;
+    for (size_t start = 0; start < report.before.unresolved.size();)
+    {
+        const size_t end = runEnd(report.before.unresolved, start);
+        brokenBefore.emplace(std::u16string(report.before.unresolved[start].file.View()),
+                             std::span(report.before.unresolved).subspan(start, end - start));
+        start = end;
+    }
+    std::vector<UnresolvedReference>& unresolved = report.after.unresolved;
+    BlameMatcher matcher;
+    std::vector<bool> already;
+    for (size_t start = 0; start < unresolved.size();)
+    {
+        const size_t end = runEnd(unresolved, start);
+        const auto& [path, old] =
+            *m_beforeOrder[beforePaths.find(unresolved[start].file.View())->second];
+        const auto rewritten = m_after.find(path);
+        const auto wasBroken = brokenBefore.find(path.View());
+        matcher.Match(
+            {old, path,
+             wasBroken == brokenBefore.end() ? std::span<const UnresolvedReference>()
+                                             : wasBroken->second},
+            {rewritten != m_after.end() ? rewritten->second : old, unresolved[start].file,
+             std::span(unresolved).subspan(start, end - start)},
+            [this](const CString& beforePath) { return After(beforePath); }, already);
+        for (size_t i = start; i < end; ++i)
+        {
+            if (already[i - start])
             {
-                lines = &brokenBefore[std::u16string(unresolved.file.View())];
-                last = &unresolved.file;
+                ++report.alreadyBroken;
             }
-            lines->emplace_back(unresolved.reference.line,
-                                static_cast<int>(unresolved.reference.kind));
+            else
+            {
+                report.broken.push_back(unresolved[i]);
+            }
         }
+        start = end;
     }
-    std::vector<std::pair<int, int>>* lines = nullptr;
-    const CString* last = nullptr;
-    for (const UnresolvedReference& unresolved : report.after.unresolved)
-    {
-        if (last == nullptr || *last != unresolved.file)
-        {
-            const CString& path = beforePaths.find(unresolved.file.View())->second;
-            const auto found = brokenBefore.find(path.View());
-            lines = found == brokenBefore.end() ? nullptr : &found->second;
-            last = &unresolved.file;
-        }
-        const std::pair<int, int> known(unresolved.reference.line,
-                                        static_cast<int>(unresolved.reference.kind));
-        const auto match = lines == nullptr ? std::vector<std::pair<int, int>>::iterator()
-                                            : std::find(lines->begin(), lines->end(), known);
-        if (lines != nullptr && match != lines->end())
-        {
-            // Taken: each broken reference before accounts for one after.
-            *match = {-1, -1};
-            ++report.alreadyBroken;
-        }
-        else
-        {
-            report.broken.push_back(unresolved);
-        }
-    }
+    m_after.clear();
+    m_before.clear();
+    m_beforeOrder.clear();
     return report;
 }
 

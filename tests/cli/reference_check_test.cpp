@@ -245,6 +245,82 @@ TEST(ReferenceCheck, NamesInARenamedFolderAreFoundIgnoringCase)
     EXPECT_TRUE(fs::exists(root / "Beta" / "Beta.h"));
 }
 
+// Several references on one line, some broken before the run: the run is blamed for the ones it
+// broke, however many share the line. Beside the project lie AlphaShared.txt (outside the tree:
+// the run rewrites the items that name it, not the file) and, inside it, Alpha.h and Alpha.txt.
+TEST(ReferenceCheck, OnALineOfSeveralReferencesTheRunIsBlamedForTheOnesItBroke)
+{
+    const std::string oneLine =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?><Project DefaultTargets=\"Build\" "
+        "ToolsVersion=\"17.0\" xmlns=\"http://schemas.microsoft.com/developer/msbuild/2003\">"
+        "<ItemGroup><ClInclude Include=\"Alpha.h\" /><None "
+        "Include=\"..\\AlphaShared.txt;Missing.txt\" /><ClInclude "
+        "Include=\"alpha_gone.h;ALPHA.H\" /><None Include=\"Alpha.txt;Lost.txt\" /></ItemGroup>"
+        "</Project>";
+    const struct
+    {
+        const char* what;
+        std::string project;
+        std::string newText;
+        std::vector<std::string> broken; // as named after the run, in order
+        int already;                     // broken before and after
+        int total;                       // references after the run
+    } cases[] = {
+        {"two items on a line",
+         "<Project>\r\n  <ItemGroup>\r\n    <None Include=\"..\\AlphaShared.txt;Missing.txt\" "
+         "/>\r\n  </ItemGroup>\r\n</Project>\r\n",
+         "Beta",
+         {"..\\BetaShared.txt"},
+         1,
+         2},
+        // A missing file whose name holds the old text stays missing under its new name: broken
+        // before, not by the run.
+        {"a project saved on one line", oneLine, "Beta", {"..\\BetaShared.txt"}, 3, 7},
+        // The new text splits items: the line holds more of them after the run. What was
+        // missing before is known by its name.
+        {"a line with more items after the run",
+         oneLine,
+         "B;C",
+         {"B", "C.h", "..\\B", "CShared.txt", "B", "C_gone.h", "B", "C.H", "B", "C.txt"},
+         2,
+         12},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TempFolder root;
+        WriteFileBytes(root / "AlphaShared.txt", "shared\r\n");
+        WriteFileBytes(root / "Alpha" / "Alpha.vcxproj", "\xEF\xBB\xBF" + c.project);
+        WriteFileBytes(root / "Alpha" / "Alpha.h", "#pragma once\r\n");
+        WriteFileBytes(root / "Alpha" / "Alpha.txt", "text\r\n");
+        const std::string folder = Utf8(root / "Alpha");
+        const std::string after = Utf8(root / c.newText);
+        std::string listed;
+        for (const std::string& broken : c.broken)
+        {
+            listed +=
+                "  " + after + kSeparator + c.newText + ".vcxproj: " + broken + " (project item)\n";
+        }
+        const std::string total = std::to_string(c.total);
+        const std::string count = std::to_string(c.broken.size()) +
+                                  (c.broken.size() == 1 ? " reference of " : " references of ") +
+                                  total + " (listed above); " + std::to_string(c.already) +
+                                  " of the " + total +
+                                  " references did not resolve before the run and ";
+        const std::string tail = " (quorvel --check ";
+
+        const ProcessResult dry = RunQuorvel({"--dry-run", folder, c.newText});
+        EXPECT_EQ(dry.status, 1);
+        EXPECT_EQ(Plain(dry.err), listed + "quorvel: the run would break " + count +
+                                      "would still not" + tail + folder + " lists them)\n");
+        const ProcessResult run = RunQuorvel({"--yes", folder, c.newText});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(Plain(run.err), listed + "quorvel: the run broke " + count +
+                                      (c.already == 1 ? "still does not" : "still do not") + tail +
+                                      after + " lists them)\n");
+    }
+}
+
 // Only what was broken before: the run is not blamed, and it succeeds.
 TEST(ReferenceCheck, BrokenBeforeIsNotTheRuns)
 {
