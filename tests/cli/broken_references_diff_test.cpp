@@ -107,7 +107,7 @@ std::map<std::string, std::vector<FileReference>> References(const fs::path& fol
         {
             const CString path = ToCString(entry.path());
             files[Utf8(entry.path())] =
-                ScanFile(path, type, ReadFileBytes(entry.path())).references;
+                ScanFile(path, type, ReadFileBytes(entry.path()), 0).references;
         }
     }
     return files;
