@@ -3,10 +3,10 @@
 #include "cli/console.h"
 #include "cli/quorvel_cli.h"
 #include "cli/terminal_host.h"
-#include "engine/project_files.h"
-#include "engine/project_references.h"
-#include "engine/rename_command.h"
-#include "engine/working_folder.h"
+#include "engine/check/project_files.h"
+#include "engine/check/project_references.h"
+#include "engine/run/rename_command.h"
+#include "engine/walk/working_folder.h"
 
 namespace
 {

@@ -2,9 +2,9 @@
 
 #include "cli/console.h"
 #include "cli/interrupt.h"
-#include "engine/content_texts.h"
-#include "engine/paths.h"
-#include "engine/rename_command.h"
+#include "engine/text/content_texts.h"
+#include "engine/paths/paths.h"
+#include "engine/run/rename_command.h"
 
 #include <string>
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "cli/run_reporter.h"
-#include "engine/rename_command.h"
+#include "engine/run/rename_command.h"
 
 class TerminalHost : public RenameCommandHost
 {

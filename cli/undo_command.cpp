@@ -5,8 +5,8 @@
 #include "cli/quorvel_cli.h"
 #include "cli/run_reporter.h"
 #include "cli/terminal_host.h"
-#include "engine/rename_command.h"
-#include "engine/undo.h"
+#include "engine/run/rename_command.h"
+#include "engine/journal/undo.h"
 
 #include <ctime>
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "cli/arguments.h"
-#include "engine/run_journal.h"
+#include "engine/journal/run_journal.h"
 
 // quorvel --undo FOLDER; `folderPath` is FOLDER as a full path. The exit status.
 int RunUndoCommand(const Arguments& arguments, const CString& folderPath);

@@ -1,9 +1,9 @@
 #include "ui/quorvel_dlg.h"
 
-#include "engine/extensions.h"
-#include "engine/paths.h"
-#include "engine/rename_command.h"
-#include "engine/working_folder.h"
+#include "engine/content/extensions.h"
+#include "engine/paths/paths.h"
+#include "engine/run/rename_command.h"
+#include "engine/walk/working_folder.h"
 #include "framework/data_exchange.h"
 #include "framework/folder_picker.h"
 #include "framework/win_app.h"
