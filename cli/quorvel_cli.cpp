@@ -12,7 +12,7 @@
 #include "engine/paths/paths.h"
 #include "engine/run/project_run.h"
 #include "engine/text/match.h"
-#include "engine/walk/working_folder.h"
+#include "engine/paths/working_folder.h"
 #include "os/os.h"
 
 #include <string>

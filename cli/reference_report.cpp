@@ -5,8 +5,8 @@
 #include "cli/terminal_host.h"
 #include "engine/check/project_files.h"
 #include "engine/check/project_references.h"
-#include "engine/run/rename_command.h"
-#include "engine/walk/working_folder.h"
+#include "engine/command/rename_command.h"
+#include "engine/paths/working_folder.h"
 
 namespace
 {

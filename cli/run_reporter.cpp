@@ -4,7 +4,7 @@
 #include "cli/interrupt.h"
 #include "engine/text/content_texts.h"
 #include "engine/paths/paths.h"
-#include "engine/run/rename_command.h"
+#include "engine/command/rename_command.h"
 
 #include <string>
 

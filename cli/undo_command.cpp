@@ -6,7 +6,7 @@
 #include "cli/run_reporter.h"
 #include "cli/terminal_host.h"
 #include "engine/journal/undo.h"
-#include "engine/run/rename_command.h"
+#include "engine/command/rename_command.h"
 
 #include <ctime>
 

@@ -3,7 +3,7 @@
 #include "engine/content/extensions.h"
 #include "engine/paths/paths.h"
 #include "engine/run/project_run.h"
-#include "engine/walk/working_folder.h"
+#include "engine/paths/working_folder.h"
 #include "framework/data_exchange.h"
 #include "framework/folder_picker.h"
 #include "framework/win_app.h"

@@ -17,9 +17,9 @@
 #pragma once
 
 #include "engine/text/content_texts.h"
-#include "engine/run/messages.h"
-#include "engine/run/rename_observer.h"
-#include "engine/run/rename_options.h"
+#include "engine/base/messages.h"
+#include "engine/base/rename_observer.h"
+#include "engine/base/rename_options.h"
 #include "engine/text/text_decoding.h"
 #include "os/os.h"
 #include "strings/cstring.h"

@@ -14,9 +14,9 @@
 
 #include "engine/content/content.h"
 #include "engine/text/content_texts.h"
-#include "engine/run/messages.h"
-#include "engine/run/rename_observer.h"
-#include "engine/run/rename_options.h"
+#include "engine/base/messages.h"
+#include "engine/base/rename_observer.h"
+#include "engine/base/rename_options.h"
 #include "os/os.h"
 #include "strings/cstring.h"
 

@@ -5,7 +5,7 @@
 #include "engine/guids/guid_renewal.h"
 #include "engine/paths/paths.h"
 #include "engine/check/run_references.h"
-#include "engine/walk/working_folder.h"
+#include "engine/paths/working_folder.h"
 #include "os/os.h"
 
 #include <string>

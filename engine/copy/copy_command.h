@@ -13,7 +13,7 @@
 // removes it; any other entry of that name is left alone and named.
 #pragma once
 
-#include "engine/run/rename_command.h"
+#include "engine/command/rename_command.h"
 #include "engine/copy/tree_copy.h"
 #include "strings/cstring.h"
 

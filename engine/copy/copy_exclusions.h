@@ -6,7 +6,7 @@
 #pragma once
 
 #include "engine/walk/entry_filter.h"
-#include "engine/run/rename_observer.h"
+#include "engine/base/rename_observer.h"
 #include "strings/cstring.h"
 
 #include <vector>

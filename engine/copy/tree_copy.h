@@ -4,7 +4,7 @@
 // (copy_exclusions.h) stays out unless everything is to be copied.
 #pragma once
 
-#include "engine/run/rename_observer.h"
+#include "engine/base/rename_observer.h"
 #include "os/os.h"
 #include "strings/cstring.h"
 

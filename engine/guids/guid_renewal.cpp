@@ -2,7 +2,7 @@
 
 #include "engine/paths/paths.h"
 #include "engine/journal/run_journal.h"
-#include "engine/walk/working_folder.h"
+#include "engine/paths/working_folder.h"
 #include "os/os.h"
 
 #include <algorithm>

@@ -11,9 +11,9 @@
 #pragma once
 
 #include "engine/walk/entry_filter.h"
-#include "engine/run/messages.h"
+#include "engine/base/messages.h"
 #include "engine/guids/project_guids.h"
-#include "engine/run/rename_observer.h"
+#include "engine/base/rename_observer.h"
 #include "strings/cstring.h"
 
 #include <vector>

@@ -1,10 +1,10 @@
 #include "engine/journal/undo.h"
 
 #include "engine/paths/entry_names.h"
-#include "engine/run/messages.h"
+#include "engine/base/messages.h"
 #include "engine/paths/paths.h"
 #include "engine/journal/sha256.h"
-#include "engine/walk/working_folder.h"
+#include "engine/paths/working_folder.h"
 #include "os/os.h"
 
 #include <string>

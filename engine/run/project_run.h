@@ -6,8 +6,8 @@
 
 #include "engine/check/run_references.h"
 #include "engine/copy/copy_command.h"
-#include "engine/run/rename_command.h"
-#include "engine/run/rename_options.h"
+#include "engine/command/rename_command.h"
+#include "engine/base/rename_options.h"
 #include "strings/cstring.h"
 
 #include <cstdint>

@@ -15,7 +15,7 @@
 
 #include "engine/content/content.h"
 #include "engine/check/project_references.h"
-#include "engine/run/rename_observer.h"
+#include "engine/base/rename_observer.h"
 #include "engine/content/rewrite.h"
 #include "os/os.h"
 #include "strings/cstring.h"

@@ -5,10 +5,10 @@
 #include "engine/paths/entry_names.h"
 #include "engine/content/extensions.h"
 #include "engine/text/match.h"
-#include "engine/run/messages.h"
+#include "engine/base/messages.h"
 #include "engine/paths/paths.h"
 #include "engine/check/run_references.h"
-#include "engine/walk/working_folder.h"
+#include "engine/paths/working_folder.h"
 
 #include <optional>
 #include <utility>

@@ -4,7 +4,7 @@
 
 #include "engine/content/extensions.h"
 #include "engine/walk/rename_engine.h"
-#include "engine/walk/working_folder.h"
+#include "engine/paths/working_folder.h"
 #include "os/os.h"
 #include "tests/support/temp_folder.h"
 

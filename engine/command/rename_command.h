@@ -7,8 +7,8 @@
 
 #include "engine/guids/guid_renewal.h"
 #include "engine/walk/rename_engine.h"
-#include "engine/run/rename_observer.h"
-#include "engine/run/rename_options.h"
+#include "engine/base/rename_observer.h"
+#include "engine/base/rename_options.h"
 #include "strings/cstring.h"
 
 #include <optional>

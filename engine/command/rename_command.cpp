@@ -1,8 +1,8 @@
-#include "engine/run/rename_command.h"
+#include "engine/command/rename_command.h"
 
 #include "engine/paths/entry_names.h"
 #include "engine/paths/paths.h"
-#include "engine/walk/working_folder.h"
+#include "engine/paths/working_folder.h"
 #include "os/os.h"
 
 #include <utility>

@@ -1,4 +1,4 @@
-#include "engine/walk/working_folder.h"
+#include "engine/paths/working_folder.h"
 
 #include "engine/paths/paths.h"
 #include "os/os.h"

@@ -1,7 +1,7 @@
 // What the engine tells its host during a run.
 #pragma once
 
-#include "engine/run/messages.h"
+#include "engine/base/messages.h"
 #include "engine/text/text_decoding.h"
 #include "strings/cstring.h"
 

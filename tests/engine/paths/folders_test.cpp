@@ -1,5 +1,5 @@
 #include "engine/paths/paths.h"
-#include "engine/walk/working_folder.h"
+#include "engine/paths/working_folder.h"
 
 #include "tests/engine/engine_fixture.h"
 

@@ -1,8 +1,8 @@
 // The rename command through a host that records what it is asked to do, over real folders.
-#include "engine/run/rename_command.h"
+#include "engine/command/rename_command.h"
 
 #include "engine/content/extensions.h"
-#include "engine/walk/working_folder.h"
+#include "engine/paths/working_folder.h"
 #include "os/os.h"
 #include "tests/support/read_only_folder.h"
 #include "tests/support/temp_folder.h"
