@@ -1,7 +1,7 @@
 #include "cli/arguments.h"
 
 #include "cli/options.h"
-#include "engine/content_texts.h"
+#include "engine/text/content_texts.h"
 
 namespace
 {

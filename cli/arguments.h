@@ -1,7 +1,7 @@
 // The command line's arguments: quorvel [options] FOLDER NEW_TEXT.
 #pragma once
 
-#include "engine/rename_options.h"
+#include "engine/base/rename_options.h"
 #include "strings/cstring.h"
 
 #include <vector>

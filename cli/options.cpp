@@ -1,7 +1,7 @@
 #include "cli/options.h"
 
 #include "cli/quorvel_cli.h"
-#include "engine/rename_options.h"
+#include "engine/base/rename_options.h"
 
 #include <algorithm>
 #include <array>

@@ -7,16 +7,14 @@
 #include "cli/terminal_host.h"
 #include "cli/undo_command.h"
 #include "cli/version.h"
-#include "engine/copy_command.h"
-#include "engine/extensions.h"
-#include "engine/match.h"
-#include "engine/paths.h"
-#include "engine/project_files.h"
-#include "engine/rename_command.h"
-#include "engine/working_folder.h"
+#include "engine/content/extensions.h"
+#include "engine/copy/copy_command.h"
+#include "engine/paths/paths.h"
+#include "engine/run/project_run.h"
+#include "engine/text/match.h"
+#include "engine/paths/working_folder.h"
 #include "os/os.h"
 
-#include <optional>
 #include <string>
 
 namespace
@@ -275,92 +273,57 @@ int RunQuorvel(const std::vector<CString>& args)
 
     RunReporter reporter(arguments.dryRun, console::IsTerminal(console::Stream::Err));
     TerminalHost host(fields, arguments.assumeYes, reporter);
-    RunSettings settings;
-    settings.lineEnds = arguments.lineEnds;
-    settings.codePage = arguments.codePage;
-    settings.jobs = arguments.jobs;
-    settings.dryRun = arguments.dryRun;
-    settings.newGuids = arguments.newGuids;
+    ProjectRunRequest request;
+    request.settings.lineEnds = arguments.lineEnds;
+    request.settings.codePage = arguments.codePage;
+    request.settings.jobs = arguments.jobs;
+    request.settings.dryRun = arguments.dryRun;
+    request.settings.newGuids = arguments.newGuids;
+    request.journal = !arguments.noJournal;
+    request.check = !arguments.noCheck;
     if (arguments.hasCopyTo)
     {
-        CopyRequest request;
-        request.destination = WithSystemSeparators(arguments.copyTo);
-        request.copyAll = arguments.copyAll;
-        // The copy is checked against the project: references it broke are the run's.
-        std::optional<RunReferences> references;
-        if (!arguments.noCheck)
-        {
-            references.emplace(arguments.dryRun);
-            request.references = &*references;
-        }
-        const CopyResult copy = RunCopyCommand(host, settings, request);
-        if (copy.command.outcome == CommandOutcome::Ran)
-        {
-            reporter.EndOfRun();
-        }
-        const int status = CopyExitStatus(copy, host, arguments, fields.folderPath);
-        const bool stopped =
-            copy.copy.stopped || copy.command.stats.stopped || copy.command.guids.stopped;
-        const bool checked =
-            arguments.dryRun ? copy.command.outcome == CommandOutcome::Ran && !stopped : copy.made;
-        if (references && checked)
-        {
-            SystemProjectFiles files;
-            const bool broke =
-                ReportRunReferences(references->Finish(files, CheckThreads(arguments.jobs)),
-                                    arguments.dryRun, copy.copyPath);
-            if (broke && status == kExitDone)
-            {
-                return kExitSomeFailed;
-            }
-        }
-        return status;
+        CopyRequest copy;
+        copy.destination = WithSystemSeparators(arguments.copyTo);
+        copy.copyAll = arguments.copyAll;
+        request.copy = copy;
     }
-    RunJournal journal;
-    const bool journaled = !arguments.dryRun && !arguments.noJournal;
-    if (journaled)
+    const ProjectRunResult run = RunProject(host, request, arguments.folder);
+    if (run.journal.refused)
     {
-        if (!StartRunJournal(journal, fields.folderPath, fields.oldText, fields.newText))
-        {
-            return kExitRefused;
-        }
-        settings.journal = &journal;
+        return kExitRefused;
     }
-    // The check of the run reads nothing the run does not read anyway (run_references.h).
-    std::optional<RunReferences> references;
-    if (!arguments.noCheck)
+    const CommandResult& result = run.command;
+    if (run.journal.kept && run.journal.changes > 0 && run.journal.size > kLargeJournal)
     {
-        references.emplace(arguments.dryRun);
-    }
-    const CommandResult result =
-        RunRenameCommand(host, settings, references ? &*references : nullptr);
-    if (journaled)
-    {
-        EndRunJournal(journal, result.outcome == CommandOutcome::Ran);
+        console::Write(console::Stream::Out, u"The journal of the run takes " +
+                                                 MegabytesText(run.journal.size) + u" in " +
+                                                 run.journal.folder + u".\n");
     }
     if (result.outcome == CommandOutcome::Ran)
     {
         reporter.EndOfRun();
     }
-
-    if (result.outcome == CommandOutcome::Ran && arguments.dryRun && !result.stats.stopped &&
-        !result.guids.stopped)
+    int status = kExitDone;
+    if (run.copy)
     {
-        console::Write(console::Stream::Out, u"Dry run: " +
-                                                 DryRunCounts(result, arguments.newGuids) +
-                                                 u"; nothing was changed.\n");
+        status = CopyExitStatus(*run.copy, host, arguments, fields.folderPath);
     }
-    const int status = ExitStatus(result, host, arguments.dryRun);
-    // A run that was stopped part way is finished by running it again; it is checked then.
-    if (references && result.outcome == CommandOutcome::Ran && !result.stats.stopped)
+    else
     {
-        SystemProjectFiles files;
-        // After a real run that gave the folder a new name, --check needs that name.
-        const bool renamed = !result.recentEntry.IsEmpty() &&
-                             FolderName(result.recentEntry) != FolderName(fields.folderPath);
+        if (result.outcome == CommandOutcome::Ran && arguments.dryRun && !result.stats.stopped &&
+            !result.guids.stopped)
+        {
+            console::Write(console::Stream::Out, u"Dry run: " +
+                                                     DryRunCounts(result, arguments.newGuids) +
+                                                     u"; nothing was changed.\n");
+        }
+        status = ExitStatus(result, host, arguments.dryRun);
+    }
+    if (run.references)
+    {
         const bool broke =
-            ReportRunReferences(references->Finish(files, CheckThreads(arguments.jobs)),
-                                arguments.dryRun, renamed ? result.recentEntry : arguments.folder);
+            ReportRunReferences(*run.references, arguments.dryRun, run.checkedFolder);
         // The run completed, but the project no longer holds together.
         if (broke && status == kExitDone)
         {

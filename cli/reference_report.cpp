@@ -3,11 +3,11 @@
 #include "cli/console.h"
 #include "cli/quorvel_cli.h"
 #include "cli/terminal_host.h"
-#include "engine/project_code_page.h"
-#include "engine/project_files.h"
-#include "engine/project_references.h"
-#include "engine/rename_command.h"
-#include "engine/working_folder.h"
+#include "engine/text/project_code_page.h"
+#include "engine/check/project_files.h"
+#include "engine/check/project_references.h"
+#include "engine/command/rename_command.h"
+#include "engine/paths/working_folder.h"
 
 namespace
 {

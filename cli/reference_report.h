@@ -2,7 +2,7 @@
 // that ends a run (or a dry run) with its check before and after.
 #pragma once
 
-#include "engine/run_references.h"
+#include "engine/check/run_references.h"
 #include "strings/cstring.h"
 
 // quorvel --check FOLDER (a full path): lists every reference that does not resolve, then a

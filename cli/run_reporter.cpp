@@ -2,10 +2,10 @@
 
 #include "cli/console.h"
 #include "cli/interrupt.h"
-#include "engine/content_texts.h"
-#include "engine/paths.h"
-#include "engine/project_code_page.h"
-#include "engine/rename_command.h"
+#include "engine/text/content_texts.h"
+#include "engine/paths/paths.h"
+#include "engine/text/project_code_page.h"
+#include "engine/command/rename_command.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 // naming full paths; the dry run's listing on standard output; progress on a terminal.
 #pragma once
 
-#include "engine/rename_observer.h"
+#include "engine/base/rename_observer.h"
 #include "strings/cstring.h"
 
 #include <chrono>

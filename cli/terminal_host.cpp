@@ -84,3 +84,11 @@ void TerminalHost::ShowError(const CString& text)
 {
     ShowCliError(text);
 }
+
+bool TerminalHost::RunWithoutJournal(const CString& error)
+{
+    ShowCliError(u"the run's journal cannot be kept (" + error +
+                 u"), so the run could not be taken back; nothing was changed.\n"
+                 u"Add --no-journal to run without one.");
+    return false;
+}

@@ -4,9 +4,9 @@
 #pragma once
 
 #include "cli/run_reporter.h"
-#include "engine/rename_command.h"
+#include "engine/run/project_run.h"
 
-class TerminalHost : public RenameCommandHost
+class TerminalHost : public ProjectRunHost
 {
 public:
     TerminalHost(const CommandFields& fields, bool assumeYes, RunReporter& reporter);
@@ -17,6 +17,8 @@ public:
     void ShowError(const CString& text) override;
     void AddToRecentFileList(const CString& path) override { (void)path; }
     RenameObserver& Observer() override { return m_reporter; }
+    // Refuses, saying why and how to run without a journal.
+    bool RunWithoutJournal(const CString& error) override;
 
     // True when the question was needed but standard input is not a terminal.
     bool CouldNotAsk() const { return m_couldNotAsk; }

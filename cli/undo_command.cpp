@@ -5,8 +5,8 @@
 #include "cli/quorvel_cli.h"
 #include "cli/run_reporter.h"
 #include "cli/terminal_host.h"
-#include "engine/rename_command.h"
-#include "engine/undo.h"
+#include "engine/journal/undo.h"
+#include "engine/command/rename_command.h"
 
 #include <ctime>
 
@@ -49,43 +49,12 @@ CString RunText(const JournalRun& run)
            (run.ended ? u"" : u", cut off part way");
 }
 
-CString SizeText(uint64_t bytes)
+} // namespace
+
+CString MegabytesText(uint64_t bytes)
 {
     return CString::FromNumber(static_cast<long long>((bytes + 512 * 1024) / (1024 * 1024))) +
            u" MB";
-}
-
-} // namespace
-
-bool StartRunJournal(RunJournal& journal, const CString& folder, const CString& oldText,
-                     const CString& newText)
-{
-    CString home;
-    CString error;
-    if (!JournalHome(home, error, true) || !journal.Start(home, folder, oldText, newText, error))
-    {
-        ShowCliError(u"the run's journal cannot be kept (" + error +
-                     u"), so the run could not be taken back; nothing was changed.\n"
-                     u"Add --no-journal to run without one.");
-        return false;
-    }
-    return true;
-}
-
-void EndRunJournal(RunJournal& journal, bool ran)
-{
-    if (!ran)
-    {
-        journal.Discard();
-        return;
-    }
-    journal.Finish();
-    if (journal.Changes() > 0 && journal.Size() > kLargeJournal)
-    {
-        console::Write(console::Stream::Out, u"The journal of the run takes " +
-                                                 SizeText(journal.Size()) + u" in " +
-                                                 journal.Folder() + u".\n");
-    }
 }
 
 int ListUndoableRuns()

@@ -2,7 +2,7 @@
 // completions (quorvel.bash, _quorvel for zsh, quorvel.fish) into OUTDIR, from the option table
 // that --help prints (cli/options.cpp), so that they name exactly the options the program has.
 #include "cli/options.h"
-#include "engine/extensions.h"
+#include "engine/content/extensions.h"
 
 #include "quorvel_commit.h"
 #include "quorvel_version.h"

@@ -1,9 +1,9 @@
 #include "ui/quorvel_dlg.h"
 
-#include "engine/extensions.h"
-#include "engine/paths.h"
-#include "engine/rename_command.h"
-#include "engine/working_folder.h"
+#include "engine/content/extensions.h"
+#include "engine/paths/paths.h"
+#include "engine/run/project_run.h"
+#include "engine/paths/working_folder.h"
 #include "framework/data_exchange.h"
 #include "framework/folder_picker.h"
 #include "framework/win_app.h"
@@ -36,7 +36,7 @@ const wchar_t* RefusalText(Refusal refusal)
 
 // The rename command's surroundings in the window: the dialog's fields and message boxes, the
 // application's recent-folder list, and the framework's message box for the engine's messages.
-class DialogCommandHost : public RenameCommandHost, public RenameObserver
+class DialogCommandHost : public ProjectRunHost, public RenameObserver
 {
 public:
     explicit DialogCommandHost(CQuorvelDlg& dialog) : m_dialog(dialog) {}
@@ -97,6 +97,13 @@ public:
     }
 
     RenameObserver& Observer() override { return *this; }
+
+    bool RunWithoutJournal(const CString& error) override
+    {
+        const CString question = u"The run's journal cannot be kept (" + error +
+                                 u"), so the run could not be taken back.\n\nRename without one?";
+        return m_dialog.MessageBox(question, nullptr, MB_YESNO | MB_ICONWARNING) == IDYES;
+    }
 
     void ShowMessage(const CString& text) override { AfxMessageBox(text, MB_OK, 0); }
 
@@ -240,7 +247,11 @@ void CQuorvelDlg::OnOkCommand()
         host.ShowError(kChooseFolderFirst);
         return;
     }
-    const CommandResult result = RunRenameCommand(host);
+    // The window's runs keep no journal and no check yet.
+    ProjectRunRequest request;
+    request.journal = false;
+    request.check = false;
+    const CommandResult result = RunProject(host, request, m_strFolderPath).command;
     if (result.outcome == CommandOutcome::RefusedSilently)
     {
         if (const wchar_t* text = RefusalText(result.refusal))

@@ -8,8 +8,8 @@
 // A reference before the run and one after it are the same when they stand at the same place in
 // the same file: the n-th reference of a file is the n-th after the run, which only replaces text
 // inside references (a file's path after the run is told by the names the dry run lists).
-#include "engine/project_references.h"
-#include "engine/reference_parsers.h"
+#include "engine/check/project_references.h"
+#include "engine/check/reference_parsers.h"
 #include "strings/cstring.h"
 #include "tests/cli/process.h"
 #include "tests/support/temp_folder.h"

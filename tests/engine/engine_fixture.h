@@ -2,9 +2,9 @@
 // while a test runs, the extension list filled, and an observer that records what a run says.
 #pragma once
 
-#include "engine/extensions.h"
-#include "engine/rename_engine.h"
-#include "engine/working_folder.h"
+#include "engine/content/extensions.h"
+#include "engine/walk/rename_engine.h"
+#include "engine/paths/working_folder.h"
 #include "os/os.h"
 #include "tests/support/temp_folder.h"
 

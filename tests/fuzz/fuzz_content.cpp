@@ -3,8 +3,8 @@
 // the file's encoding, and no temporary file left. The flags put a signature before the bytes
 // now and then (UTF-16 LE or BE, UTF-8), so every encoding is fuzzed, and choose case, whole
 // words and keep-case; Latin-1 is the ANSI code page.
-#include "engine/extensions.h"
-#include "engine/rename_engine.h"
+#include "engine/content/extensions.h"
+#include "engine/walk/rename_engine.h"
 #include "tests/fuzz/fuzz_folder.h"
 #include "tests/fuzz/fuzz_input.h"
 

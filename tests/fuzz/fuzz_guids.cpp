@@ -1,7 +1,7 @@
 // GUID replacement on any text: it keeps the text's length and every byte but the hexadecimal
 // digits of the GUIDs it replaces, counts exactly what CountGuids counts, finds only GUIDs that
 // are GUIDs, and undone (the map turned round) it gives the text back but for letter case.
-#include "engine/project_guids.h"
+#include "engine/guids/project_guids.h"
 #include "tests/fuzz/fuzz_input.h"
 
 #include <cstdint>

@@ -1,5 +1,5 @@
 // MatchText and ReplaceAll, and their byte and code-unit forms, against the reference.
-#include "engine/match.h"
+#include "engine/text/match.h"
 #include "tests/fuzz/fuzz_input.h"
 
 using namespace fuzzing;

@@ -3,7 +3,7 @@
 // again when what Crlf mode wrote is read once more. The same bytes are also read as the code
 // units of a UTF-16 file in both byte orders (surrogate pairs never split; an odd last byte
 // kept), and written back.
-#include "engine/content.h"
+#include "engine/content/content.h"
 #include "tests/fuzz/fuzz_folder.h"
 #include "tests/fuzz/fuzz_input.h"
 

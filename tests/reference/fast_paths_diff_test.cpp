@@ -8,10 +8,10 @@
 //
 // QUORVEL_REFERENCE_ROUNDS=N multiplies the number of cases; QUORVEL_REFERENCE_SEED=S picks
 // another seed.
-#include "engine/content.h"
-#include "engine/extensions.h"
-#include "engine/match.h"
-#include "engine/rename_engine.h"
+#include "engine/content/content.h"
+#include "engine/content/extensions.h"
+#include "engine/text/match.h"
+#include "engine/walk/rename_engine.h"
 #include "os/os.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/reference/reference.h"

@@ -6,11 +6,11 @@
 //     build/native/tests/reference/reference_diff_test
 // QUORVEL_REFERENCE_ROUNDS=N multiplies the number of cases (default 1), and
 // QUORVEL_REFERENCE_SEED=S picks another seed (default fixed; a failure names its seed).
-#include "engine/content.h"
-#include "engine/content_texts.h"
-#include "engine/extensions.h"
-#include "engine/match.h"
-#include "engine/rename_engine.h"
+#include "engine/content/content.h"
+#include "engine/text/content_texts.h"
+#include "engine/content/extensions.h"
+#include "engine/text/match.h"
+#include "engine/walk/rename_engine.h"
 #include "os/os.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/reference/reference.h"

@@ -1,7 +1,7 @@
 #include "tests/samples/sample_checks.h"
 
-#include "engine/project_references.h"
-#include "engine/text_decoding.h"
+#include "engine/check/project_references.h"
+#include "engine/text/text_decoding.h"
 #include "strings/cstring.h"
 #include "tests/support/temp_folder.h"
 

@@ -1,7 +1,7 @@
 // The main dialog on its real template: what it shows at start, what taking a folder does to
 // its fields and controls (through the real folder chooser and through WMU_OPEN_FOLDER), and
 // where the chooser opens.
-#include "engine/extensions.h"
+#include "engine/content/extensions.h"
 #include "tests/support/folder_chooser_driver.h"
 #include "tests/support/temp_folder.h"
 #include "tests/ui/dialog_fixture.h"

@@ -1,7 +1,7 @@
 // The OK button of the real main dialog: the rename command on real folders, with its question,
 // summary, refusals and the engine's messages read from the real message boxes.
-#include "engine/rename_command.h"
-#include "engine/working_folder.h"
+#include "engine/command/rename_command.h"
+#include "engine/paths/working_folder.h"
 #include "tests/support/folder_chooser_driver.h"
 #include "tests/support/message_box_hook.h"
 #include "tests/support/read_only_folder.h"

@@ -1,0 +1,98 @@
+#include "engine/copy/copy_exclusions.h"
+
+#include "engine/paths/paths.h"
+
+#include <algorithm>
+
+namespace
+{
+
+CString Lowered(CString text)
+{
+    // A to Z only, as the rest of the engine folds case.
+    for (int i = 0; i < text.GetLength(); ++i)
+    {
+        if (text[i] >= u'A' && text[i] <= u'Z')
+        {
+            text.SetAt(i, static_cast<char16_t>(text[i] + 32));
+        }
+    }
+    return text;
+}
+
+bool EndsWith(const CString& text, const char16_t* suffix)
+{
+    const CString end(suffix);
+    return text.GetLength() >= end.GetLength() && text.Right(end.GetLength()) == end;
+}
+
+} // namespace
+
+bool IsProjectFileName(const CString& name)
+{
+    const CString lowered = Lowered(name);
+    return EndsWith(lowered, u".sln") || EndsWith(lowered, u".vcxproj") ||
+           EndsWith(lowered, u".vcproj");
+}
+
+bool LeftOutOfCopy(const CString& name, bool isFolder, bool besideProjectFile)
+{
+    if (name.IsEmpty() || name[0] == u'.')
+    {
+        return true;
+    }
+    const CString lowered = Lowered(name);
+    if (isFolder)
+    {
+        if (!besideProjectFile)
+        {
+            return false;
+        }
+        for (const char16_t* output : {u"debug", u"release", u"x64", u"win32", u"arm64", u"ipch"})
+        {
+            if (lowered == output)
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+    for (const char16_t* cache :
+         {u".sdf", u".opensdf", u".vc.db", u".vc.opendb", u".ncb", u".aps", u".suo"})
+    {
+        if (EndsWith(lowered, cache))
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool HoldsProjectFile(const std::vector<CString>& fileNames)
+{
+    return std::any_of(fileNames.begin(), fileNames.end(), IsProjectFileName);
+}
+
+void CopyExclusions::Filter(const CString& folder, std::vector<os::FolderEntry>& entries)
+{
+    std::vector<CString> files;
+    for (const os::FolderEntry& entry : entries)
+    {
+        if (!entry.folder && entry.kind != os::EntryKind::Link)
+        {
+            files.push_back(entry.name);
+        }
+    }
+    const bool beside = HoldsProjectFile(files);
+    std::erase_if(entries, [&](const os::FolderEntry& entry) {
+        if (!LeftOutOfCopy(entry.name, entry.folder, beside))
+        {
+            return false;
+        }
+        if (m_report)
+        {
+            m_observer.OnLeftOut(JoinPath(folder, entry.name));
+        }
+        return true;
+    });
+}

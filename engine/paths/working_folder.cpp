@@ -1,0 +1,77 @@
+#include "engine/paths/working_folder.h"
+
+#include "engine/paths/paths.h"
+#include "os/os.h"
+
+CStringArray FolderStack;
+
+void PushFolder()
+{
+    CString path;
+    if (!os::GetWorkingFolder(path))
+    {
+        path.Empty();
+    }
+    FolderStack.Add(path);
+}
+
+void PopFolder()
+{
+    if (FolderStack.IsEmpty())
+    {
+        return;
+    }
+    const int top = FolderStack.GetSize() - 1;
+    if (!FolderStack[top].IsEmpty())
+    {
+        os::SetWorkingFolder(FolderStack[top]);
+    }
+    FolderStack.RemoveAt(top);
+}
+
+WorkingFolderScope::WorkingFolderScope()
+{
+    PushFolder();
+    m_saved = !FolderStack[FolderStack.GetSize() - 1].IsEmpty();
+}
+
+WorkingFolderScope::~WorkingFolderScope()
+{
+    Restore();
+}
+
+bool WorkingFolderScope::Enter(const CString& path)
+{
+    return os::SetWorkingFolder(path);
+}
+
+void WorkingFolderScope::Restore()
+{
+    if (!m_restored)
+    {
+        m_restored = true;
+        PopFolder();
+    }
+}
+
+bool ReturnToFolder(const CString& folder)
+{
+    CString here;
+    return (os::GetWorkingFolder(here) && here == folder) || os::SetWorkingFolder(folder);
+}
+
+bool PathExists(CString path)
+{
+    WorkingFolderScope scope;
+    CString name = path;
+    const int separator = LastSeparator(path);
+    if (separator > 0)
+    {
+        if (!scope.Enter(path.Left(separator)))
+        {
+            return false;
+        }
+        name = LastComponent(path);
+    }
+    return os::EntryExists(name);
+}

@@ -1,0 +1,118 @@
+#include "engine/run/project_run.h"
+
+#include "engine/check/project_files.h"
+#include "engine/journal/run_journal.h"
+#include "engine/paths/paths.h"
+
+namespace
+{
+
+bool Stopped(const CommandResult& result)
+{
+    return result.stats.stopped || result.guids.stopped;
+}
+
+ProjectRunResult RunCopy(ProjectRunHost& host, const ProjectRunRequest& request)
+{
+    ProjectRunResult result;
+    CopyRequest copy = *request.copy;
+    // The copy is checked against the project: references it broke are the run's.
+    std::optional<RunReferences> references;
+    if (request.check)
+    {
+        references.emplace(request.settings.dryRun);
+        copy.references = &*references;
+    }
+    result.copy = RunCopyCommand(host, request.settings, copy);
+    result.command = result.copy->command;
+    const bool stopped = result.copy->copy.stopped || Stopped(result.command);
+    const bool checked = request.settings.dryRun
+                             ? result.command.outcome == CommandOutcome::Ran && !stopped
+                             : result.copy->made;
+    if (references && checked)
+    {
+        SystemProjectFiles files;
+        result.references = references->Finish(files, CheckThreads(request.settings.jobs));
+        result.checkedFolder = result.copy->copyPath;
+    }
+    return result;
+}
+
+// Starts the run's journal; false when the run must not go on without one.
+bool StartJournal(ProjectRunHost& host, RunJournal& journal, JournalOutcome& outcome)
+{
+    const CommandFields fields = host.ReadFields();
+    CString home;
+    if (JournalHome(home, outcome.error, true) &&
+        journal.Start(home, fields.folderPath, fields.oldText, fields.newText, outcome.error))
+    {
+        outcome.kept = true;
+        return true;
+    }
+    outcome.refused = !host.RunWithoutJournal(outcome.error);
+    return !outcome.refused;
+}
+
+void EndJournal(RunJournal& journal, bool ran, JournalOutcome& outcome)
+{
+    if (!ran)
+    {
+        journal.Discard();
+        outcome.kept = false;
+        return;
+    }
+    journal.Finish();
+    outcome.folder = journal.Folder();
+    outcome.size = journal.Size();
+    outcome.changes = journal.Changes();
+}
+
+} // namespace
+
+ProjectRunResult RunProject(ProjectRunHost& host, const ProjectRunRequest& request,
+                            const CString& folderArgument)
+{
+    if (request.copy)
+    {
+        return RunCopy(host, request);
+    }
+    ProjectRunResult result;
+    RunSettings settings = request.settings;
+    RunJournal journal;
+    if (request.journal && !settings.dryRun)
+    {
+        if (!StartJournal(host, journal, result.journal))
+        {
+            result.command.outcome = CommandOutcome::Refused;
+            return result;
+        }
+        if (result.journal.kept)
+        {
+            settings.journal = &journal;
+        }
+    }
+    // The check of the run reads nothing the run does not read anyway (run_references.h).
+    std::optional<RunReferences> references;
+    if (request.check)
+    {
+        references.emplace(settings.dryRun);
+    }
+    result.command = RunRenameCommand(host, settings, references ? &*references : nullptr);
+    if (result.journal.kept)
+    {
+        EndJournal(journal, result.command.outcome == CommandOutcome::Ran, result.journal);
+    }
+    // A run that was stopped part way is finished by running it again; it is checked then.
+    if (references && result.command.outcome == CommandOutcome::Ran &&
+        !result.command.stats.stopped)
+    {
+        SystemProjectFiles files;
+        result.references = references->Finish(files, CheckThreads(settings.jobs));
+        // After a real run that gave the folder a new name, a later check needs that name.
+        const CString& recent = result.command.recentEntry;
+        const CString folder = host.ReadFields().folderPath;
+        const bool renamed = !recent.IsEmpty() && FolderName(recent) != FolderName(folder);
+        result.checkedFolder = renamed ? recent : folderArgument;
+    }
+    return result;
+}
