@@ -65,8 +65,8 @@ test: build
 	$(MAKE) --no-print-directory test-fuzz
 
 # The long runs: 200 crashes natively and 40 under Wine, the heaviest hostile inputs under Wine
-# too, many more random cases against the reference, the tests that start threads 20 times over
-# under Wine (2,000 rounds a run), quorvel.com's checks and runs with 2, 4 and 8 jobs against
+# too, many more random cases against the reference, the tests that start threads 30 times over
+# under Wine (300 rounds a run, within the tests' ten-minute limit), quorvel.com's checks and runs with 2, 4 and 8 jobs against
 # --jobs 1 on a generated tree of 3,000 files, and five minutes of each fuzz target.
 SOAK_DIR := $(CURDIR)/build/soak
 soak: build
@@ -74,7 +74,7 @@ soak: build
 	QUORVEL_REFERENCE_ROUNDS=25 QUORVEL_REFERENCE_SEED=$$RANDOM ctest --preset native -R '^reference_diff_test$$'
 	QUORVEL_SOAK=1 QUORVEL_CRASH_KILLS=40 xvfb-run -a ctest --preset windows -R '^reliability_(hostile|crash|copy_crash)'; \
 	    status=$$?; WINEPREFIX=$(WINEPREFIX_DIR) wineserver -k 2>/dev/null || true; [ $$status = 0 ]
-	$(MAKE) --no-print-directory test-windows THREAD_REPEATS=20 THREAD_ROUNDS=2000
+	$(MAKE) --no-print-directory test-windows THREAD_REPEATS=30 THREAD_ROUNDS=300
 	status=0; xvfb-run -a python3 tests/reliability/jobs_soak.py --quorvel build/windows/quorvel.com \
 	    --wine-run build/windows/wine-run --files 3000 --rounds 20 --jobs 2,4,8 $(SOAK_DIR) || status=$$?; \
 	    WINEPREFIX=$(WINEPREFIX_DIR) wineserver -k 2>/dev/null || true; exit $$status

@@ -2,7 +2,7 @@
 // one thread finds: the reference check on 2, 3, 4 and 8 threads, and a dry run whose content
 // steps run on four workers. Threads start and end many times over, where faults of their
 // start, their end and what they share come out (a fault that ends a run one time in fifteen
-// shows within a few rounds). QUORVEL_THREAD_ROUNDS sets the rounds (make soak runs many more).
+// shows within a few rounds). QUORVEL_THREAD_ROUNDS sets the rounds (make soak runs more).
 #include "engine/project_references.h"
 #include "tests/engine/engine_fixture.h"
 
