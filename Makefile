@@ -66,8 +66,9 @@ test: build
 
 # The long runs: 200 crashes natively and 40 under Wine, the heaviest hostile inputs under Wine
 # too, many more random cases against the reference, the tests that start threads 30 times over
-# under Wine (300 rounds a run, within the tests' ten-minute limit), quorvel.com's checks and runs with 2, 4 and 8 jobs against
-# --jobs 1 on a generated tree of 3,000 files, and five minutes of each fuzz target.
+# under Wine (300 rounds a run, within a test's ten-minute limit), quorvel.com's checks and runs
+# with 2, 4 and 8 jobs against --jobs 1 on a generated tree of 3,000 files, and five minutes of
+# each fuzz target.
 SOAK_DIR := $(CURDIR)/build/soak
 soak: build
 	QUORVEL_SOAK=1 QUORVEL_CRASH_KILLS=200 ctest --preset native -R '^reliability_' -j 2
