@@ -35,11 +35,12 @@ test-tsan:
 
 # Windows tests run under Wine in the build's own prefix, on a virtual X display; a crash ends its
 # test at once with the fault's address (cmake/wine-run.sh.in). Then the tests that start threads
-# run THREAD_REPEATS times more, reliability_thread_rounds_test with THREAD_ROUNDS rounds a run:
-# a fault that ends one run in fifteen escapes R rounds with probability (14/15)^R, 0.1 % for
-# 100, one in a billion for the 300 here.
+# run THREAD_REPEATS times more, reliability_thread_rounds_test with THREAD_ROUNDS rounds of the
+# check a run: a fault that ends one run in fifteen escapes R tries with probability (14/15)^R,
+# and on the fault this was made for one round of the check found it about a ninth as often as a
+# run of project_references_test, so the 600 rounds here stand for some 65 runs: about 1 %.
 THREAD_REPEATS ?= 3
-THREAD_ROUNDS ?= 100
+THREAD_ROUNDS ?= 200
 WINDOWS_TESTS = ctest --preset windows && \
     QUORVEL_THREAD_ROUNDS=$(THREAD_ROUNDS) ctest --preset windows -L threads -j 4 \
         --repeat until-fail:$(THREAD_REPEATS)
@@ -66,7 +67,7 @@ test: build
 
 # The long runs: 200 crashes natively and 40 under Wine, the heaviest hostile inputs under Wine
 # too, many more random cases against the reference, the tests that start threads 30 times over
-# under Wine (300 rounds a run, within a test's ten-minute limit), quorvel.com's checks and runs
+# under Wine (800 rounds a run, within a test's ten-minute limit), quorvel.com's checks and runs
 # with 2, 4 and 8 jobs against --jobs 1 on a generated tree of 3,000 files, and five minutes of
 # each fuzz target.
 SOAK_DIR := $(CURDIR)/build/soak
@@ -75,7 +76,7 @@ soak: build
 	QUORVEL_REFERENCE_ROUNDS=25 QUORVEL_REFERENCE_SEED=$$RANDOM ctest --preset native -R '^reference_diff_test$$'
 	QUORVEL_SOAK=1 QUORVEL_CRASH_KILLS=40 xvfb-run -a ctest --preset windows -R '^reliability_(hostile|crash|copy_crash)'; \
 	    status=$$?; WINEPREFIX=$(WINEPREFIX_DIR) wineserver -k 2>/dev/null || true; [ $$status = 0 ]
-	$(MAKE) --no-print-directory test-windows THREAD_REPEATS=30 THREAD_ROUNDS=300
+	$(MAKE) --no-print-directory test-windows THREAD_REPEATS=30 THREAD_ROUNDS=800
 	status=0; xvfb-run -a python3 tests/reliability/jobs_soak.py --quorvel build/windows/quorvel.com \
 	    --wine-run build/windows/wine-run --files 3000 --rounds 20 --jobs 2,4,8 $(SOAK_DIR) || status=$$?; \
 	    WINEPREFIX=$(WINEPREFIX_DIR) wineserver -k 2>/dev/null || true; exit $$status

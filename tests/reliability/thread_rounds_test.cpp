@@ -2,12 +2,14 @@
 // one thread finds: the reference check on 2, 3, 4 and 8 threads, and a dry run whose content
 // steps run on four workers. Threads start and end many times over, where faults of their
 // start, their end and what they share come out (a fault that ends a run one time in fifteen
-// shows within a few rounds). QUORVEL_THREAD_ROUNDS sets the rounds (make soak runs more).
+// shows within a few rounds). QUORVEL_THREAD_ROUNDS sets the check's rounds (make soak runs
+// more); the dry run, which costs more a round, takes a quarter as many.
 #include "engine/project_references.h"
 #include "tests/engine/engine_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -138,7 +140,7 @@ TEST_F(ThreadRounds, ADryRunOnFourWorkersReportsWhatOneReports)
     MakeProjects(4, 60);
     const RecordingObserver one = DryRun(1);
     ASSERT_FALSE(one.pieces.empty());
-    for (int round = 0; round < Rounds(); ++round)
+    for (int round = 0; round < std::max(1, Rounds() / 4); ++round)
     {
         SCOPED_TRACE("round " + std::to_string(round));
         const RecordingObserver four = DryRun(4);
