@@ -11,7 +11,7 @@ SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 WINEPREFIX_DIR := $(CURDIR)/build/windows/wineprefix
 
-.PHONY: deps build test test-native test-asan test-windows test-fuzz run demo dist bench soak format clean
+.PHONY: deps build test test-native test-asan test-tsan test-windows test-fuzz run demo dist bench soak format clean
 
 deps:
 	@bash cmake/ensure-deps.sh
@@ -19,6 +19,7 @@ deps:
 build: deps
 	cmake --preset native >/dev/null && cmake --build --preset native -j $(JOBS)
 	cmake --preset native-asan >/dev/null && cmake --build --preset native-asan -j $(JOBS)
+	cmake --preset native-tsan >/dev/null && cmake --build --preset native-tsan -j $(JOBS)
 	cmake --preset windows >/dev/null && cmake --build --preset windows -j $(JOBS)
 
 test-native:
@@ -28,9 +29,23 @@ test-asan:
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	    ctest --preset native-asan -j $(JOBS)
 
-# Windows tests run under Wine in the build's own prefix, on a virtual X display.
+# The tests that start threads (label "threads"), under ThreadSanitizer.
+test-tsan:
+	ctest --preset native-tsan -j $(JOBS)
+
+# Windows tests run under Wine in the build's own prefix, on a virtual X display; a crash ends its
+# test at once with the fault's address (cmake/wine-run.sh.in). Then the tests that start threads
+# run THREAD_REPEATS times more, reliability_thread_rounds_test with THREAD_ROUNDS rounds of the
+# check a run: a fault that ends one run in fifteen escapes R tries with probability (14/15)^R,
+# and on the fault this was made for one round of the check found it about a ninth as often as a
+# run of project_references_test, so the 600 rounds here stand for some 65 runs: about 1 %.
+THREAD_REPEATS ?= 3
+THREAD_ROUNDS ?= 200
+WINDOWS_TESTS = ctest --preset windows && \
+    QUORVEL_THREAD_ROUNDS=$(THREAD_ROUNDS) ctest --preset windows -L threads -j 4 \
+        --repeat until-fail:$(THREAD_REPEATS)
 test-windows:
-	status=0; xvfb-run -a -s '-screen 0 1280x1024x24' ctest --preset windows || status=$$?; \
+	status=0; xvfb-run -a -s '-screen 0 1280x1024x24' sh -c '$(WINDOWS_TESTS)' || status=$$?; \
 	    WINEPREFIX=$(WINEPREFIX_DIR) wineserver -k 2>/dev/null || true; exit $$status
 
 # The fuzz targets, built with clang in a folder of their own, each run for a few seconds.
@@ -46,16 +61,25 @@ test-fuzz: deps
 test: build
 	$(MAKE) --no-print-directory test-native
 	$(MAKE) --no-print-directory test-asan
+	$(MAKE) --no-print-directory test-tsan
 	$(MAKE) --no-print-directory test-windows
 	$(MAKE) --no-print-directory test-fuzz
 
 # The long runs: 200 crashes natively and 40 under Wine, the heaviest hostile inputs under Wine
-# too, many more random cases against the reference, and five minutes of each fuzz target.
+# too, many more random cases against the reference, the tests that start threads 30 times over
+# under Wine (800 rounds a run, within a test's ten-minute limit), quorvel.com's checks and runs
+# with 2, 4 and 8 jobs against --jobs 1 on a generated tree of 3,000 files, and five minutes of
+# each fuzz target.
+SOAK_DIR := $(CURDIR)/build/soak
 soak: build
 	QUORVEL_SOAK=1 QUORVEL_CRASH_KILLS=200 ctest --preset native -R '^reliability_' -j 2
 	QUORVEL_REFERENCE_ROUNDS=25 QUORVEL_REFERENCE_SEED=$$RANDOM ctest --preset native -R '^reference_diff_test$$'
 	QUORVEL_SOAK=1 QUORVEL_CRASH_KILLS=40 xvfb-run -a ctest --preset windows -R '^reliability_(hostile|crash|copy_crash)'; \
 	    status=$$?; WINEPREFIX=$(WINEPREFIX_DIR) wineserver -k 2>/dev/null || true; [ $$status = 0 ]
+	$(MAKE) --no-print-directory test-windows THREAD_REPEATS=30 THREAD_ROUNDS=800
+	status=0; xvfb-run -a python3 tests/reliability/jobs_soak.py --quorvel build/windows/quorvel.com \
+	    --wine-run build/windows/wine-run --files 3000 --rounds 20 --jobs 2,4,8 $(SOAK_DIR) || status=$$?; \
+	    WINEPREFIX=$(WINEPREFIX_DIR) wineserver -k 2>/dev/null || true; exit $$status
 	$(MAKE) --no-print-directory test-fuzz FUZZ_SECONDS=300
 
 # Builds the Windows program and starts it: directly on Windows, elsewhere under Wine in a prefix

@@ -29,3 +29,14 @@ function(quorvel_add_tests_in_folder)
         quorvel_add_test(${name} SOURCES ${source} LIBS ${ARG_LIBS} quorvel_test_support)
     endforeach()
 endfunction()
+
+# quorvel_threaded_tests(name ...): tests that start threads (the reference check's, the content
+# pool's workers, several --jobs). They carry the label "threads": make test runs them again and
+# again under Wine, and once more under ThreadSanitizer (the native-tsan preset builds only them,
+# through the target quorvel_threaded_tests).
+function(quorvel_threaded_tests)
+    foreach(name ${ARGN})
+        set_property(TEST ${name} APPEND PROPERTY LABELS threads)
+        set_property(GLOBAL APPEND PROPERTY QUORVEL_THREADED_TESTS ${name})
+    endforeach()
+endfunction()

@@ -156,25 +156,58 @@ std::u16string FoldFolder(View text)
     return key;
 }
 
-// The same, kept for the next call: the files of one folder and the items of one project come
-// one after another.
-const std::u16string& FoldedFolder(View folder)
+// What one thread of the check keeps from a call for the next: the files of one folder and the
+// items of one project come one after another, and the references of a file share one base.
+// Each thread's Check holds its own. Not in thread_local storage: with MinGW-w64's emulated TLS
+// (GCC 12, winpthreads) the storage of a thread_local object is freed when its thread ends
+// before the object's destructor runs, which then frees whatever pointer the heap left in it.
+class Recent
 {
-    static thread_local std::u16string last;
-    static thread_local std::u16string folded;
-    static thread_local bool known = false;
-    if (!known || !SameUnits(folder, last))
+public:
+    // The folder's folded key (FoldFolder).
+    const std::u16string& FoldedFolder(View folder)
     {
-        last.assign(folder);
-        folded = FoldFolder(folder);
-        known = true;
+        if (!m_folderKnown || !SameUnits(folder, m_folder))
+        {
+            m_folder.assign(folder);
+            m_foldedFolder = FoldFolder(folder);
+            m_folderKnown = true;
+        }
+        return m_foldedFolder;
     }
-    return folded;
-}
+
+    // The base folder taken apart.
+    const SplitPath& SplitBase(const CString& base)
+    {
+        for (const Base& known : m_bases)
+        {
+            if (!known.base.IsEmpty() && known.base == base)
+            {
+                return known.split;
+            }
+        }
+        Base& entry = m_bases[m_nextBase++ % std::size(m_bases)];
+        entry.base = base;
+        entry.split = SplitFull(base);
+        return entry.split;
+    }
+
+private:
+    struct Base
+    {
+        CString base;
+        SplitPath split;
+    };
+    std::u16string m_folder;
+    std::u16string m_foldedFolder;
+    bool m_folderKnown = false;
+    Base m_bases[4];
+    size_t m_nextBase = 0;
+};
 
 // The folded path of a file that projects may list: its folder as the system splits it, its
 // name as a reference is split.
-std::u16string FoldedFilePath(const CString& path)
+std::u16string FoldedFilePath(const CString& path, Recent& recent)
 {
     const View text = path.View();
     const size_t root = RootLength(text, IsSeparator);
@@ -183,7 +216,7 @@ std::u16string FoldedFilePath(const CString& path)
     {
         --name;
     }
-    std::u16string key = FoldedFolder(text.substr(0, name));
+    std::u16string key = recent.FoldedFolder(text.substr(0, name));
     for (const char16_t ch : text.substr(name))
     {
         if (IsReferenceSeparator(ch))
@@ -216,32 +249,9 @@ struct Target
     std::u16string key; // the whole path, folded: equal for paths that name the same entry
 };
 
-// The base folders of the references met last, split once: the references of a file share one.
-const SplitPath& SplitBase(const CString& base)
-{
-    struct Entry
-    {
-        CString base;
-        SplitPath split;
-    };
-    static thread_local Entry recent[4];
-    static thread_local size_t next = 0;
-    for (const Entry& entry : recent)
-    {
-        if (!entry.base.IsEmpty() && entry.base == base)
-        {
-            return entry.split;
-        }
-    }
-    Entry& entry = recent[next++ % 4];
-    entry.base = base;
-    entry.split = SplitFull(base);
-    return entry.split;
-}
-
 // Makes `target` (reused, so that its names keep their room) from a reference relative to
 // `base`. `withKey`: the folded key is made too (Target::key).
-void MakeTarget(const CString& base, View ref, bool withKey, Target& target)
+void MakeTarget(const CString& base, View ref, bool withKey, Target& target, Recent& recent)
 {
     target.checkable = false;
     target.fromBase = false;
@@ -308,13 +318,13 @@ void MakeTarget(const CString& base, View ref, bool withKey, Target& target)
         target.fromBase = true;
         if (withKey)
         {
-            target.key = FoldedFolder(base.View());
+            target.key = recent.FoldedFolder(base.View());
             AppendFolded(target.key, names, names.size());
         }
         return;
     }
     // From the root (of the base's drive, or of the named one), or from a folder above the base.
-    const SplitPath& split = SplitBase(base);
+    const SplitPath& split = recent.SplitBase(base);
     const CString& root = driveRoot.IsEmpty() ? split.root : driveRoot;
     const size_t kept = refRoot > 0 ? 0 : split.names.size() - std::min(up, split.names.size());
     target.start = Join(root, split.names, kept);
@@ -726,7 +736,7 @@ public:
             added.folder = folder;
             for (const CString& include : file.includeFolders)
             {
-                MakeTarget(folder, include.View(), false, target);
+                MakeTarget(folder, include.View(), false, target, m_recent);
                 if (target.checkable)
                 {
                     added.includeFolders.push_back(
@@ -744,7 +754,7 @@ public:
             {
                 continue;
             }
-            MakeTarget(folder, reference.path.View(), item, target);
+            MakeTarget(folder, reference.path.View(), item, target, m_recent);
             if (!target.checkable)
             {
                 continue;
@@ -830,7 +840,7 @@ private:
         auto [found, added] = m_searches.try_emplace(m_searchFolder);
         if (added)
         {
-            const auto byName = table.listedBy.find(FoldedFolder(folder));
+            const auto byName = table.listedBy.find(m_recent.FoldedFolder(folder));
             found->second.listed = byName == table.listedBy.end() ? nullptr : &byName->second;
         }
         m_search = &found->second;
@@ -865,7 +875,7 @@ private:
         else
         {
             // A name that holds a separator of references is split as a reference is.
-            const std::u16string key = FoldedFilePath(path);
+            const std::u16string key = FoldedFilePath(path, m_recent);
             View keyFolder;
             View keyName;
             if (SplitKey(key, keyFolder, keyName))
@@ -959,7 +969,7 @@ private:
             return known->second;
         }
         Target& target = m_target;
-        MakeTarget(folder.folder, reference.View(), false, target);
+        MakeTarget(folder.folder, reference.View(), false, target, m_recent);
         bool resolves = true;
         if (target.checkable && target.fromBase)
         {
@@ -1011,6 +1021,7 @@ private:
     Resolver m_resolver;
     ReferenceCheck m_result;
     Target m_target; // reused: one target is made at a time
+    Recent m_recent;
     std::u16string m_name;
     TextMap<std::unique_ptr<FolderLookups>> m_lookups;
     TextMap<FolderSearch> m_searches; // by folder
