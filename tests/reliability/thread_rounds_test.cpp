@@ -4,7 +4,7 @@
 // start, their end and what they share come out (a fault that ends a run one time in fifteen
 // shows within a few rounds). QUORVEL_THREAD_ROUNDS sets the check's rounds (make soak runs
 // more); the dry run, which costs more a round, takes a quarter as many.
-#include "engine/project_references.h"
+#include "engine/check/project_references.h"
 #include "tests/engine/engine_fixture.h"
 
 #include <gtest/gtest.h>
