@@ -20,6 +20,7 @@
 #include "engine/messages.h"
 #include "engine/rename_observer.h"
 #include "engine/rename_options.h"
+#include "engine/sha256.h"
 #include "engine/text_decoding.h"
 #include "os/os.h"
 #include "strings/cstring.h"
@@ -176,6 +177,9 @@ public:
     bool Failed() const { return m_failed; }
     // Everything written from now on is also added to the copy, with or without a file.
     void CopyTo(WrittenCopy* copy) { m_copy = copy; }
+    // Every byte written to the file is also hashed, as it goes out (the journal's hash of the
+    // new content, without reading the file again).
+    void HashTo(Sha256* hash) { m_hash = hash; }
 
 private:
     void Append(const Unit* data, size_t count);
@@ -188,6 +192,7 @@ private:
     size_t m_used = 0;
     bool m_failed = false;
     WrittenCopy* m_copy = nullptr;
+    Sha256* m_hash = nullptr;
 };
 
 using PieceWriter = BasicPieceWriter<char>;
