@@ -1,5 +1,7 @@
 // A private folder for one case: the project tree goes in it, with a sibling folder that stands
 // for everything outside the project. Removed with all it holds, however deep, when it ends.
+// While it stands, the programs the case starts keep their journals in it ("journals"), so that
+// cases running at once never see each other's (a run drops the journals of folders gone).
 #pragma once
 
 #include <cstdint>
@@ -24,6 +26,8 @@ public:
 
 private:
     fs::path m_path;
+    std::string m_journalHome; // the variable's value before, to be set back
+    bool m_hadJournalHome = false;
 };
 
 // Removes a tree of any depth, giving folders back their permissions first.
