@@ -185,12 +185,13 @@ Sandbox::Sandbox()
     m_path = fs::temp_directory_path() / UniqueName();
     fs::create_directories(m_path);
     m_path = fs::canonical(m_path);
+    m_journals = m_path.parent_path() / (m_path.filename().string() + "-journals");
     if (const char* before = std::getenv(kJournalHomeVariable))
     {
         m_hadJournalHome = true;
         m_journalHome = before;
     }
-    SetVariable(kJournalHomeVariable, (m_path / "journals").string());
+    SetVariable(kJournalHomeVariable, m_journals.string());
 }
 
 Sandbox::~Sandbox()
@@ -208,6 +209,11 @@ Sandbox::~Sandbox()
 #endif
     }
     RemoveTree(m_path);
+    std::error_code error;
+    if (fs::exists(m_journals, error))
+    {
+        RemoveTree(m_journals);
+    }
 }
 
 fs::path Sandbox::operator/(const std::string& relative) const

@@ -1,7 +1,8 @@
 // A private folder for one case: the project tree goes in it, with a sibling folder that stands
 // for everything outside the project. Removed with all it holds, however deep, when it ends.
-// While it stands, the programs the case starts keep their journals in it ("journals"), so that
-// cases running at once never see each other's (a run drops the journals of folders gone).
+// While it stands, the programs the case starts keep their journals in a folder of its own beside
+// it (not in it: cases compare the whole sandbox), so that cases running at once never see each
+// other's (a run drops the journals of folders gone).
 #pragma once
 
 #include <cstdint>
@@ -26,6 +27,7 @@ public:
 
 private:
     fs::path m_path;
+    fs::path m_journals;
     std::string m_journalHome; // the variable's value before, to be set back
     bool m_hadJournalHome = false;
 };
