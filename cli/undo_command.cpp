@@ -139,7 +139,13 @@ int RunUndoCommand(const Arguments& arguments, const CString& folderPath)
     // undo needs none of them, and a run cut off before its first change has nothing else.
     if (!arguments.dryRun)
     {
-        RemoveCutOffTemporaries(home, folderPath);
+        const size_t removed = RemoveCutOffTemporaries(home, folderPath);
+        if (removed > 0)
+        {
+            console::Write(console::Stream::Out,
+                           u"Removed " + CString::FromNumber(static_cast<long long>(removed)) +
+                               u" temporary file(s) a run cut off left.\n");
+        }
     }
     // The last run made on the folder: it ended there, or, cut off before the folder's own new
     // name, began there.

@@ -410,7 +410,7 @@ bool RunJournal::Start(const CString& home, const CString& folder, const CString
     // What earlier runs left: journals no longer wanted, temporary files of runs on the folder
     // that were cut off (their paths are as the record has them only until this run renames).
     PruneJournals(home, now / 1000000);
-    RemoveCutOffTemporaries(home, folder);
+    (void)RemoveCutOffTemporaries(home, folder);
     std::string stamp = std::to_string(now);
     stamp.insert(0, stamp.size() < 17 ? 17 - stamp.size() : 0, '0');
     const CString base =
@@ -541,6 +541,7 @@ bool RunJournal::CreateTemporary(const CString& folder, const CString& preferred
     {
         return os::CreateTempFile(preferred, file, actualName);
     }
+    std::lock_guard<std::mutex> lock(m_creating);
     return CreateRecordedTemp(preferred, file, actualName, [&](char kind, const CString& name) {
         std::string text;
         RecordWriter(text, kind) << folder << name;
@@ -918,8 +919,9 @@ bool RunFolderGone(const CString& journalFolder, const JournalHead& head)
 
 } // namespace
 
-void RemoveCutOffTemporaries(const CString& home, const CString& folder, const CString& except)
+size_t RemoveCutOffTemporaries(const CString& home, const CString& folder, const CString& except)
 {
+    size_t removed = 0;
     for (const CString& journalFolder : JournalFolders(home))
     {
         JournalHead head;
@@ -944,7 +946,7 @@ void RemoveCutOffTemporaries(const CString& home, const CString& folder, const C
             if (os::OpenForReading(path, file))
             {
                 file.Close();
-                os::RemoveFile(path);
+                removed += os::RemoveFile(path) ? 1 : 0;
             }
         }
         if (run.entries.empty() && !run.ended)
@@ -952,6 +954,7 @@ void RemoveCutOffTemporaries(const CString& home, const CString& folder, const C
             RemoveJournal(journalFolder); // cut off before it changed anything
         }
     }
+    return removed;
 }
 
 void PruneJournals(const CString& home, long long now, const CString& except)

@@ -92,9 +92,12 @@ private:
     bool WriteOut();
     bool WriteLocked(std::string_view text);
 
-    CString m_folder;               // the journal's folder
-    os::File m_file;                // its text, open for appending
-    std::mutex m_writing;           // workers record their temporary files while the walk writes
+    CString m_folder;     // the journal's folder
+    os::File m_file;      // its text, open for appending
+    std::mutex m_writing; // workers record their temporary files while the walk writes
+    // One temporary file is named, recorded and made at a time: two workers in one folder would
+    // otherwise both find a name free, and the loser's record would name the winner's file.
+    std::mutex m_creating;
     os::File m_folderHandle;        // its folder, flushed after new names were made in it
     std::vector<os::File> m_copies; // old contents copied for the group in flight
     std::vector<CString> m_made;    // every file made in the folder, for Discard
@@ -165,8 +168,9 @@ bool RemoveJournal(const CString& journalFolder);
 // What runs on `folder` (a full path) that were cut off left of their temporary files is removed:
 // the files their journals name, and only those that stand. A journal that then holds no change
 // goes too (a run cut off before its first group). Nothing is done to the journal `except`.
-void RemoveCutOffTemporaries(const CString& home, const CString& folder,
-                             const CString& except = CString());
+// Returns how many files were removed.
+size_t RemoveCutOffTemporaries(const CString& home, const CString& folder,
+                               const CString& except = CString());
 
 // Journals do not pile up: the latest kKeptJournals stay; of the others, those of runs older than
 // kJournalDays days go. A journal whose folder is gone (under its old name and its new) goes
