@@ -173,6 +173,13 @@ protected:
         RemoveTree(work);
         fs::remove(log);
         fs::copy(m_sandbox / "pristine", work, fs::copy_options::recursive);
+        // Every run starts with no journal of earlier ones: a run looks at the folders of the
+        // journals it finds, which would move the numbering of the calls from run to run.
+        std::error_code missing;
+        if (fs::exists(m_sandbox.Journals(), missing))
+        {
+            RemoveTree(m_sandbox.Journals());
+        }
         ChildOptions options;
         options.deadline = std::chrono::seconds(60);
         options.environment = {

@@ -23,6 +23,8 @@ public:
     Sandbox& operator=(const Sandbox&) = delete;
 
     const fs::path& Path() const { return m_path; }
+    // Where the programs it starts keep their journals (made by the first run that keeps one).
+    const fs::path& Journals() const { return m_journals; }
     fs::path operator/(const std::string& relative) const;
 
 private:
