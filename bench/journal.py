@@ -44,6 +44,7 @@ def main():
     kinds = {"journal": [], "no-journal": []}
     undo_times = []
     room = old_room = 0
+    listed = "?"
     problems = []
     for run in range(a.runs):
         for kind in (list(kinds) if run % 2 == 0 else list(reversed(list(kinds)))):
@@ -61,6 +62,13 @@ def main():
                 old_room = sum(os.path.getsize(os.path.join(folder, name))
                                for folder, _, files in os.walk(journal_home())
                                for name in files if name != "journal")
+                # What the program itself says the journals take.
+                told = timed([quorvel, "--undo", "--list"], cwd=parent).output
+                if isinstance(told, bytes):
+                    told = told.decode("utf-8", "replace")
+                for line in told.splitlines():
+                    if line.startswith("The journals take "):
+                        listed = line[len("The journals take "):].split(" in ")[0]
                 u = timed([quorvel, "--undo", "--yes", root], cwd=parent,
                           cpu=cpu)
                 undo_times.append(u.wall)
@@ -93,6 +101,7 @@ def main():
         "the old contents themselves, %.1f MB, and its text, %.2f MB (%s) |"
         % (room / 1e6, old_room / 1e6, (room - old_room) / 1e6,
            "met" if room - old_room <= old_room / 20 else "not met"),
+        "| the journals' room as `--undo --list` tells it | %s |" % listed,
         "| the undo gives back the tree as it was | %s |"
         % ("every run" if not problems else "; ".join(problems)),
         "",

@@ -57,6 +57,25 @@ CString MegabytesText(uint64_t bytes)
            u" MB";
 }
 
+namespace
+{
+
+// "0 bytes", "12 KB", "3 MB": rounded, in units of 1024.
+CString RoomText(uint64_t bytes)
+{
+    if (bytes < 1024)
+    {
+        return CString::FromNumber(static_cast<long long>(bytes)) + u" bytes";
+    }
+    if (bytes < 1024 * 1024)
+    {
+        return CString::FromNumber(static_cast<long long>((bytes + 512) / 1024)) + u" KB";
+    }
+    return MegabytesText(bytes);
+}
+
+} // namespace
+
 int ListUndoableRuns()
 {
     CString home;
@@ -67,16 +86,16 @@ int ListUndoableRuns()
         return kExitRefused;
     }
     const std::vector<JournalRun> runs = ListJournals(home);
-    if (runs.empty())
-    {
-        console::Write(console::Stream::Out, u"No run can be taken back.\n");
-        return kExitDone;
-    }
     CString text;
     for (const JournalRun& run : runs)
     {
         text += TimeText(run.time) + u"  " + run.FolderAfter() + u"\n    " + RunText(run) + u"\n";
     }
+    if (runs.empty())
+    {
+        text += u"No run can be taken back.\n";
+    }
+    text += u"The journals take " + RoomText(JournalsRoom(home)) + u" in " + home + u".\n";
     console::Write(console::Stream::Out, text);
     return kExitDone;
 }
@@ -89,6 +108,18 @@ int RunUndoCommand(const Arguments& arguments, const CString& folderPath)
     {
         ShowCliError(u"no journals can be found: " + error);
         return kExitRefused;
+    }
+    // What runs on the folder that were cut off left of their temporary files goes first: the
+    // undo needs none of them, and a run cut off before its first change has nothing else.
+    if (!arguments.dryRun)
+    {
+        const size_t removed = RemoveCutOffTemporaries(home, folderPath);
+        if (removed > 0)
+        {
+            console::Write(console::Stream::Out,
+                           u"Removed " + CString::FromNumber(static_cast<long long>(removed)) +
+                               u" temporary file(s) a run cut off left.\n");
+        }
     }
     // The last run made on the folder: it ended there, or, cut off before the folder's own new
     // name, began there.

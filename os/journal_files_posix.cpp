@@ -94,6 +94,19 @@ bool FileSize(const CString& name, uint64_t& size)
     return true;
 }
 
+bool FileRoom(const CString& name, uint64_t& bytes)
+{
+    struct stat status;
+    if (::fstatat(AT_FDCWD, name.ToUtf8().c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(status.st_mode))
+    {
+        return false;
+    }
+    // st_blocks counts 512-byte units whatever the file system's block size.
+    bytes = status.st_nlink > 1 ? 0 : static_cast<uint64_t>(status.st_blocks) * 512;
+    return true;
+}
+
 bool RemoveFolder(const CString& path)
 {
     return ::rmdir(path.ToUtf8().c_str()) == 0;

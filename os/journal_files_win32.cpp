@@ -82,6 +82,31 @@ bool FileSize(const CString& name, uint64_t& size)
     return true;
 }
 
+bool FileRoom(const CString& name, uint64_t& bytes)
+{
+    HANDLE file = ::CreateFileW(name.Wide(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+    {
+        return false;
+    }
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    FILE_STANDARD_INFO standard{};
+    const bool regular =
+        ::GetFileInformationByHandleEx(file, FileAttributeTagInfo, &tag, sizeof tag) &&
+        !(tag.FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
+        ::GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard);
+    ::CloseHandle(file);
+    if (!regular)
+    {
+        return false;
+    }
+    bytes =
+        standard.NumberOfLinks > 1 ? 0 : static_cast<uint64_t>(standard.AllocationSize.QuadPart);
+    return true;
+}
+
 bool RemoveFolder(const CString& path)
 {
     return ::RemoveDirectoryW(path.Wide()) != 0;

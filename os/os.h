@@ -245,6 +245,9 @@ bool OpenFolderForFlush(const CString& path, File& file);
 bool LinkFile(const CString& existing, const CString& newName);
 // The size of a regular file, not following a link.
 bool FileSize(const CString& name, uint64_t& size);
+// The room a regular file takes on its disk of its own: its blocks, or 0 while another name
+// shares them. A link is not followed.
+bool FileRoom(const CString& name, uint64_t& bytes);
 // Removes an empty folder.
 bool RemoveFolder(const CString& path);
 // The process's id, for names no other run takes at the same moment.

@@ -446,9 +446,13 @@ template <class Unit> bool BasicPieceWriter<Unit>::Flush()
     {
         return true;
     }
-    if (!m_failed && m_used > 0 && !m_file->Write(m_buffer.get(), m_used))
+    if (!m_failed && m_used > 0)
     {
-        m_failed = true;
+        if (m_hash != nullptr)
+        {
+            m_hash->Add(std::string_view(m_buffer.get(), m_used));
+        }
+        m_failed = !m_file->Write(m_buffer.get(), m_used);
     }
     m_used = 0;
     return !m_failed;

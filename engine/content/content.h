@@ -21,6 +21,7 @@
 #include "engine/base/rename_observer.h"
 #include "engine/base/rename_options.h"
 #include "engine/text/text_decoding.h"
+#include "engine/journal/sha256.h"
 #include "os/os.h"
 #include "strings/cstring.h"
 
@@ -186,6 +187,9 @@ public:
     bool Failed() const { return m_failed; }
     // Everything written from now on is also added to the copy, with or without a file.
     void CopyTo(WrittenCopy* copy) { m_copy = copy; }
+    // Every byte written to the file is also hashed, as it goes out (the journal's hash of the
+    // new content, without reading the file again).
+    void HashTo(Sha256* hash) { m_hash = hash; }
 
 private:
     void Append(const Unit* data, size_t count);
@@ -198,6 +202,7 @@ private:
     size_t m_used = 0;
     bool m_failed = false;
     WrittenCopy* m_copy = nullptr;
+    Sha256* m_hash = nullptr;
 };
 
 using PieceWriter = BasicPieceWriter<char>;

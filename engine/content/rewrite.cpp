@@ -2,6 +2,7 @@
 
 #include "engine/text/match.h"
 #include "engine/paths/paths.h"
+#include "engine/journal/run_journal.h"
 
 #include <algorithm>
 #include <optional>
@@ -29,6 +30,7 @@ public:
         BasicPieceReader<Unit> reader(r.m_source.file, lineEnds, std::move(r.m_source.start),
                                       r.m_signature.size(), m_order);
         m_writer.emplace(r.m_temp.IsOpen() ? &r.m_temp : nullptr, lineEnds, m_order);
+        m_writer->HashTo(r.m_hash ? &*r.m_hash : nullptr);
         if (r.m_copy != nullptr)
         {
             r.m_copy->Reset();
@@ -85,6 +87,7 @@ private:
             return false;
         }
         m_writer.emplace(&r.m_temp, r.m_settings.lineEnds, m_order);
+        m_writer->HashTo(r.m_hash ? &*r.m_hash : nullptr);
         if (r.m_copy != nullptr)
         {
             // The new writer writes the file from its start again.
@@ -339,8 +342,10 @@ FileRewrite::Outcome FileRewrite::Run(const ContentTexts& texts)
     return Pass<char>(*this, texts, form.encoding, m_replaced.bytes).Run();
 }
 
-os::File FileRewrite::TakeTemp(CString& tempName)
+os::File FileRewrite::TakeTemp(CString& tempName, std::string& newHash)
 {
+    newHash = m_hash ? Sha256::Hex(m_hash->Finish()) : std::string();
+    m_hash.reset();
     tempName = m_tempName;
     m_tempName.Empty();
     return std::move(m_temp);
@@ -358,11 +363,20 @@ bool FileRewrite::CreateTemp()
     const int separator = LastSeparator(m_fileName);
     const CString preferred =
         separator < 0 ? CString(kTempFileName) : m_fileName.Left(separator + 1) + kTempFileName;
-    if (!os::CreateTempFile(preferred, m_temp, m_tempName))
+    // With a journal the file is recorded before it is made, so that no kill leaves it behind.
+    const bool created =
+        m_settings.journal
+            ? m_settings.journal->CreateTemporary(ParentPath(m_path), preferred, m_temp, m_tempName)
+            : os::CreateTempFile(preferred, m_temp, m_tempName);
+    if (!created)
     {
         m_tempName.Empty();
         Fail(MessageKind::CantOpenForWriting);
         return false;
+    }
+    if (m_settings.journal)
+    {
+        m_hash.emplace();
     }
     return true;
 }

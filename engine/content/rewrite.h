@@ -22,6 +22,7 @@
 #include "strings/cstring.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // What every replaced piece is built in, kept by the caller from file to file, so that the
@@ -62,8 +63,9 @@ public:
     // code page 1252". Mostly empty.
     const CString& FailureReason() const { return m_reason; }
     // After a real run's Rewritten: the temporary file, written and open, and its name. From
-    // then on it is the caller's.
-    os::File TakeTemp(CString& tempName);
+    // then on it is the caller's. With a journal, `newHash` is the SHA-256 of what was written
+    // to it (in hexadecimal), else empty.
+    os::File TakeTemp(CString& tempName, std::string& newHash);
 
 private:
     // The pass over the file's pieces, in bytes or in UTF-16 code units.
@@ -89,6 +91,7 @@ private:
     bool m_writes = false; // writable, and not a dry run
     CString m_tempName;    // the temporary file while it is this rewrite's to remove
     os::File m_temp;
+    std::optional<Sha256> m_hash; // of the temporary file's bytes, for the journal
     WrittenCopy* m_copy = nullptr;
 
     long long m_line = 1; // the line the next piece is on

@@ -3,6 +3,7 @@
 #include "engine/paths/paths.h"
 #include "engine/journal/run_journal.h"
 #include "engine/paths/working_folder.h"
+#include "engine/journal/sha256.h"
 #include "os/os.h"
 
 #include <algorithm>
@@ -20,6 +21,7 @@ struct Waiting
     CString folder;
     CString name;
     CString tempName;
+    std::string hash; // of the new bytes, for the journal
     int count = 0;
     os::File temp;
 };
@@ -30,7 +32,7 @@ bool JournalRewrites(RunJournal& journal, const std::vector<Waiting>& waiting)
     std::vector<JournalChange> group;
     for (const Waiting& file : waiting)
     {
-        group.push_back(JournalChange{file.folder, file.name, file.tempName, true});
+        group.push_back(JournalChange{file.folder, file.name, file.tempName, true, file.hash});
     }
     std::vector<bool> recorded;
     std::vector<os::File*> files;
@@ -281,7 +283,12 @@ void GuidRenewal::Rewrite()
         temp.folder = file.folder;
         temp.name = file.name;
         temp.count = count;
-        if (!os::CreateTempFile(kTempFileName, temp.temp, temp.tempName))
+        // Recorded before it is made, so that no kill leaves it behind.
+        const bool created =
+            m_journal
+                ? m_journal->CreateTemporary(file.folder, kTempFileName, temp.temp, temp.tempName)
+                : os::CreateTempFile(kTempFileName, temp.temp, temp.tempName);
+        if (!created)
         {
             waiting.pop_back();
             Fail(MessageKind::CantOpenForWriting, file.folder, file.name);
@@ -289,6 +296,10 @@ void GuidRenewal::Rewrite()
             break;
         }
         ++unflushed;
+        if (m_journal)
+        {
+            temp.hash = Sha256::HexOf(bytes);
+        }
         if (!temp.temp.Write(bytes.data(), bytes.size()))
         {
             Fail(MessageKind::CantWrite, file.folder, file.name);

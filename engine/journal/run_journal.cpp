@@ -5,6 +5,7 @@
 #include "engine/paths/paths.h"
 #include "engine/journal/sha256.h"
 #include "engine/paths/working_folder.h"
+#include "os/temp_names.h"
 
 #include <algorithm>
 #include <chrono>
@@ -116,6 +117,33 @@ bool ReadAll(const CString& path, std::string& bytes, uint64_t limit)
     }
 }
 
+// The first `limit` bytes of a file, or all of it when shorter.
+bool ReadStart(const CString& path, std::string& bytes, size_t limit)
+{
+    os::File file;
+    if (!os::OpenForReading(path, file))
+    {
+        return false;
+    }
+    bytes.assign(limit, '\0');
+    size_t used = 0;
+    while (used < limit)
+    {
+        const long long read = file.Read(bytes.data() + used, limit - used);
+        if (read < 0)
+        {
+            return false;
+        }
+        if (read == 0)
+        {
+            break;
+        }
+        used += static_cast<size_t>(read);
+    }
+    bytes.resize(used);
+    return true;
+}
+
 bool ParseNumber(std::string_view text, long long& number)
 {
     if (text.empty() || text.size() > 18)
@@ -218,7 +246,10 @@ bool IsHash(std::string_view hex)
            });
 }
 
-bool TemporaryRecord(const JournalRun& run, const std::vector<std::string_view>& fields,
+// A temporary file lies in the run's folder, under its old name or (made after it, as the new
+// GUIDs' are) its new one.
+bool TemporaryRecord(const JournalRun& run, const CString& topAfter,
+                     const std::vector<std::string_view>& fields,
                      std::pair<CString, CString>& temporary)
 {
     if (fields.size() != 2)
@@ -227,8 +258,25 @@ bool TemporaryRecord(const JournalRun& run, const std::vector<std::string_view>&
     }
     temporary.first = CString::FromUtf8(fields[0]);
     temporary.second = CString::FromUtf8(fields[1]);
-    return IsPlainFullPath(temporary.first) && IsInside(temporary.first, run.folder) &&
+    return IsPlainFullPath(temporary.first) &&
+           (IsInside(temporary.first, run.folder) || IsInside(temporary.first, topAfter)) &&
            IsPlainName(temporary.second) && IsTempFileName(temporary.second);
+}
+
+// A temporary file's record: 'T' it may stand, 'F' the name was another's after all.
+void Note(std::vector<std::pair<CString, CString>>& temporaries, char kind,
+          std::pair<CString, CString> temporary)
+{
+    if (kind == 'T')
+    {
+        temporaries.push_back(std::move(temporary));
+        return;
+    }
+    const auto found = std::find(temporaries.rbegin(), temporaries.rend(), temporary);
+    if (found != temporaries.rend())
+    {
+        temporaries.erase(std::next(found).base());
+    }
 }
 
 // The temporary files of undos given on the run before; a log that is not one is passed over.
@@ -254,9 +302,11 @@ void ReadUndoLogs(JournalRun& run)
         char kind = 0;
         std::vector<std::string_view> fields;
         std::pair<CString, CString> temporary;
-        while (reader.Next(kind, fields) && kind == 'T' && TemporaryRecord(run, fields, temporary))
+        const CString topAfter = run.FolderAfter();
+        while (reader.Next(kind, fields) && (kind == 'T' || kind == 'F') &&
+               TemporaryRecord(run, topAfter, fields, temporary))
         {
-            run.temporaries.push_back(temporary);
+            Note(run.temporaries, kind, std::move(temporary));
         }
     }
 }
@@ -357,6 +407,10 @@ bool RunJournal::Start(const CString& home, const CString& folder, const CString
     using namespace std::chrono;
     const long long now =
         duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+    // What earlier runs left: journals no longer wanted, temporary files of runs on the folder
+    // that were cut off (their paths are as the record has them only until this run renames).
+    PruneJournals(home, now / 1000000);
+    (void)RemoveCutOffTemporaries(home, folder);
     std::string stamp = std::to_string(now);
     stamp.insert(0, stamp.size() < 17 ? 17 - stamp.size() : 0, '0');
     const CString base =
@@ -445,8 +499,8 @@ bool RunJournal::Record(const std::vector<JournalChange>& group, std::vector<boo
         if (change.replacement)
         {
             const CString kept = u"k" + CString::FromNumber(number);
-            std::string hash;
-            if (!HashFile(JoinPath(change.folder, change.other), hash) ||
+            std::string hash(change.hash);
+            if ((hash.empty() && !HashFile(JoinPath(change.folder, change.other), hash)) ||
                 !Keep(JoinPath(change.folder, change.name), JoinPath(m_folder, kept)))
             {
                 continue;
@@ -480,13 +534,19 @@ bool RunJournal::Record(const std::vector<JournalChange>& group, std::vector<boo
     return !m_group.empty();
 }
 
-void RunJournal::Temporary(const CString& folder, const CString& tempName)
+bool RunJournal::CreateTemporary(const CString& folder, const CString& preferred, os::File& file,
+                                 CString& actualName)
 {
-    if (Started())
+    if (!Started())
     {
-        RecordWriter(m_text, 'T') << folder << tempName;
-        (void)WriteOut();
+        return os::CreateTempFile(preferred, file, actualName);
     }
+    std::lock_guard<std::mutex> lock(m_creating);
+    return CreateRecordedTemp(preferred, file, actualName, [&](char kind, const CString& name) {
+        std::string text;
+        RecordWriter(text, kind) << folder << name;
+        (void)WriteLocked(text);
+    });
 }
 
 void RunJournal::Flushed()
@@ -545,12 +605,50 @@ void RunJournal::Discard()
 
 bool RunJournal::WriteOut()
 {
-    const bool written = m_file.Write(m_text.data(), m_text.size());
+    const bool written = WriteLocked(m_text);
     m_text.clear();
     return written;
 }
 
-void UndoLog::Temporary(const CString& folder, const CString& tempName)
+bool RunJournal::WriteLocked(std::string_view text)
+{
+    // One record is one write, never interleaved with another thread's.
+    std::lock_guard<std::mutex> lock(m_writing);
+    return m_file.Write(text.data(), text.size());
+}
+
+bool CreateRecordedTemp(const CString& preferred, os::File& file, CString& actualName,
+                        const std::function<void(char kind, const CString& name)>& record)
+{
+    for (int number = 0; number < os::kMaxNameVariants; ++number)
+    {
+        const CString candidate = os::NameVariant(preferred, number);
+        if (os::EntryExists(candidate))
+        {
+            continue; // not ours: never named in the record
+        }
+        record('T', LastComponent(candidate));
+        CString made;
+        if (!os::CreateTempFile(candidate, file, made))
+        {
+            record('F', LastComponent(candidate));
+            return false;
+        }
+        if (made != candidate)
+        {
+            // Another program took the name between the look and the make: that entry is not
+            // ours, the variant made instead is.
+            record('F', LastComponent(candidate));
+            record('T', LastComponent(made));
+        }
+        actualName = made;
+        return true;
+    }
+    return false;
+}
+
+bool UndoLog::CreateTemporary(const CString& folder, const CString& preferred, os::File& file,
+                              CString& actualName)
 {
     if (!m_tried)
     {
@@ -561,9 +659,11 @@ void UndoLog::Temporary(const CString& folder, const CString& tempName)
                                         m_file);
         }
     }
-    std::string text;
-    RecordWriter(text, 'T') << folder << tempName;
-    (void)m_file.Write(text.data(), text.size());
+    return CreateRecordedTemp(preferred, file, actualName, [&](char kind, const CString& name) {
+        std::string text;
+        RecordWriter(text, kind) << folder << name;
+        (void)m_file.Write(text.data(), text.size());
+    });
 }
 
 CString JournalRun::FolderAfter() const
@@ -617,7 +717,9 @@ bool ReadJournal(const CString& journalFolder, JournalRun& run, CString& error)
         long long number = 0;
         if (kind == 'E' && fields.empty())
         {
+            // A run that went to its end removed every temporary file it made.
             run.ended = true;
+            run.temporaries.clear();
             break;
         }
         if (kind == 'M' && fields.size() == 2 && ParseNumber(fields[0], number) && number >= 1 &&
@@ -627,15 +729,15 @@ bool ReadJournal(const CString& journalFolder, JournalRun& run, CString& error)
             run.entries[static_cast<size_t>(number - 1)].made = fields[1] == "1" ? 1 : 0;
             continue;
         }
-        if (kind == 'T')
+        if (kind == 'T' || kind == 'F')
         {
             std::pair<CString, CString> temporary;
-            if (!TemporaryRecord(run, fields, temporary))
+            if (!TemporaryRecord(run, topAfter, fields, temporary))
             {
                 error = u"it is damaged";
                 return false;
             }
-            run.temporaries.push_back(temporary);
+            Note(run.temporaries, kind, std::move(temporary));
             continue;
         }
         if ((kind != 'C' && kind != 'N') || fields.size() != (kind == 'C' ? 5u : 4u) ||
@@ -729,4 +831,173 @@ bool RemoveJournal(const CString& journalFolder)
         }
     }
     return os::RemoveFolder(journalFolder) && removed;
+}
+
+namespace
+{
+
+// What a journal's first record says, read without the rest of it.
+struct JournalHead
+{
+    long long time = 0;
+    CString folder;
+};
+
+bool ReadHead(const CString& journalFolder, JournalHead& head)
+{
+    // The first record is short but for a very long folder path.
+    for (const size_t limit : {size_t(4096), size_t(1) << 20})
+    {
+        std::string text;
+        if (!ReadStart(JoinPath(journalFolder, kJournalText), text, limit))
+        {
+            return false;
+        }
+        RecordReader reader(text);
+        char kind = 0;
+        std::vector<std::string_view> fields;
+        if (reader.Next(kind, fields))
+        {
+            if (kind != 'H' || fields.size() != 5 || fields[0] != kVersion ||
+                !ParseNumber(fields[1], head.time))
+            {
+                return false;
+            }
+            head.folder = CString::FromUtf8(fields[2]);
+            return IsPlainFullPath(head.folder);
+        }
+        if (text.size() < limit)
+        {
+            return false;
+        }
+    }
+    return false;
+}
+
+// The journals' folders of the home, full paths, oldest first.
+std::vector<CString> JournalFolders(const CString& home)
+{
+    std::vector<os::FolderEntry> listing;
+    {
+        WorkingFolderScope scope;
+        if (!scope.Enter(home) || !os::ListWorkingFolder(listing))
+        {
+            return {};
+        }
+    }
+    std::vector<CString> folders;
+    for (const os::FolderEntry& entry : listing)
+    {
+        if (entry.kind == os::EntryKind::Folder && entry.name.Left(4) == u"run-")
+        {
+            folders.push_back(JoinPath(home, entry.name));
+        }
+    }
+    std::sort(folders.begin(), folders.end(),
+              [](const CString& a, const CString& b) { return a.View() < b.View(); });
+    return folders;
+}
+
+// Whether the folder of a journal's run is gone, under its old name and its new. A folder on a
+// drive that is not there now (Windows) counts as there: it may come back.
+bool RunFolderGone(const CString& journalFolder, const JournalHead& head)
+{
+    if (PathExists(head.folder))
+    {
+        return false;
+    }
+#if defined(_WIN32)
+    if (head.folder.GetLength() >= 3 && head.folder[1] == u':' && !PathExists(head.folder.Left(3)))
+    {
+        return false;
+    }
+#endif
+    JournalRun run;
+    CString error;
+    return ReadJournal(journalFolder, run, error) && !PathExists(run.FolderAfter());
+}
+
+} // namespace
+
+size_t RemoveCutOffTemporaries(const CString& home, const CString& folder, const CString& except)
+{
+    size_t removed = 0;
+    for (const CString& journalFolder : JournalFolders(home))
+    {
+        JournalHead head;
+        // Only a run that began on the folder, or beside it (its new name), reads further.
+        if (journalFolder == except || !ReadHead(journalFolder, head) ||
+            (head.folder != folder && ParentPath(head.folder) != ParentPath(folder)))
+        {
+            continue;
+        }
+        JournalRun run;
+        CString error;
+        if (!ReadJournal(journalFolder, run, error) ||
+            (run.folder != folder && run.FolderAfter() != folder))
+        {
+            continue;
+        }
+        for (const auto& [where, name] : run.temporaries)
+        {
+            // Named as the record has it; a link or folder put there since is no file of ours.
+            const CString path = JoinPath(where, name);
+            os::File file;
+            if (os::OpenForReading(path, file))
+            {
+                file.Close();
+                removed += os::RemoveFile(path) ? 1 : 0;
+            }
+        }
+        if (run.entries.empty() && !run.ended)
+        {
+            RemoveJournal(journalFolder); // cut off before it changed anything
+        }
+    }
+    return removed;
+}
+
+void PruneJournals(const CString& home, long long now, const CString& except)
+{
+    const std::vector<CString> folders = JournalFolders(home);
+    for (size_t i = 0; i < folders.size(); ++i)
+    {
+        JournalHead head;
+        if (folders[i] == except || !ReadHead(folders[i], head))
+        {
+            continue;
+        }
+        const bool latest = i + kKeptJournals >= folders.size();
+        const bool old = now - head.time > kJournalDays * 24 * 60 * 60;
+        if ((!latest && old) || RunFolderGone(folders[i], head))
+        {
+            RemoveJournal(folders[i]);
+        }
+    }
+}
+
+uint64_t JournalsRoom(const CString& home)
+{
+    uint64_t room = 0;
+    for (const CString& journalFolder : JournalFolders(home))
+    {
+        std::vector<os::FolderEntry> listing;
+        {
+            WorkingFolderScope scope;
+            if (!scope.Enter(journalFolder) || !os::ListWorkingFolder(listing))
+            {
+                continue;
+            }
+        }
+        for (const os::FolderEntry& entry : listing)
+        {
+            uint64_t bytes = 0;
+            if (entry.kind == os::EntryKind::Other &&
+                os::FileRoom(JoinPath(journalFolder, entry.name), bytes))
+            {
+                room += bytes;
+            }
+        }
+    }
+    return room;
 }

@@ -12,7 +12,10 @@
 #include "strings/cstring.h"
 
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -31,7 +34,18 @@ struct JournalChange
     const CString& name;   // the file replaced, or the entry renamed
     const CString& other;  // the temporary file that takes its place, or the new name
     bool replacement;
+    // The SHA-256 of the temporary file's content in hexadecimal, hashed as it was written;
+    // empty when the file is to be read for it.
+    std::string_view hash = {};
 };
+
+// Creates a temporary file as os::CreateTempFile does: `preferred` (a bare name in the working
+// folder, or a full path) or its first free variant. Each name is told to `record` before the
+// file is made ('T'), and again ('F') when it turned out taken by an entry the caller did not
+// make, so that a record read back after a kill names every temporary file that may stand and
+// none that stood before.
+bool CreateRecordedTemp(const CString& preferred, os::File& file, CString& actualName,
+                        const std::function<void(char kind, const CString& name)>& record);
 
 class RunJournal
 {
@@ -52,9 +66,12 @@ public:
     // `flushWith`. False when nothing of the group could be recorded.
     bool Record(const std::vector<JournalChange>& group, std::vector<bool>& recorded,
                 std::vector<os::File*>& flushWith);
-    // A temporary file written in full that waits for its group, so that an undo of a run cut
-    // off before the group removes it. Recorded at once, not made durable: a kill loses none.
-    void Temporary(const CString& folder, const CString& tempName);
+    // Makes a temporary file of the run in `folder` (a full path) under `preferred` (see
+    // CreateRecordedTemp), recorded before it is made so that the next run on the folder, or an
+    // undo, removes it when this run is cut off. The record is written at once and made durable
+    // with the next group: a kill loses none. Any thread may call it.
+    bool CreateTemporary(const CString& folder, const CString& preferred, os::File& file,
+                         CString& actualName);
     // After the group's flush: the copies made for it are closed.
     void Flushed();
     // What came of each recorded change, in the group's order.
@@ -73,9 +90,14 @@ public:
 private:
     bool Keep(const CString& source, const CString& kept);
     bool WriteOut();
+    bool WriteLocked(std::string_view text);
 
-    CString m_folder;               // the journal's folder
-    os::File m_file;                // its text, open for appending
+    CString m_folder;     // the journal's folder
+    os::File m_file;      // its text, open for appending
+    std::mutex m_writing; // workers record their temporary files while the walk writes
+    // One temporary file is named, recorded and made at a time: two workers in one folder would
+    // otherwise both find a name free, and the loser's record would name the winner's file.
+    std::mutex m_creating;
     os::File m_folderHandle;        // its folder, flushed after new names were made in it
     std::vector<os::File> m_copies; // old contents copied for the group in flight
     std::vector<CString> m_made;    // every file made in the folder, for Discard
@@ -120,7 +142,10 @@ class UndoLog
 {
 public:
     explicit UndoLog(const CString& journalFolder) : m_folder(journalFolder) {}
-    void Temporary(const CString& folder, const CString& tempName);
+    // Makes a temporary file in `folder` (the working folder, a full path) under `preferred`,
+    // logged before it is made (CreateRecordedTemp).
+    bool CreateTemporary(const CString& folder, const CString& preferred, os::File& file,
+                         CString& actualName);
 
 private:
     CString m_folder;
@@ -139,3 +164,21 @@ bool ReadJournal(const CString& journalFolder, JournalRun& run, CString& error);
 std::vector<JournalRun> ListJournals(const CString& home);
 // Removes a journal's folder and everything in it.
 bool RemoveJournal(const CString& journalFolder);
+
+// What runs on `folder` (a full path) that were cut off left of their temporary files is removed:
+// the files their journals name, and only those that stand. A journal that then holds no change
+// goes too (a run cut off before its first group). Nothing is done to the journal `except`.
+// Returns how many files were removed.
+size_t RemoveCutOffTemporaries(const CString& home, const CString& folder,
+                               const CString& except = CString());
+
+// Journals do not pile up: the latest kKeptJournals stay; of the others, those of runs older than
+// kJournalDays days go. A journal whose folder is gone (under its old name and its new) goes
+// whatever its age. Journals that cannot be read are left alone. `now`: seconds since 1970.
+inline constexpr size_t kKeptJournals = 20;
+inline constexpr long long kJournalDays = 30;
+void PruneJournals(const CString& home, long long now, const CString& except = CString());
+
+// The room the journals of the home take on disk: an old content kept as a second name of a file
+// that still stands elsewhere costs nothing, a copy (or one whose other name is gone) its blocks.
+uint64_t JournalsRoom(const CString& home);

@@ -102,12 +102,12 @@ struct PendingRestore
 bool WriteTemp(const CString& kept, PendingRestore& restore, UndoLog& log)
 {
     os::File from;
+    // Logged before it is made, so that no kill leaves it behind for the next undo.
     if (!os::OpenForReading(kept, from) ||
-        !os::CreateTempFile(kTempFileName, restore.temp, restore.tempName))
+        !log.CreateTemporary(restore.folder, kTempFileName, restore.temp, restore.tempName))
     {
         return false;
     }
-    log.Temporary(restore.folder, restore.tempName);
     char buffer[64 * 1024];
     for (;;)
     {

@@ -14,19 +14,17 @@ PendingChanges::~PendingChanges()
 }
 
 void PendingChanges::AddReplacement(const CString& folder, const CString& fileName,
-                                    const CString& tempName, os::File temp)
+                                    const CString& tempName, os::File temp, std::string hash)
 {
     Change& change = m_changes.emplace_back();
     change.folder = folder;
     change.name = fileName;
     change.other = tempName;
     change.temp = std::move(temp);
+    change.hash = std::move(hash);
     change.replacement = true;
+    // The journal recorded the temporary file when it was made (RunJournal::CreateTemporary).
     ++m_replacements;
-    if (m_journal)
-    {
-        m_journal->Temporary(folder, tempName);
-    }
 }
 
 void PendingChanges::AddRename(const CString& folder, const CString& oldName,
@@ -124,8 +122,8 @@ bool PendingChanges::Journal(std::vector<Change>& changes, std::vector<os::File*
     group.reserve(changes.size());
     for (const Change& change : changes)
     {
-        group.push_back(
-            JournalChange{change.folder, change.name, change.other, change.replacement});
+        group.push_back(JournalChange{change.folder, change.name, change.other, change.replacement,
+                                      change.hash});
     }
     return m_journal->Record(group, recorded, files);
 }

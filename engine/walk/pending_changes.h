@@ -12,6 +12,7 @@
 #include "strings/cstring.h"
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 class RunJournal;
@@ -46,9 +47,10 @@ public:
     PendingChanges& operator=(const PendingChanges&) = delete;
 
     // `temp`, written in full and open, is to take the place of `fileName` in `folder` (a full
-    // path). It is removed when the replacement fails.
+    // path). It is removed when the replacement fails. `hash`: the SHA-256 of what was written
+    // to it, in hexadecimal, for the journal (empty: the journal reads the file for it).
     void AddReplacement(const CString& folder, const CString& fileName, const CString& tempName,
-                        os::File temp);
+                        os::File temp, std::string hash = std::string());
     // `oldName` in `folder` is to get `newName`. `atOnce`: the group is to be made before
     // anything else is asked for (IsDue).
     void AddRename(const CString& folder, const CString& oldName, const CString& newName,
@@ -75,6 +77,7 @@ private:
         CString name;  // the file to replace, or to rename
         CString other; // the temporary file, or the new name
         os::File temp; // open for a replacement until it is made
+        std::string hash;
         bool replacement = false;
     };
 

@@ -680,9 +680,11 @@ bool RenameEngine::RewriteDone(const CString& folder, const CString& fileName, b
         {
             // It takes the file's place with the next group of changes (and is counted then).
             CString tempName;
-            os::File temp = rewrite->TakeTemp(tempName);
+            std::string hash;
+            os::File temp = rewrite->TakeTemp(tempName, hash);
             // A worker's temporary file is named by its full path.
-            m_pending.AddReplacement(folder, fileName, LastComponent(tempName), std::move(temp));
+            m_pending.AddReplacement(folder, fileName, LastComponent(tempName), std::move(temp),
+                                     std::move(hash));
         }
         break;
     }

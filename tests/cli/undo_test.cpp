@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <string>
 #include <vector>
@@ -120,15 +122,20 @@ protected:
         return RunQuorvel(extra);
     }
 
+    fs::path Home() const
+    {
+#if defined(_WIN32)
+        return state / "Quorvel";
+#else
+        return state / "quorvel";
+#endif
+    }
+
     // The journals' folders in the state folder.
     std::vector<fs::path> Journals() const
     {
         std::vector<fs::path> found;
-#if defined(_WIN32)
-        const fs::path home = state / "Quorvel";
-#else
-        const fs::path home = state / "quorvel";
-#endif
+        const fs::path home = Home();
         if (fs::exists(home))
         {
             for (const auto& entry : fs::directory_iterator(home))
@@ -323,7 +330,179 @@ TEST_F(UndoTest, LargeJournalIsTold)
     EXPECT_FALSE(Contains(Run().out, "journal"));
 }
 
+TEST_F(UndoTest, ListEndsWithTheRoomTheJournalsTake)
+{
+    const ProcessResult empty = RunQuorvel({"--undo", "--list"});
+    EXPECT_TRUE(Contains(empty.out, "No run can be taken back.\nThe journals take 0 bytes in "))
+        << empty.out;
+    const fs::path project = root / "work" / "Alpha";
+    WriteFileBytes(project / "big.cpp", std::string(3 * 1024 * 1024, 'x') + "Alpha\n");
+    ASSERT_EQ(Run().status, 0);
+    // The old content of big.cpp has no other name now: the journal holds its blocks.
+    const ProcessResult list = RunQuorvel({"--undo", "--list"});
+    EXPECT_TRUE(Contains(list.out, "The journals take 3 MB in " + Utf8(Home()) + ".\n"))
+        << list.out;
+    // While another name shares an old content, it costs the journal nothing.
+    fs::path kept;
+    for (const auto& entry : fs::directory_iterator(Journals().at(0)))
+    {
+        if (fs::file_size(entry.path()) > 1024 * 1024)
+        {
+            kept = entry.path();
+        }
+    }
+    ASSERT_FALSE(kept.empty());
+    fs::create_hard_link(kept, root / "shared.cpp");
+    const ProcessResult shared = RunQuorvel({"--undo", "--list"});
+    EXPECT_TRUE(Contains(shared.out, " KB in ")) << shared.out;
+    EXPECT_FALSE(Contains(shared.out, " MB in ")) << shared.out;
+}
+
 #if !defined(_WIN32)
+// A journal written by hand, as a run cut off would leave it: its header and `records`.
+fs::path PutJournal(const fs::path& home, const std::string& stamp, long long time,
+                    const std::string& folder, const std::string& records)
+{
+    auto field = [](const std::string& text) { return std::to_string(text.size()) + ":" + text; };
+    const fs::path journal = home / ("run-" + stamp + "-1");
+    fs::create_directories(journal);
+    fs::permissions(home, fs::perms::owner_all);
+    fs::permissions(journal, fs::perms::owner_all);
+    WriteFileBytes(journal / "journal", "H" + field("1") + field(std::to_string(time)) +
+                                            field(folder) + field("Alpha") + field("Omega") + "\n" +
+                                            records);
+    return journal;
+}
+
+std::string TemporaryRecord(char kind, const std::string& folder, const std::string& name)
+{
+    return std::string(1, kind) + std::to_string(folder.size()) + ":" + folder +
+           std::to_string(name.size()) + ":" + name + "\n";
+}
+
+// A run cut off leaves temporary files that its journal names: the next run on the folder, or an
+// undo, removes those and only those (not a file of that name that stood before, nor one of a
+// run that went to its end).
+TEST_F(UndoTest, TemporariesOfACutOffRunGoWithTheNextRunOrTheUndo)
+{
+    const fs::path project = root / "work" / "Alpha";
+    const fs::path sub = project / "AlphaLib";
+    const long long now = static_cast<long long>(std::time(nullptr));
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> command; // the folder is added
+    };
+    const std::vector<Case> cases = {
+        {"the next run", {"--yes"}},
+        {"an undo", {"--undo", "--yes"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(Home());
+        // Killed before its first group: only temporary files, one taken by another's file
+        // after all ('F'), and one the kill left in a subfolder.
+        WriteFileBytes(project / "uText.tmp", "the cut-off run's\n");
+        WriteFileBytes(sub / "uText3.tmp", "the cut-off run's too\n");
+        WriteFileBytes(project / "uText1.tmp", "precious, stood before\n");
+        WriteFileBytes(project / "uText2.tmp", "precious, made meanwhile\n");
+        const fs::path cutOff =
+            PutJournal(Home(), "00000000000000001", now, oldFolder,
+                       TemporaryRecord('T', oldFolder, "uText.tmp") +
+                           TemporaryRecord('T', oldFolder, "uText2.tmp") +
+                           TemporaryRecord('F', oldFolder, "uText2.tmp") +
+                           TemporaryRecord('T', Utf8(sub), "uText3.tmp") +
+                           TemporaryRecord('T', oldFolder, "uText4.tmp")); // never made
+        // A run that went to its end removed its own: a file there now is not its.
+        WriteFileBytes(project / "uText5.tmp", "precious, after an ended run\n");
+        PutJournal(Home(), "00000000000000000", now, oldFolder,
+                   TemporaryRecord('T', oldFolder, "uText5.tmp") + "E\n");
+
+        std::vector<std::string> command = c.command;
+        command.push_back(oldFolder);
+        if (c.command.size() == 1)
+        {
+            command.push_back("Omega");
+        }
+        const ProcessResult result = RunQuorvel(command);
+        const fs::path after = c.command.size() == 1 ? root / "work" / "Omega" : project;
+        if (c.command.size() == 1)
+        {
+            ASSERT_EQ(result.status, 0) << result.err;
+        }
+        else
+        {
+            // Nothing of the run is left to take back.
+            EXPECT_EQ(result.status, 2);
+            EXPECT_TRUE(Contains(result.err, "no run on " + oldFolder)) << result.err;
+        }
+        EXPECT_FALSE(fs::exists(after / "uText.tmp"));
+        EXPECT_FALSE(
+            fs::exists(after / (c.command.size() == 1 ? "OmegaLib" : "AlphaLib") / "uText3.tmp"));
+        EXPECT_EQ(ReadFileBytes(after / "uText1.tmp"), "precious, stood before\n");
+        EXPECT_EQ(ReadFileBytes(after / "uText2.tmp"), "precious, made meanwhile\n");
+        EXPECT_EQ(ReadFileBytes(after / "uText5.tmp"), "precious, after an ended run\n");
+        // The cut-off run's journal held nothing else and is gone.
+        EXPECT_FALSE(fs::exists(cutOff));
+        for (const char* name : {"uText1.tmp", "uText2.tmp", "uText5.tmp"})
+        {
+            fs::remove(after / name);
+        }
+        if (c.command.size() == 1)
+        {
+            ASSERT_EQ(RunQuorvel({"--undo", "--yes", newFolder}).status, 0);
+        }
+        EXPECT_EQ(Snapshot(root / "work"), before);
+    }
+}
+
+// Journals do not pile up: beyond the latest 20, those older than 30 days go when a run starts;
+// one whose folder is gone goes whatever its age; one that cannot be read stays.
+TEST_F(UndoTest, OldJournalsAndThoseOfFoldersGoneAreDropped)
+{
+    const long long now = static_cast<long long>(std::time(nullptr));
+    const long long day = 24 * 60 * 60;
+    std::vector<fs::path> dropped;
+    std::vector<fs::path> kept;
+    int stamp = 0;
+    auto put = [&](long long age, const std::string& folder) {
+        char name[32];
+        std::snprintf(name, sizeof name, "%017d", ++stamp);
+        return PutJournal(Home(), name, now - age, folder, "E\n");
+    };
+    // Oldest first: 3 of 40 days beyond the latest 20 go; 2 of 10 days beyond them stay.
+    for (int i = 0; i < 3; ++i)
+    {
+        dropped.push_back(put(40 * day, oldFolder));
+    }
+    for (int i = 0; i < 2; ++i)
+    {
+        kept.push_back(put(10 * day, oldFolder));
+    }
+    const fs::path unreadable = Home() / "run-00000000000000000-1";
+    fs::create_directories(unreadable);
+    WriteFileBytes(unreadable / "journal", "not a journal\n");
+    kept.push_back(unreadable);
+    for (int i = 0; i < 19; ++i)
+    {
+        // Among the latest, the oldest is past 30 days and stays.
+        kept.push_back(put(i == 0 ? 40 * day : day, oldFolder));
+    }
+    dropped.push_back(put(0, Utf8(root / "gone" / "Alpha")));
+
+    ASSERT_EQ(Run().status, 0);
+    for (const fs::path& journal : dropped)
+    {
+        EXPECT_FALSE(fs::exists(journal)) << journal;
+    }
+    for (const fs::path& journal : kept)
+    {
+        EXPECT_TRUE(fs::exists(journal / "journal")) << journal;
+    }
+    EXPECT_EQ(Journals().size(), kept.size() + 1);
+}
+
 // A journal read back is outside input: one that names a folder outside the run's, a name with
 // a separator, or an old content that is a link, makes nothing change outside.
 TEST_F(UndoTest, HostileJournalChangesNothingOutside)

@@ -9,11 +9,13 @@
 // - nothing else is there but the temporary files of rewrites the kill interrupted, which are
 //   counted and kept apart from project files;
 // - a run over what is left (on the folder's current path) ends without a message in exactly the
-//   state of an undisturbed run, and leaves those temporary files alone.
+//   state of an undisturbed run, those temporary files removed (the journal recorded each before
+//   it was made), and nothing else.
 //
 // The same kills cover taking a run back: a run killed at random, then its undo, itself killed
 // at random part way in half of the cases, leaves every file its old or its new self in full,
-// and an undo run (again) on what is left ends exactly at the tree before the run.
+// and an undo run (again) on what is left ends exactly at the tree before the run, with no
+// temporary file of either left.
 //
 // QUORVEL_CRASH_KILLS sets the number of kills (make soak: 200), QUORVEL_CRASH_SEED the seed.
 // On Windows (under Wine) the kill is TerminateProcess, and the project is smaller unless
@@ -217,12 +219,11 @@ TEST_F(CrashSeries, KilledAtRandomMomentsNothingIsLostAndARerunFinishes)
                      Arguments(work / (topRenamed ? kNew : std::string("Alpha")), 1 - jobs));
         ASSERT_TRUE(rerun.exited && rerun.status == 0) << rerun.err;
         EXPECT_EQ(rerun.err, "");
-        Tree finished = Snapshot(work);
-        // The rerun leaves the temporary files of the kill where they are, and makes none.
+        // The rerun removes the temporary files the kill left, and leaves none of its own.
+        const Tree finished = Snapshot(work);
         for (const std::string& temporary : outcome.temporary)
         {
-            ASSERT_TRUE(finished.count(temporary)) << "a rerun removed " << temporary;
-            finished.erase(temporary);
+            EXPECT_FALSE(finished.count(temporary)) << "the rerun left " << temporary;
         }
         const std::string differences = Differences(m_final, finished, false);
         ASSERT_TRUE(differences.empty()) << "the rerun did not reach the undisturbed end:\n"
@@ -233,8 +234,8 @@ TEST_F(CrashSeries, KilledAtRandomMomentsNothingIsLostAndARerunFinishes)
                     outcome.filesOld, outcome.filesNew, outcome.leftovers);
     }
     std::printf("[ record   ] %d runs, %d killed mid-run, %d files checked after each, %llu "
-                "bytes checked, 0 lost; %d temporary file(s) left by %d kill(s), none "
-                "disturbed a rerun\n",
+                "bytes checked, 0 lost; %d temporary file(s) left by %d kill(s), every one "
+                "removed by the rerun\n",
                 m_kills, killed, m_files, static_cast<unsigned long long>(bytesChecked), leftovers,
                 killsWithLeftovers);
 }
@@ -308,6 +309,7 @@ TEST_F(CrashSeries, KilledRunsAndUndosGoBackToTheTreeBefore)
             EXPECT_EQ(undo.err, "");
         }
         leftovers += removed;
+        EXPECT_EQ(removed, 0) << "the undo left temporary files of the run or of a killed undo";
         const std::string differences = Differences(m_pristine, back, false);
         ASSERT_TRUE(differences.empty()) << "the undo did not reach the tree before the run:\n"
                                          << differences;

@@ -173,6 +173,13 @@ protected:
         RemoveTree(work);
         fs::remove(log);
         fs::copy(m_sandbox / "pristine", work, fs::copy_options::recursive);
+        // Every run starts with no journal of earlier ones: a run looks at the folders of the
+        // journals it finds, which would move the numbering of the calls from run to run.
+        std::error_code missing;
+        if (fs::exists(m_sandbox.Journals(), missing))
+        {
+            RemoveTree(m_sandbox.Journals());
+        }
         ChildOptions options;
         options.deadline = std::chrono::seconds(60);
         options.environment = {
@@ -318,7 +325,7 @@ TEST_P(FaultInjection, EveryCallFailsInTurnNothingIsLostAndEveryFailureIsSaid)
 
 // A crash at every single call: the program is killed just before each of its file-system calls
 // in turn. Every file is old or new, in order, and a rerun (on the same kind of file system)
-// reaches the undisturbed end.
+// reaches the undisturbed end, with no temporary file of the kill left.
 TEST_P(FaultInjection, KilledAtEveryCallNothingIsLostAndARerunFinishes)
 {
     for (bool noRename2 : {false, true})
@@ -354,13 +361,13 @@ TEST_P(FaultInjection, KilledAtEveryCallNothingIsLostAndARerunFinishes)
                                        (noRename2 ? "1" : "0")};
             const ChildResult rerun = RunChild(QUORVEL_EXE, Arguments(top, GetParam()), options);
             ASSERT_TRUE(rerun.exited && rerun.status == 0) << rerun.err;
-            Tree finished = Snapshot(work);
-            // The temporary files stay where they were, in folders that may have new names now.
+            // The rerun removed the temporary files the kill left (its journal named each before
+            // it was made), before any folder took a new name, and left none of its own.
+            const Tree finished = Snapshot(work);
             for (const std::string& temporary : states.temporary)
             {
                 const std::string moved = FinishedKey(states, m_expected, temporary);
-                ASSERT_TRUE(finished.count(moved)) << "a rerun removed " << temporary;
-                finished.erase(moved);
+                ASSERT_FALSE(finished.count(moved)) << "the rerun left " << temporary;
             }
             const std::string differences = Differences(m_expected.tree, finished, false);
             ASSERT_TRUE(differences.empty()) << "the rerun did not reach the undisturbed end:\n"
@@ -368,7 +375,7 @@ TEST_P(FaultInjection, KilledAtEveryCallNothingIsLostAndARerunFinishes)
         }
         std::printf("[ record   ] %s: killed at each of %lld calls, %lld reruns reached the "
                     "undisturbed end, %d temporary file(s) and %d file(s) under both names left "
-                    "by the kills, 0 bytes lost\n",
+                    "by the kills (every one removed by the rerun), 0 bytes lost\n",
                     noRename2 ? "without renameat2" : "with renameat2", calls, calls, leftovers,
                     halfRenamed);
     }

@@ -2,6 +2,7 @@
 
 #include "strings/cstring.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -159,16 +160,60 @@ void GiveAt(int folderFd, const char* name, uid_t user, gid_t group)
 
 } // namespace
 
+namespace
+{
+
+#if defined(_WIN32)
+constexpr const char* kJournalHomeVariable = "LOCALAPPDATA";
+#else
+constexpr const char* kJournalHomeVariable = "XDG_STATE_HOME";
+#endif
+
+void SetVariable(const char* name, const std::string& value)
+{
+#if defined(_WIN32)
+    _putenv_s(name, value.c_str());
+#else
+    ::setenv(name, value.c_str(), 1);
+#endif
+}
+
+} // namespace
+
 Sandbox::Sandbox()
 {
     m_path = fs::temp_directory_path() / UniqueName();
     fs::create_directories(m_path);
     m_path = fs::canonical(m_path);
+    m_journals = m_path.parent_path() / (m_path.filename().string() + "-journals");
+    if (const char* before = std::getenv(kJournalHomeVariable))
+    {
+        m_hadJournalHome = true;
+        m_journalHome = before;
+    }
+    SetVariable(kJournalHomeVariable, m_journals.string());
 }
 
 Sandbox::~Sandbox()
 {
+    if (m_hadJournalHome)
+    {
+        SetVariable(kJournalHomeVariable, m_journalHome);
+    }
+    else
+    {
+#if defined(_WIN32)
+        _putenv_s(kJournalHomeVariable, "");
+#else
+        ::unsetenv(kJournalHomeVariable);
+#endif
+    }
     RemoveTree(m_path);
+    std::error_code error;
+    if (fs::exists(m_journals, error))
+    {
+        RemoveTree(m_journals);
+    }
 }
 
 fs::path Sandbox::operator/(const std::string& relative) const

@@ -1,5 +1,8 @@
 // A private folder for one case: the project tree goes in it, with a sibling folder that stands
 // for everything outside the project. Removed with all it holds, however deep, when it ends.
+// While it stands, the programs the case starts keep their journals in a folder of its own beside
+// it (not in it: cases compare the whole sandbox), so that cases running at once never see each
+// other's (a run drops the journals of folders gone).
 #pragma once
 
 #include <cstdint>
@@ -20,10 +23,15 @@ public:
     Sandbox& operator=(const Sandbox&) = delete;
 
     const fs::path& Path() const { return m_path; }
+    // Where the programs it starts keep their journals (made by the first run that keeps one).
+    const fs::path& Journals() const { return m_journals; }
     fs::path operator/(const std::string& relative) const;
 
 private:
     fs::path m_path;
+    fs::path m_journals;
+    std::string m_journalHome; // the variable's value before, to be set back
+    bool m_hadJournalHome = false;
 };
 
 // Removes a tree of any depth, giving folders back their permissions first.
