@@ -3,6 +3,8 @@
 // and making it durable.
 #include "os/os.h"
 
+#include "os/win32_internal.h"
+
 #include <windows.h>
 
 #include <cstring>
@@ -12,65 +14,10 @@
 namespace os
 {
 
+using namespace win32;
+
 namespace
 {
-
-const wchar_t* W(const CString& text)
-{
-    return text.Wide();
-}
-
-class Handle
-{
-public:
-    explicit Handle(HANDLE handle) : m_handle(handle) {}
-    ~Handle() { Close(); }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-
-    bool IsOpen() const { return m_handle != INVALID_HANDLE_VALUE; }
-    HANDLE Get() const { return m_handle; }
-    bool Close()
-    {
-        if (!IsOpen())
-        {
-            return true;
-        }
-        HANDLE handle = m_handle;
-        m_handle = INVALID_HANDLE_VALUE;
-        return ::CloseHandle(handle) != 0;
-    }
-
-private:
-    HANDLE m_handle;
-};
-
-class Search
-{
-public:
-    Search(const CString& pattern, WIN32_FIND_DATAW& data)
-        : m_handle(::FindFirstFileW(W(pattern), &data))
-    {
-    }
-    ~Search()
-    {
-        if (IsOpen())
-        {
-            ::FindClose(m_handle);
-        }
-    }
-    Search(const Search&) = delete;
-    Search& operator=(const Search&) = delete;
-
-    bool IsOpen() const { return m_handle != INVALID_HANDLE_VALUE; }
-    HANDLE Get() const { return m_handle; }
-
-private:
-    HANDLE m_handle;
-};
-
-constexpr DWORD kNoAttributes = INVALID_FILE_ATTRIBUTES;
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // The reparse tags of the links a copy makes anew; other reparse points are not copied.
 constexpr DWORD kTagSymbolicLink = 0xA000000C;
@@ -282,7 +229,7 @@ bool RemoveEntry(const CString& path)
         std::vector<CString> names;
         WIN32_FIND_DATAW data{};
         {
-            Search search(Joined(path, u"*"), data);
+            FindHandle search(Joined(path, u"*"), data);
             if (!search.IsOpen())
             {
                 return false;
@@ -353,7 +300,7 @@ bool GetEntryType(const CString& path, EntryType& type)
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
     {
         WIN32_FIND_DATAW data{};
-        Search search(path, data);
+        FindHandle search(path, data);
         if (search.IsOpen())
         {
             tag = data.dwReserved0;
@@ -367,7 +314,7 @@ bool ListFolder(const CString& folder, std::vector<TypedEntry>& entries)
 {
     entries.clear();
     WIN32_FIND_DATAW data{};
-    Search search(Joined(folder, u"*"), data);
+    FindHandle search(Joined(folder, u"*"), data);
     if (!search.IsOpen())
     {
         return false;
