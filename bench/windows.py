@@ -30,6 +30,8 @@ def start_wine():
     os.environ["WINEDEBUG"] = "-all"
     os.environ["WINEDLLOVERRIDES"] = "mscoree,mshtml="
     os.makedirs(wine_prefix(), exist_ok=True)
+    subprocess.run(["wineserver", "-k"], check=False, stderr=subprocess.DEVNULL)  # one left over
+    subprocess.run(["wineserver", "-w"], check=False)
     subprocess.run(["wineserver", "-p"], check=True)
     subprocess.run(["wine", "cmd", "/c", "exit"], check=True, stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL)

@@ -275,7 +275,7 @@ bool SameIgnoringCase(const CString& a, const CString& b)
 bool StoredName(const CString& name, CString& stored)
 {
     WIN32_FIND_DATAW data{};
-    FindHandle search(name, data);
+    FindHandle search(W(name), data);
     if (!search.IsOpen())
     {
         return false;
@@ -387,7 +387,7 @@ bool ListFolder(const CString& path, std::vector<FolderEntry>& entries)
         pattern += u"\\";
     }
     pattern += u"*.*";
-    FindHandle search(pattern, data);
+    FindHandle search(W(pattern), data);
     if (!search.IsOpen())
     {
         // Only a drive root has no navigation entries, so nothing found means it is empty.
@@ -438,7 +438,7 @@ bool EntryExists(const CString& name)
         return false;
     }
     WIN32_FIND_DATAW data{};
-    FindHandle search(name, data);
+    FindHandle search(W(name), data);
     if (!search.IsOpen())
     {
         return false;

@@ -74,10 +74,11 @@ private:
 class FindHandle
 {
 public:
-    FindHandle(const CString& pattern, WIN32_FIND_DATAW& data)
-        : m_handle(::FindFirstFileW(W(pattern), &data))
+    FindHandle(const wchar_t* pattern, WIN32_FIND_DATAW& data)
+        : m_handle(::FindFirstFileW(pattern, &data))
     {
     }
+    FindHandle(const CString& pattern, WIN32_FIND_DATAW& data) : FindHandle(W(pattern), data) {}
     ~FindHandle()
     {
         if (IsOpen())

@@ -19,6 +19,8 @@ using namespace win32;
 namespace
 {
 
+using Search = FindHandle;
+
 // The reparse tags of the links a copy makes anew; other reparse points are not copied.
 constexpr DWORD kTagSymbolicLink = 0xA000000C;
 constexpr DWORD kTagJunction = 0xA0000003;
@@ -229,7 +231,7 @@ bool RemoveEntry(const CString& path)
         std::vector<CString> names;
         WIN32_FIND_DATAW data{};
         {
-            FindHandle search(Joined(path, u"*"), data);
+            Search search(Joined(path, u"*"), data);
             if (!search.IsOpen())
             {
                 return false;
@@ -300,7 +302,7 @@ bool GetEntryType(const CString& path, EntryType& type)
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
     {
         WIN32_FIND_DATAW data{};
-        FindHandle search(path, data);
+        Search search(path, data);
         if (search.IsOpen())
         {
             tag = data.dwReserved0;
@@ -314,7 +316,7 @@ bool ListFolder(const CString& folder, std::vector<TypedEntry>& entries)
 {
     entries.clear();
     WIN32_FIND_DATAW data{};
-    FindHandle search(Joined(folder, u"*"), data);
+    Search search(Joined(folder, u"*"), data);
     if (!search.IsOpen())
     {
         return false;
