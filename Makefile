@@ -1,7 +1,7 @@
 # make test: set up this machine, build every preset and run every test.
 # make bench: quorvel against the tools people use instead, on UTF-16 files against single bytes,
-#             its memory and its scaling (figures into bench/RESULTS.md; trees and copies under
-#             build/bench/).
+#             its memory and its scaling, and the Windows build under Wine with SSE2 and without
+#             (figures into bench/RESULTS.md; trees and copies under build/bench/).
 # make run:  build and start Quorvel (under Wine where the machine is not Windows).
 # make demo: rename a copy of the sample project samples/Alpha with the quorvel command line.
 # make dist: the packages, in build/dist: the Debian package of the command line, the source
@@ -129,6 +129,9 @@ dist: deps
 
 BENCH_BUILD := $(CURDIR)/build/bench-native
 BENCH_RUNS ?= 5
+# The Windows command line as shipped (SSE2) and built for any i686, each in a folder of its own.
+BENCH_WINDOWS := $(CURDIR)/build/bench-windows
+BENCH_WINDOWS_PLAIN := $(CURDIR)/build/bench-windows-nosse2
 
 bench: deps
 	@bash bench/ensure-tools.sh
@@ -140,6 +143,11 @@ bench: deps
 	cd bench && python3 scaling.py --quorvel $(BENCH_BUILD)/quorvel
 	cd bench && python3 cores.py --quorvel $(BENCH_BUILD)/quorvel --size 20k --runs $(BENCH_RUNS)
 	cd bench && python3 cores.py --quorvel $(BENCH_BUILD)/quorvel --size 100k --runs 3
+	cmake --preset windows -B $(BENCH_WINDOWS) >/dev/null && cmake --build $(BENCH_WINDOWS) -j $(JOBS) --target quorvel
+	cmake --preset windows -B $(BENCH_WINDOWS_PLAIN) -DQUORVEL_SSE2=OFF >/dev/null && \
+	    cmake --build $(BENCH_WINDOWS_PLAIN) -j $(JOBS) --target quorvel
+	cd bench && python3 windows.py --quorvel $(BENCH_WINDOWS)/quorvel.com \
+	    --without-sse2 $(BENCH_WINDOWS_PLAIN)/quorvel.com --size 20k --runs $(BENCH_RUNS)
 
 # The project's formatter is clang-format 16 (its InsertBraces keeps every if and loop braced).
 # samples/ holds project files as Visual Studio saves them: they are never reformatted.

@@ -2,12 +2,16 @@
 // application data, which Windows keeps for that user alone; what it makes inherits that.
 #include "os/os.h"
 
+#include "os/win32_internal.h"
+
 #include <windows.h>
 
 #include <string>
 
 namespace os
 {
+
+using win32::W;
 
 bool GetEnvironment(const char* name, CString& value)
 {
@@ -30,11 +34,11 @@ bool GetEnvironment(const char* name, CString& value)
 
 bool MakePrivateFolder(const CString& path)
 {
-    if (!::CreateDirectoryW(path.Wide(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
+    if (!::CreateDirectoryW(W(path), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
     {
         return false;
     }
-    const DWORD attributes = ::GetFileAttributesW(path.Wide());
+    const DWORD attributes = ::GetFileAttributesW(W(path));
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
            !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
@@ -42,8 +46,8 @@ bool MakePrivateFolder(const CString& path)
 bool CreatePrivateFile(const CString& path, File& file)
 {
     file.Close();
-    HANDLE handle = ::CreateFileW(path.Wide(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
-                                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = ::CreateFileW(W(path), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
     {
         return false;
@@ -61,19 +65,19 @@ bool OpenFolderForFlush(const CString& path, File& file)
 
 bool LinkFile(const CString& existing, const CString& newName)
 {
-    const DWORD attributes = ::GetFileAttributesW(existing.Wide());
+    const DWORD attributes = ::GetFileAttributesW(W(existing));
     if (attributes == INVALID_FILE_ATTRIBUTES ||
         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
     {
         return false;
     }
-    return ::CreateHardLinkW(newName.Wide(), existing.Wide(), nullptr) != 0;
+    return ::CreateHardLinkW(W(newName), W(existing), nullptr) != 0;
 }
 
 bool FileSize(const CString& name, uint64_t& size)
 {
     WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!::GetFileAttributesExW(name.Wide(), GetFileExInfoStandard, &data) ||
+    if (!::GetFileAttributesExW(W(name), GetFileExInfoStandard, &data) ||
         (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
     {
         return false;
@@ -109,7 +113,7 @@ bool FileRoom(const CString& name, uint64_t& bytes)
 
 bool RemoveFolder(const CString& path)
 {
-    return ::RemoveDirectoryW(path.Wide()) != 0;
+    return ::RemoveDirectoryW(W(path)) != 0;
 }
 
 unsigned long ProcessId()

@@ -3,6 +3,7 @@
 #include "os/os.h"
 
 #include "os/temp_names.h"
+#include "os/win32_internal.h"
 
 #include <windows.h>
 
@@ -14,114 +15,119 @@
 namespace os
 {
 
+namespace win32
+{
+
 namespace
 {
 
-// A name as the wide-character file API takes it, for the length of one call. A full path longer
-// than MAX_PATH gets its \\?\ form, which the API takes up to 32,767 characters: the content
-// step's workers name files by full path, and a file in a folder the walk can enter (whose own
-// path fits MAX_PATH) may lie beyond it. Such paths are as the system spelled them (backslashes,
-// no . or .. parts), as that form needs.
-class WideName
-{
-public:
-    explicit WideName(const CString& text) : m_text(text.Wide())
-    {
-        const std::wstring_view view(m_text);
-        if (view.size() < MAX_PATH || view.starts_with(L"\\\\?\\"))
-        {
-            return;
-        }
-        if (view.size() > 2 && view[1] == L':' && view[2] == L'\\')
-        {
-            m_long = L"\\\\?\\";
-            m_long += view;
-        }
-        else if (view.starts_with(L"\\\\"))
-        {
-            m_long = L"\\\\?\\UNC\\";
-            m_long += view.substr(2);
-        }
-        else
-        {
-            return;
-        }
-        m_text = m_long.c_str();
-    }
-    WideName(const WideName&) = delete;
-    WideName& operator=(const WideName&) = delete;
-
-    operator const wchar_t*() const { return m_text; }
-
-private:
-    const wchar_t* m_text;
-    std::wstring m_long;
-};
-
-WideName W(const CString& text)
-{
-    return WideName(text);
-}
-
-// A directory search, closed when it goes out of scope.
-class FindHandle
-{
-public:
-    FindHandle(const wchar_t* pattern, WIN32_FIND_DATAW& data)
-        : m_handle(::FindFirstFileW(pattern, &data))
-    {
-    }
-    ~FindHandle()
-    {
-        if (IsOpen())
-        {
-            ::FindClose(m_handle);
-        }
-    }
-    FindHandle(const FindHandle&) = delete;
-    FindHandle& operator=(const FindHandle&) = delete;
-
-    bool IsOpen() const { return m_handle != INVALID_HANDLE_VALUE; }
-    HANDLE Get() const { return m_handle; }
-
-private:
-    HANDLE m_handle;
-};
-
-// A file handle that only needs closing, for checks that open and let go at once.
-class ScopedHandle
-{
-public:
-    explicit ScopedHandle(HANDLE handle) : m_handle(handle) {}
-    ~ScopedHandle()
-    {
-        if (IsOpen())
-        {
-            ::CloseHandle(m_handle);
-        }
-    }
-    ScopedHandle(const ScopedHandle&) = delete;
-    ScopedHandle& operator=(const ScopedHandle&) = delete;
-
-    bool IsOpen() const { return m_handle != INVALID_HANDLE_VALUE; }
-    HANDLE Get() const { return m_handle; }
-    HANDLE Release()
-    {
-        HANDLE handle = m_handle;
-        m_handle = INVALID_HANDLE_VALUE;
-        return handle;
-    }
-
-private:
-    HANDLE m_handle;
-};
-
-constexpr DWORD kNoAttributes = INVALID_FILE_ATTRIBUTES;
+// Below this length a plain name reaches every call of the file API: MAX_PATH less the twelve
+// characters CreateDirectoryW keeps for an 8.3 name inside the folder it makes.
+constexpr size_t kPlainLimit = MAX_PATH - 12;
 
 bool IsSeparator(wchar_t ch)
 {
     return ch == L'\\' || ch == L'/';
 }
+
+bool StartsExtendedOrDevice(std::wstring_view name)
+{
+    return name.size() >= 4 && IsSeparator(name[0]) && IsSeparator(name[1]) &&
+           (name[2] == L'?' || name[2] == L'.') && IsSeparator(name[3]);
+}
+
+// A drive's full path (C:\...) or a share's (\\server\...): one the working folder plays no
+// part in.
+bool IsFullPath(std::wstring_view name)
+{
+    return (name.size() > 2 && name[1] == L':' && IsSeparator(name[2])) ||
+           (name.size() > 1 && IsSeparator(name[0]) && IsSeparator(name[1]));
+}
+
+// The full path the system makes of `name`; empty when it cannot.
+std::wstring FullPathOf(const std::wstring& name)
+{
+    for (;;)
+    {
+        const DWORD needed = ::GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+        if (needed == 0)
+        {
+            return {};
+        }
+        std::wstring full(needed, L'\0');
+        const DWORD written = ::GetFullPathNameW(name.c_str(), needed, full.data(), nullptr);
+        if (written == 0)
+        {
+            return {};
+        }
+        if (written < needed)
+        {
+            full.resize(written);
+            return full;
+        }
+        // The working folder changed between the two calls; ask again.
+    }
+}
+
+// Whether the plain form of `name` reaches every call of the file API: it is short enough with
+// the working folder it is relative to, or already in the \\?\ or \\.\ form.
+bool PlainFormReaches(std::wstring_view name)
+{
+    if (StartsExtendedOrDevice(name))
+    {
+        return true;
+    }
+    size_t reach = name.size();
+    if (!IsFullPath(name))
+    {
+        reach += ::GetCurrentDirectoryW(0, nullptr);
+    }
+    return reach < kPlainLimit;
+}
+
+} // namespace
+
+std::wstring LongForm(const std::wstring& name)
+{
+    if (PlainFormReaches(name))
+    {
+        return name;
+    }
+    const std::wstring full = FullPathOf(name);
+    if (full.empty())
+    {
+        return name; // fails as it would have
+    }
+    if (StartsExtendedOrDevice(full))
+    {
+        return full; // a device (CON, NUL...) keeps its own form
+    }
+    if (full.size() > 2 && full[1] == L':')
+    {
+        return L"\\\\?\\" + full;
+    }
+    if (IsSeparator(full[0]) && IsSeparator(full[1]))
+    {
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    }
+    return name;
+}
+
+WideName::WideName(const CString& text) : m_text(text.Wide())
+{
+    if (!PlainFormReaches(m_text))
+    {
+        m_long = LongForm(m_text);
+        m_text = m_long.c_str();
+    }
+}
+
+} // namespace win32
+
+using namespace win32;
+
+namespace
+{
 
 // The working folder as the system reports it, whatever its length.
 bool QueryWorkingFolder(std::wstring& path)
@@ -152,13 +158,13 @@ bool QueryWorkingFolder(std::wstring& path)
 // trailing separator the system adds to every folder but a root.
 bool FullFolderLength(const CString& path, size_t& length)
 {
-    const DWORD needed = ::GetFullPathNameW(W(path), 0, nullptr, nullptr);
+    const DWORD needed = ::GetFullPathNameW(path.Wide(), 0, nullptr, nullptr);
     if (needed == 0)
     {
         return false;
     }
     std::wstring full(needed, L'\0');
-    const DWORD written = ::GetFullPathNameW(W(path), needed, full.data(), nullptr);
+    const DWORD written = ::GetFullPathNameW(path.Wide(), needed, full.data(), nullptr);
     if (written == 0 || written >= needed)
     {
         return false;
@@ -262,7 +268,7 @@ bool CopyAccessRules(const CString& target, const CString& replacement)
 
 bool SameIgnoringCase(const CString& a, const CString& b)
 {
-    return ::CompareStringOrdinal(W(a), -1, W(b), -1, TRUE) == CSTR_EQUAL;
+    return ::CompareStringOrdinal(a.Wide(), -1, b.Wide(), -1, TRUE) == CSTR_EQUAL;
 }
 
 // The name the file system keeps for the entry that `name` finds.
@@ -343,7 +349,9 @@ bool SetWorkingFolder(const CString& path)
     {
         return false;
     }
-    if (!::SetCurrentDirectoryW(W(path)))
+    // The plain form: a working folder in the \\?\ form would be reported in it, and relative
+    // names made from it.
+    if (!::SetCurrentDirectoryW(path.Wide()))
     {
         return false;
     }
@@ -531,7 +539,7 @@ bool OpenForReading(const CString& name, File& file, bool /*listedAsRegular*/)
     }
     // Without FILE_FLAG_BACKUP_SEMANTICS a folder cannot be opened; the reparse flag opens a
     // link itself, which the checks below then refuse instead of following it.
-    ScopedHandle handle(::CreateFileW(
+    Handle handle(::CreateFileW(
         W(name), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!handle.IsOpen())
@@ -600,9 +608,9 @@ bool CanWrite(const CString& name)
     {
         return false;
     }
-    ScopedHandle handle(::CreateFileW(
-        W(name), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    Handle handle(::CreateFileW(W(name), GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!handle.IsOpen())
     {
         return false;
@@ -640,9 +648,9 @@ bool ReplaceFileAtomically(const CString& target, const CString& replacement, Fl
     // creation time, its own access rules and its attributes.
     FILETIME created{};
     {
-        ScopedHandle old(::CreateFileW(
-            W(target), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-            nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        Handle old(::CreateFileW(W(target), FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
         if (!old.IsOpen() || !::GetFileTime(old.Get(), &created, nullptr, nullptr))
         {
             return false;
@@ -654,9 +662,9 @@ bool ReplaceFileAtomically(const CString& target, const CString& replacement, Fl
     }
     // The new content must be on disk before the target's name points at it.
     {
-        ScopedHandle file(::CreateFileW(W(replacement), GENERIC_WRITE,
-                                        FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                        FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        Handle file(::CreateFileW(W(replacement), GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
         if (!file.IsOpen())
         {
             return false;

@@ -3,6 +3,8 @@
 // and making it durable.
 #include "os/os.h"
 
+#include "os/win32_internal.h"
+
 #include <windows.h>
 
 #include <cstring>
@@ -12,65 +14,12 @@
 namespace os
 {
 
+using namespace win32;
+
 namespace
 {
 
-const wchar_t* W(const CString& text)
-{
-    return text.Wide();
-}
-
-class Handle
-{
-public:
-    explicit Handle(HANDLE handle) : m_handle(handle) {}
-    ~Handle() { Close(); }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-
-    bool IsOpen() const { return m_handle != INVALID_HANDLE_VALUE; }
-    HANDLE Get() const { return m_handle; }
-    bool Close()
-    {
-        if (!IsOpen())
-        {
-            return true;
-        }
-        HANDLE handle = m_handle;
-        m_handle = INVALID_HANDLE_VALUE;
-        return ::CloseHandle(handle) != 0;
-    }
-
-private:
-    HANDLE m_handle;
-};
-
-class Search
-{
-public:
-    Search(const CString& pattern, WIN32_FIND_DATAW& data)
-        : m_handle(::FindFirstFileW(W(pattern), &data))
-    {
-    }
-    ~Search()
-    {
-        if (IsOpen())
-        {
-            ::FindClose(m_handle);
-        }
-    }
-    Search(const Search&) = delete;
-    Search& operator=(const Search&) = delete;
-
-    bool IsOpen() const { return m_handle != INVALID_HANDLE_VALUE; }
-    HANDLE Get() const { return m_handle; }
-
-private:
-    HANDLE m_handle;
-};
-
-constexpr DWORD kNoAttributes = INVALID_FILE_ATTRIBUTES;
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+using Search = FindHandle;
 
 // The reparse tags of the links a copy makes anew; other reparse points are not copied.
 constexpr DWORD kTagSymbolicLink = 0xA000000C;

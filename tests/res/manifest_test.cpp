@@ -107,6 +107,19 @@ TEST(Manifest, RunsAsInvokerAndIsDpiAware)
     EXPECT_EQ(TextOf(xml, "dpiAware"), "true");
 }
 
+// Paths past MAX_PATH reach the program where the system has long paths turned on.
+TEST(Manifest, IsLongPathAware)
+{
+    const std::string xml = Manifest();
+    EXPECT_EQ(FirstElement(xml, "longPathAware")["xmlns"],
+              "http://schemas.microsoft.com/SMI/2016/WindowsSettings");
+    EXPECT_EQ(TextOf(xml, "longPathAware"), "true");
+    const size_t settings = xml.find("<windowsSettings>");
+    const size_t aware = xml.find("<longPathAware");
+    EXPECT_LT(settings, aware);
+    EXPECT_LT(aware, xml.find("</windowsSettings>"));
+}
+
 // The manifest is this program's own too: the loader built the process's activation context
 // from it, which sends comctl32.dll to the side-by-side assembly of version 6.
 TEST(Manifest, RedirectsCommonControlsForThisProcess)
