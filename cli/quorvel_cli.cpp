@@ -301,8 +301,10 @@ int RunQuorvel(const std::vector<CString>& args)
         const int status = CopyExitStatus(copy, host, arguments, fields.folderPath);
         const bool stopped =
             copy.copy.stopped || copy.command.stats.stopped || copy.command.guids.stopped;
-        const bool checked =
-            arguments.dryRun ? copy.command.outcome == CommandOutcome::Ran && !stopped : copy.made;
+        // A copy an earlier run made and this one only named was not walked: nothing to check.
+        const bool checked = arguments.dryRun ? copy.command.outcome == CommandOutcome::Ran &&
+                                                    !stopped && !copy.finishedEarlier
+                                              : copy.made && !copy.finishedEarlier;
         if (references && checked)
         {
             SystemProjectFiles files;
