@@ -396,10 +396,11 @@ void CopyRun::Abandon()
 bool CopyRun::Finish(const CString& guidLines)
 {
     m_abandoned = m_whole;
+    // The mark is there but when an earlier run was cut off right after it went.
     os::EntryType type;
-    const bool marked = os::GetEntryType(MarkPath(m_whole), type);
-    const bool finished = (!marked || os::RemoveFile(MarkPath(m_whole))) &&
-                          os::CopyFolderMetadata(m_folder, m_whole) &&
+    const bool unmarked = os::RemoveFile(MarkPath(m_whole)) ||
+                          (m_result.finishedEarlier && !os::GetEntryType(MarkPath(m_whole), type));
+    const bool finished = unmarked && os::CopyFolderMetadata(m_folder, m_whole) &&
                           os::RenameNoReplace(m_whole, m_destination);
     if (!finished && m_result.finishedEarlier)
     {
