@@ -225,13 +225,17 @@ int RunUndoCommand(const Arguments& arguments, const CString& folderPath)
                            run.journalFolder + u".\n");
         return kExitSomeFailed;
     }
-    const bool removed = RemoveJournal(run.journalFolder);
+    const bool removed = result.onDisk && RemoveJournal(run.journalFolder);
     console::Write(console::Stream::Out, u"Taken back: " + CString::FromNumber(files) +
                                              u" file(s) got their old content back and " +
                                              CString::FromNumber(names) + u" name(s) went back.\n");
     if (!removed)
     {
-        ShowCliError(u"the run's journal could not be removed: " + run.journalFolder);
+        // The journal stays whole: an undo given again finds everything back and removes it.
+        ShowCliError(u"the run's journal could not be removed (give the undo again to remove "
+                     u"it): " +
+                     run.journalFolder);
+        return kExitSomeFailed;
     }
     return kExitDone;
 }

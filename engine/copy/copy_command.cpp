@@ -238,6 +238,9 @@ private:
     bool Refuse(const CString& message);
     // Removes the unfinished copy after a failure; names it when that fails.
     void Abandon();
+    // The last steps, from the whole copy beside DEST: the mark goes, the folder takes the
+    // project folder's permissions and times, then DEST's name. False (told) when one fails.
+    bool Finish(const CString& guidLines);
     RunSettings RenameSettings(bool dryRun) const;
 
     RenameCommandHost& m_host;
@@ -247,11 +250,14 @@ private:
     const CommandFields& m_fields;
     CopyResult m_result;
 
-    CString m_folder;           // the project's folder, as the system spells it
-    CString m_parent;           // the destination's folder, likewise
-    CString m_destination;      // the destination's full path
-    CString m_unfinished;       // the folder the copy is made in
-    bool m_earlierCopy = false; // an unfinished copy an earlier run left stands there
+    CString m_folder;            // the project's folder, as the system spells it
+    CString m_parent;            // the destination's folder, likewise
+    CString m_destination;       // the destination's full path
+    CString m_unfinished;        // the folder the copy is made in
+    CString m_whole;             // its name once it is whole
+    bool m_earlierCopy = false;  // an unfinished copy an earlier run left stands there
+    bool m_earlierWhole = false; // a whole copy an earlier run left stands there
+    CString m_abandoned;         // what Abandon removes: the copy under its name of the moment
 };
 
 bool CopyRun::Refuse(const CString& message)
@@ -294,6 +300,15 @@ bool CopyRun::CheckDestination()
         return Refuse(kCopyInsideMessage + m_destination);
     }
     m_unfinished = UnfinishedCopyPath(m_destination);
+    m_whole = WholeCopyPath(m_destination);
+    m_abandoned = m_unfinished;
+    // Only a whole copy on disk ever takes this name: what it lacks is its last steps.
+    m_earlierWhole = os::GetEntryType(m_whole, type) && type == os::EntryType::Folder &&
+                     !LiesInside(m_folder, m_whole);
+    if (os::GetEntryType(m_whole, type) && !m_earlierWhole)
+    {
+        return Refuse(kCopyInTheWayMessage + m_whole);
+    }
     if (os::GetEntryType(m_unfinished, type))
     {
         // Removed only when it is certainly this program's copy, and never when the project's
@@ -330,6 +345,12 @@ RunSettings CopyRun::RenameSettings(bool dryRun) const
 void CopyRun::DryRun()
 {
     m_observer.OnCopyBegins(m_folder, m_destination);
+    if (m_earlierWhole)
+    {
+        m_result.finishedEarlier = true;
+        m_host.ShowInformation(kWholeCopyWouldFinishMessage + m_whole);
+        return;
+    }
     if (m_earlierCopy)
     {
         m_observer.OnUnfinishedCopyRemoved(m_unfinished);
@@ -367,15 +388,57 @@ void CopyRun::DryRun()
 
 void CopyRun::Abandon()
 {
-    if (!os::RemoveTree(m_unfinished))
+    if (!os::RemoveTree(m_abandoned))
     {
-        m_result.leftBehind = m_unfinished;
+        m_result.leftBehind = m_abandoned;
     }
+}
+
+bool CopyRun::Finish(const CString& guidLines)
+{
+    m_abandoned = m_whole;
+    // The mark is there but when an earlier run was cut off right after it went.
+    os::EntryType type;
+    const bool unmarked = os::RemoveFile(MarkPath(m_whole)) ||
+                          (m_result.finishedEarlier && !os::GetEntryType(MarkPath(m_whole), type));
+    const bool finished = unmarked && os::CopyFolderMetadata(m_folder, m_whole) &&
+                          os::RenameNoReplace(m_whole, m_destination);
+    if (!finished && m_result.finishedEarlier)
+    {
+        // Not this run's to remove: it may be all the copy there is.
+        return Refuse(kCopyCannotFinishEarlierMessage + m_whole);
+    }
+    if (!finished)
+    {
+        ++m_result.copy.failures;
+        m_observer.ShowMessage(kCopyCannotFinishMessage + m_destination);
+        Abandon();
+        return false;
+    }
+    // The copy's own entries and its new name are durable too; should a flush fail, the copy
+    // is whole all the same.
+    os::FlushFolder(m_destination);
+    os::FlushFolder(m_parent);
+    m_result.made = true;
+    m_host.ShowInformation(BuildCopySummary(m_fields, m_destination) + guidLines);
+    return true;
 }
 
 void CopyRun::MakeCopy()
 {
     m_observer.OnCopyBegins(m_folder, m_destination);
+    if (m_earlierWhole)
+    {
+        // An earlier run made the copy and was cut off in its last steps: they are all that is
+        // left to do. (An unfinished copy beside it is of a run before that.)
+        if (m_earlierCopy && os::RemoveTree(m_unfinished))
+        {
+            m_observer.OnUnfinishedCopyRemoved(m_unfinished);
+        }
+        m_result.finishedEarlier = true;
+        (void)Finish(u"\n" + CString(kWholeCopyFinishedMessage) + m_whole);
+        return;
+    }
     if (m_earlierCopy)
     {
         if (!os::RemoveTree(m_unfinished))
@@ -441,27 +504,23 @@ void CopyRun::MakeCopy()
         guidLines = GuidSummaryLines(guids.Changes());
     }
 
-    // Everything reaches the disk; then the mark goes and the folder takes the project folder's
-    // permissions and times (after the last change in it), and at once DEST's name. In that
-    // moment an interrupted run leaves a whole copy without its mark, which the next run names.
-    // (Journalling file systems keep the order of these changes to the folder's entries; they
-    // are flushed right after.)
-    const bool finished = os::FlushTree(m_unfinished) && os::RemoveFile(MarkPath(m_unfinished)) &&
-                          os::CopyFolderMetadata(m_folder, m_unfinished) &&
-                          os::RenameNoReplace(m_unfinished, m_destination);
-    if (!finished)
+    // Everything reaches the disk, then the copy takes the name that says it is whole, and that
+    // name too is on disk before the mark goes: at every moment, a crash or a power cut (whose
+    // journals keep the order of changes to entries) leaves a folder a rerun tells for its own.
+    m_abandoned = m_whole;
+    if (!os::FlushTree(m_unfinished) || !os::RenameNoReplace(m_unfinished, m_whole) ||
+        !os::FlushFolder(m_parent))
     {
+        if (!PathExists(m_whole))
+        {
+            m_abandoned = m_unfinished;
+        }
         ++m_result.copy.failures;
         m_observer.ShowMessage(kCopyCannotFinishMessage + m_destination);
         Abandon();
         return;
     }
-    // The copy's own entries and its new name are durable too; should a flush fail, the copy
-    // is whole all the same.
-    os::FlushFolder(m_destination);
-    os::FlushFolder(m_parent);
-    m_result.made = true;
-    m_host.ShowInformation(BuildCopySummary(m_fields, m_destination) + guidLines);
+    (void)Finish(guidLines);
 }
 
 } // namespace
@@ -469,6 +528,11 @@ void CopyRun::MakeCopy()
 CString UnfinishedCopyPath(const CString& destination)
 {
     return StripTrailingSeparators(destination) + kUnfinishedCopySuffix;
+}
+
+CString WholeCopyPath(const CString& destination)
+{
+    return StripTrailingSeparators(destination) + kWholeCopySuffix;
 }
 
 CString BuildCopyQuestion(const CommandFields& fields, const CString& destination)

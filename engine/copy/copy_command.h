@@ -5,12 +5,15 @@
 // How it is made: the folder's contents are copied (copy_exclusions.h says what stays out) into
 // a folder beside DEST, named for it (UnfinishedCopyPath) and marked as this program's by a file
 // inside; the rename engine then runs on that folder, its own name left out; then the new GUIDs
-// when asked for. Only when all of that went through is the mark removed, the folder given the
-// project folder's permissions and times, everything flushed to disk, and the folder given DEST's
-// name by a rename that never replaces. A copy that fails or is interrupted is removed (or named,
-// when it cannot be), and nothing is ever made under DEST's name but a whole copy. A folder under
-// the unfinished copy's name that bears the mark is what an interrupted run left: the next run
-// removes it; any other entry of that name is left alone and named.
+// when asked for. Only when all of that went through and is on disk does the folder take a
+// second name beside DEST that says it is whole (WholeCopyPath); then the mark goes, the folder
+// takes the project folder's permissions and times, and DEST's name by a rename that never
+// replaces. A copy that fails or is interrupted is removed (or named, when it cannot be), and
+// nothing is ever made under DEST's name but a whole copy.
+//
+// A cut-off run is finished by the next: a marked folder under the unfinished copy's name is
+// removed and the copy made again (an unmarked entry of that name is left alone and named); a
+// folder under the whole copy's name is given what its last steps give and DEST's name.
 #pragma once
 
 #include "engine/command/rename_command.h"
@@ -19,6 +22,8 @@
 
 // Beside DEST while the copy is made: DEST's name and this.
 inline constexpr const char16_t* kUnfinishedCopySuffix = u".quorvel-copy";
+// Beside DEST once the copy is whole and on disk, until it takes DEST's name: DEST's name and this.
+inline constexpr const char16_t* kWholeCopySuffix = u".quorvel-whole-copy";
 // In it, while it is unfinished: the mark that tells it is this program's.
 inline constexpr const char16_t* kUnfinishedCopyMark = u".quorvel-unfinished-copy";
 // The mark's first line.
@@ -41,6 +46,17 @@ inline constexpr const char16_t* kCopyCannotRemoveMessage =
 inline constexpr const char16_t* kCopyCannotMakeMessage = u"Can't make the copy's folder\n";
 // A step after the copy and the rename that failed: the copy is not made.
 inline constexpr const char16_t* kCopyCannotFinishMessage = u"Can't finish the copy\n";
+// The last steps of a whole copy an earlier run left failed: it stays where it is.
+inline constexpr const char16_t* kCopyCannotFinishEarlierMessage =
+    u"Can't finish the whole copy an earlier run left; it stays as it is\n";
+// After the summary of a copy that an earlier run made whole and this one named.
+inline constexpr const char16_t* kWholeCopyFinishedMessage =
+    u"An earlier run made this copy and was cut off before its last steps, now done (the copy "
+    u"was not checked again); it stood at\n";
+// A dry run where such a copy stands.
+inline constexpr const char16_t* kWholeCopyWouldFinishMessage =
+    u"An earlier run made the copy whole and was cut off before its last steps: they are all "
+    u"that a run would do, to the copy at\n";
 
 class RunReferences;
 
@@ -60,10 +76,15 @@ struct CopyResult
     bool made = false;  // the copy took DEST's name
     CString copyPath;   // DEST as a full path, as the system spells it (empty when refused)
     CString leftBehind; // an unfinished copy that could not be removed (empty: none)
+    // The copy made DEST is the whole one an earlier run was cut off with, not one made now:
+    // nothing was walked, so nothing was checked.
+    bool finishedEarlier = false;
 };
 
 // The unfinished copy's path for a destination: DEST's name and kUnfinishedCopySuffix beside it.
 CString UnfinishedCopyPath(const CString& destination);
+// The whole copy's path for a destination, in the moments before it takes DEST's name.
+CString WholeCopyPath(const CString& destination);
 
 CString BuildCopyQuestion(const CommandFields& fields, const CString& destination);
 CString BuildCopySummary(const CommandFields& fields, const CString& destination);

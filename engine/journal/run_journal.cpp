@@ -311,6 +311,54 @@ void ReadUndoLogs(JournalRun& run)
     }
 }
 
+// A journal an undo finished with, while its pieces are removed: "done-" and the name's rest.
+constexpr const char16_t* kDonePrefix = u"done-";
+
+// Removes the journal's text, old contents and undo logs, then the folder, which is left when
+// anything else is in it.
+bool RemovePieces(const CString& journalFolder)
+{
+    std::vector<os::FolderEntry> listing;
+    {
+        WorkingFolderScope scope;
+        if (!scope.Enter(journalFolder) || !os::ListWorkingFolder(listing))
+        {
+            return false;
+        }
+    }
+    bool removed = true;
+    for (const os::FolderEntry& entry : listing)
+    {
+        if (entry.name == kJournalText || IsKeptName(entry.name) || IsUndoLogName(entry.name))
+        {
+            removed = os::RemoveFile(JoinPath(journalFolder, entry.name)) && removed;
+        }
+    }
+    return os::RemoveFolder(journalFolder) && removed;
+}
+
+// What no undo can use any more: journals whose undo was cut off while their pieces were
+// removed, and folders of runs without their text (their old contents, left by an older version
+// cut off in the same way, or by a journal discarded part way).
+void RemoveLeftPieces(const CString& home, const std::vector<os::FolderEntry>& listing)
+{
+    for (const os::FolderEntry& entry : listing)
+    {
+        if (entry.kind != os::EntryKind::Folder)
+        {
+            continue;
+        }
+        const CString folder = JoinPath(home, entry.name);
+        os::EntryType type;
+        if (entry.name.Left(5) == kDonePrefix ||
+            (entry.name.Left(4) == u"run-" &&
+             !os::GetEntryType(JoinPath(folder, kJournalText), type)))
+        {
+            (void)RemovePieces(folder);
+        }
+    }
+}
+
 } // namespace
 
 bool HashFile(const CString& path, std::string& hex)
@@ -789,6 +837,7 @@ std::vector<JournalRun> ListJournals(const CString& home)
             return {};
         }
     }
+    RemoveLeftPieces(home, listing);
     std::vector<CString> names;
     for (const os::FolderEntry& entry : listing)
     {
@@ -814,23 +863,22 @@ std::vector<JournalRun> ListJournals(const CString& home)
 
 bool RemoveJournal(const CString& journalFolder)
 {
-    std::vector<os::FolderEntry> listing;
+    const CString name = LastComponent(journalFolder);
+    if (name.Left(4) != u"run-")
     {
-        WorkingFolderScope scope;
-        if (!scope.Enter(journalFolder) || !os::ListWorkingFolder(listing))
-        {
-            return false;
-        }
+        return RemovePieces(journalFolder);
     }
-    bool removed = true;
-    for (const os::FolderEntry& entry : listing)
+    // One rename says the journal is done; only then do its pieces go, so that a crash part way
+    // leaves a folder no undo takes for a journal, which the next listing removes.
+    const CString home = ParentPath(journalFolder);
+    const CString done = JoinPath(home, kDonePrefix + name.Mid(4));
+    if (!os::RenameNoReplace(journalFolder, done))
     {
-        if (entry.name == kJournalText || IsKeptName(entry.name) || IsUndoLogName(entry.name))
-        {
-            removed = os::RemoveFile(JoinPath(journalFolder, entry.name)) && removed;
-        }
+        return false;
     }
-    return os::RemoveFolder(journalFolder) && removed;
+    (void)os::FlushFolder(home);
+    (void)RemovePieces(done);
+    return true;
 }
 
 namespace

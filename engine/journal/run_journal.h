@@ -160,9 +160,12 @@ private:
 bool HashFile(const CString& path, std::string& hex);
 
 bool ReadJournal(const CString& journalFolder, JournalRun& run, CString& error);
-// The journals of the home, oldest first; those that cannot be read are left out.
+// The journals of the home, oldest first; those that cannot be read are left out. What a removal
+// cut off left of a journal is removed on the way.
 std::vector<JournalRun> ListJournals(const CString& home);
-// Removes a journal's folder and everything in it.
+// Removes a journal's folder and everything in it. True once the journal is done for good (it is
+// renamed first, in one step, so no undo finds it again); what is left of it then, should a
+// piece not go, the next ListJournals removes. False when it still stands whole.
 bool RemoveJournal(const CString& journalFolder);
 
 // What runs on `folder` (a full path) that were cut off left of their temporary files is removed:

@@ -174,6 +174,8 @@ public:
         if (m_real && !m_result.stopped && m_result.problems.empty())
         {
             RemoveTemporaries();
+            m_result.onDisk =
+                os::FlushTree(m_run.folder) && os::FlushFolder(ParentPath(m_run.folder));
         }
         return std::move(m_result);
     }

@@ -34,6 +34,9 @@ struct UndoResult
     std::vector<UndoStep> steps;       // done, or in a dry run to be done, in order
     std::vector<UndoProblem> problems; // left as they are
     bool stopped = false;              // `stop` asked for the end part way
+    // Everything went back and is on disk (names included), so the journal may go: never before,
+    // or a power cut could leave a tree half back and no journal to finish it.
+    bool onDisk = false;
 };
 
 // The steps an undo of the run takes, and what it cannot take back, as the tree is now. Changes

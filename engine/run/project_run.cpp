@@ -26,9 +26,11 @@ ProjectRunResult RunCopy(ProjectRunHost& host, const ProjectRunRequest& request)
     result.copy = RunCopyCommand(host, request.settings, copy);
     result.command = result.copy->command;
     const bool stopped = result.copy->copy.stopped || Stopped(result.command);
-    const bool checked = request.settings.dryRun
-                             ? result.command.outcome == CommandOutcome::Ran && !stopped
-                             : result.copy->made;
+    // A copy an earlier run made and this one only named was not walked: nothing to check.
+    const bool checked =
+        !result.copy->finishedEarlier &&
+        (request.settings.dryRun ? result.command.outcome == CommandOutcome::Ran && !stopped
+                                 : result.copy->made);
     if (references && checked)
     {
         SystemProjectFiles files;

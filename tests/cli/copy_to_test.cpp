@@ -541,6 +541,62 @@ TEST(CopyTo, AnUnfinishedCopyIsRemovedByTheNextRunOnlyWhenItIsMarked)
     }
 }
 
+// A run cut off once its copy was whole and on disk leaves the copy under the name that says so,
+// with its mark or (cut off a moment later) without: the next run gives it its last steps and
+// DEST's name, exactly the copy an undisturbed run makes, with nothing left beside it.
+TEST(CopyTo, AWholeCopyAnEarlierRunLeftTakesItsLastStepsFromTheNextRun)
+{
+    Sandbox box;
+    const fs::path folder = box / "Alpha";
+    MakeProject(folder, kAlpha);
+    const fs::path destination = box / "Beta";
+    const fs::path whole = box / "Beta.quorvel-whole-copy";
+    const std::vector<std::string> arguments = {"--yes", "--copy-to", Utf8(destination),
+                                                Utf8(folder), "Beta"};
+    ASSERT_EQ(RunQuorvel(arguments).status, 0);
+    const Tree made = Snapshot(destination);
+    const std::set<std::string> names = {"Alpha", "Beta"};
+
+    for (const bool marked : {true, false})
+    {
+        SCOPED_TRACE(marked ? "with its mark" : "without its mark");
+        fs::rename(destination, whole);
+        if (marked)
+        {
+            WriteFileBytes(whole / ".quorvel-unfinished-copy",
+                           "quorvel: an unfinished copy; the next run that makes it removes it\n");
+        }
+        reliability::SetMode(whole, 0700);
+        const Tree before = Snapshot(box.Path());
+        const ProcessResult dry =
+            RunQuorvel({"--dry-run", "--copy-to", Utf8(destination), Utf8(folder), "Beta"});
+        EXPECT_EQ(dry.status, 0) << dry.err;
+        EXPECT_TRUE(Contains(dry.out, "An earlier run made the copy whole")) << dry.out;
+        EXPECT_TRUE(Differences(before, Snapshot(box.Path()), true).empty());
+
+        const ProcessResult run = RunQuorvel(arguments);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_TRUE(Contains(run.out, "Project Copied:\n")) << run.out;
+        EXPECT_TRUE(Contains(run.out, "it stood at\n" + Utf8(whole))) << run.out;
+        EXPECT_EQ(Names(box.Path()), names);
+        const std::string differences = Differences(made, Snapshot(destination), true);
+        EXPECT_TRUE(differences.empty()) << differences;
+#if !defined(_WIN32)
+        EXPECT_EQ(fs::status(destination).permissions(), fs::status(folder).permissions());
+#endif
+    }
+
+    // Anything else of that name is left alone and named.
+    WriteFileBytes(whole, "a file");
+    reliability::RemoveTree(destination);
+    const ProcessResult refused = RunQuorvel(arguments);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_TRUE(Contains(refused.err, Utf8(whole))) << refused.err;
+    EXPECT_EQ(ReadFileBytes(whole), "a file");
+    EXPECT_FALSE(fs::exists(destination));
+}
+
 TEST(CopyTo, ACopyThatFailsLeavesNothingBehind)
 {
     Sandbox box;

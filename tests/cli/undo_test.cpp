@@ -214,6 +214,47 @@ TEST_F(UndoTest, CompleteRunTakenBackToTheByte)
     EXPECT_TRUE(Contains(again.err, "no run on " + oldFolder)) << again.err;
 }
 
+// An undo cut off at its end: before its journal was done, it leaves the journal whole over a
+// tree already back, which an undo again finds so and removes; after, it leaves pieces of a
+// journal no undo takes, which the next listing removes, with what an older version's removal
+// cut off left (old contents without the journal's text).
+TEST_F(UndoTest, AnUndoCutOffAtItsEndFinishesAndLeavesNothing)
+{
+    ASSERT_EQ(Run().status, 0);
+    ASSERT_EQ(Journals().size(), 1u);
+    const fs::path journal = Journals()[0];
+    const fs::path kept = root / "kept";
+    fs::copy(journal, kept, fs::copy_options::recursive);
+    ASSERT_EQ(RunQuorvel({"--undo", "--yes", newFolder}).status, 0);
+    fs::copy(kept, journal, fs::copy_options::recursive);
+
+    const ProcessResult again = RunQuorvel({"--undo", "--yes", newFolder});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.err, "");
+    EXPECT_TRUE(Contains(again.out, "Taken back: 0 file(s) got their old content back and 0 "
+                                    "name(s) went back."))
+        << again.out;
+    EXPECT_EQ(Snapshot(root / "work"), before);
+    EXPECT_TRUE(Journals().empty());
+
+    const fs::path home = journal.parent_path();
+    const std::string name = Utf8(journal.filename());
+    const fs::path done = home / ("done-" + name.substr(4));
+    const fs::path older = home / "run-00000000000000001-1";
+    fs::copy(kept, done, fs::copy_options::recursive);
+    fs::remove(done / "k1");
+    fs::copy(kept, older, fs::copy_options::recursive);
+    fs::remove(older / "journal");
+    // A run's journal of its own stays: it is no leftover.
+    const fs::path header = home / "run-00000000000000002-1";
+    WriteFileBytes(header / "journal", "H1:110:1000000000" + std::to_string(oldFolder.size()) +
+                                           ":" + oldFolder + "5:Alpha5:Omega\n");
+    const ProcessResult list = RunQuorvel({"--undo", "--list"});
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_TRUE(Contains(list.out, "No run can be taken back.")) << list.out;
+    EXPECT_EQ(Journals(), std::vector<fs::path>{header});
+}
+
 TEST_F(UndoTest, AnEditedFileAndATakenNameStayAndAreListed)
 {
     ASSERT_EQ(Run().status, 0);

@@ -97,13 +97,29 @@ ChildResult RunChild(const std::filesystem::path& program, const std::vector<std
     {
         commandLine += L" " + testing_support::QuotedArgument(Wide(arg));
     }
+    // A variable the options set replaces the inherited one: Windows reads the first of a name.
+    const auto overridden = [&options](const wchar_t* variable) {
+        const std::wstring name(variable, wcscspn(variable, L"="));
+        for (const std::string& set : options.environment)
+        {
+            const std::wstring setName = Wide(set.substr(0, set.find('=')));
+            if (!name.empty() && _wcsicmp(setName.c_str(), name.c_str()) == 0)
+            {
+                return true;
+            }
+        }
+        return false;
+    };
     std::wstring environment;
     if (wchar_t* block = ::GetEnvironmentStringsW())
     {
         for (const wchar_t* p = block; *p; p += wcslen(p) + 1)
         {
-            environment += p;
-            environment += L'\0';
+            if (!overridden(p))
+            {
+                environment += p;
+                environment += L'\0';
+            }
         }
         ::FreeEnvironmentStringsW(block);
     }

@@ -3,11 +3,10 @@
 // again. After each kill:
 // - the project is exactly as it was, every byte and every time;
 // - beside it there is either nothing, or the one unfinished copy under its temporary name, or
-//   the whole copy under DEST's name (then no unfinished one): never a half copy under DEST;
-// - a rerun of the same command removes the unfinished copy and makes DEST exactly as an
-//   undisturbed run does; an unfinished copy it cannot tell for its own (a copy cut off in the
-//   moment between losing its mark and taking DEST's name) it names and leaves alone, and then
-//   that copy is whole.
+//   the whole copy under the name that says it is whole, or under DEST's name: never a half
+//   copy under DEST;
+// - a rerun of the same command removes the unfinished copy, or finishes the whole one, and
+//   makes DEST exactly as an undisturbed run does, with nothing left beside it.
 //
 // QUORVEL_CRASH_KILLS sets the number of kills (make soak: 200), QUORVEL_CRASH_SEED the seed.
 #include "tests/reliability/child_process.h"
@@ -122,14 +121,13 @@ TEST_F(CopyCrashSeries, KilledAtRandomMomentsNoHalfCopyAndARerunFinishes)
     std::mt19937 random(m_seed);
     int killed = 0;
     int unfinished = 0;
-    int named = 0;
+    int finished = 0;
     for (int kill = 0; kill < m_kills; ++kill)
     {
         const fs::path work = m_sandbox / "work";
         RemoveTree(work);
         fs::create_directories(work);
         const fs::path destination = work / "Omega";
-        const fs::path temporary = work / "Omega.quorvel-copy";
         const auto delay = std::chrono::microseconds(
             std::uniform_int_distribution<long long>(0, m_duration.count() * 11 / 10)(random));
         SCOPED_TRACE("kill " + std::to_string(kill) + " after " + std::to_string(delay.count()) +
@@ -146,8 +144,9 @@ TEST_F(CopyCrashSeries, KilledAtRandomMomentsNoHalfCopyAndARerunFinishes)
         const std::set<std::string> left = Names(work);
         const bool made = left.count("Omega") == 1;
         const bool half = left.count("Omega.quorvel-copy") == 1;
+        const bool whole = left.count("Omega.quorvel-whole-copy") == 1;
         ASSERT_LE(left.size(), 1u) << "more than one entry beside the project";
-        ASSERT_TRUE(left.empty() || made || half) << *left.begin();
+        ASSERT_TRUE(left.empty() || made || half || whole) << *left.begin();
         if (made)
         {
             const std::string differences = Differences(m_final, Snapshot(destination), false);
@@ -156,20 +155,12 @@ TEST_F(CopyCrashSeries, KilledAtRandomMomentsNoHalfCopyAndARerunFinishes)
             continue;
         }
         unfinished += half ? 1 : 0;
+        finished += whole ? 1 : 0;
 
         const ChildResult rerun = RunChild(BuiltProgram(QUORVEL_EXE), Arguments(destination));
         ASSERT_TRUE(rerun.exited) << rerun.err;
-        if (half && rerun.status == 2)
-        {
-            // Named, not removed: it is the whole copy, which only lacks its new name.
-            ++named;
-            EXPECT_NE(rerun.err.find(Utf8Path(temporary)), std::string::npos) << rerun.err;
-            EXPECT_EQ(Names(work), std::set<std::string>{"Omega.quorvel-copy"});
-            const std::string differences = Differences(m_final, Snapshot(temporary), false);
-            ASSERT_TRUE(differences.empty()) << differences;
-            continue;
-        }
         ASSERT_EQ(rerun.status, 0) << rerun.err;
+        // Only the removal of an unfinished copy is told on standard error.
         EXPECT_EQ(rerun.err.empty(), !half) << rerun.err;
         EXPECT_EQ(Names(work), std::set<std::string>{"Omega"});
         const std::string differences = Differences(m_final, Snapshot(destination), false);
@@ -177,11 +168,14 @@ TEST_F(CopyCrashSeries, KilledAtRandomMomentsNoHalfCopyAndARerunFinishes)
                                          << differences;
         std::printf("[ record   ] kill %d at %.3f s: %s, %s\n", kill, delay.count() / 1e6,
                     run.killed ? "killed" : "had ended",
-                    half ? "the unfinished copy was removed by the rerun" : "nothing was left");
+                    half    ? "the unfinished copy was removed by the rerun"
+                    : whole ? "the whole copy was finished by the rerun"
+                            : "nothing was left");
     }
-    std::printf("[ record   ] %d runs, %d killed mid-run; %d left an unfinished copy, %d of them "
-                "named by the rerun, the rest removed by it; never a half copy under DEST\n",
-                m_kills, killed, unfinished, named);
+    std::printf("[ record   ] %d runs, %d killed mid-run; %d left an unfinished copy, which the "
+                "rerun removed, %d a whole one, which the rerun finished; never a half copy under "
+                "DEST, nothing left beside it after a rerun\n",
+                m_kills, killed, unfinished, finished);
 }
 
 } // namespace

@@ -5,8 +5,9 @@
 // - DEST is either the whole copy (and the run said it is done) or not there at all (and the run
 //   said why, with status 1, or 2 when it refused before it began);
 // - after a failure no unfinished copy is left: it was removed;
-// - after a kill, a rerun makes the whole copy (removing the unfinished one, or naming it when
-//   the kill came in the moment between its mark's removal and its new name).
+// - after a kill, DEST is whole with nothing beside it, or a rerun makes it so: it removes the
+//   unfinished copy and makes it again, or gives the copy an earlier run left whole (under the
+//   name that says so) its last steps and DEST's name.
 #include "tests/reliability/child_process.h"
 #include "tests/reliability/sandbox.h"
 #include "tests/reliability/tree_snapshot.h"
@@ -78,6 +79,7 @@ protected:
     fs::path Work() const { return m_sandbox.Path() / "work"; }
     fs::path Destination() const { return Work() / "Omega"; }
     fs::path Unfinished() const { return Work() / "Omega.quorvel-copy"; }
+    fs::path Whole() const { return Work() / "Omega.quorvel-whole-copy"; }
 
     // One job: the shim numbers the main thread's calls, which then come in the same order in
     // every run (the fault series of the rename runs with several jobs too).
@@ -104,6 +106,7 @@ protected:
         const fs::path log = m_sandbox.Path() / "fault.log";
         RemoveTree(Destination());
         RemoveTree(Unfinished());
+        RemoveTree(Whole());
         fs::remove(log);
         ChildOptions options;
         options.deadline = std::chrono::seconds(60);
@@ -141,6 +144,10 @@ protected:
     {
         const std::string differences = Differences(m_final, Snapshot(copy), false);
         EXPECT_TRUE(differences.empty()) << "not the whole copy:\n" << differences;
+        // The copy's own folder has the project folder's permissions and time too.
+        const fs::path project = Work() / "Alpha";
+        EXPECT_EQ(fs::status(copy).permissions(), fs::status(project).permissions());
+        EXPECT_EQ(fs::last_write_time(copy), fs::last_write_time(project));
     }
 
     Sandbox m_sandbox;
@@ -165,6 +172,7 @@ TEST_F(CopyFaults, EveryCallFailsInTurnAndNoHalfCopyIsLeft)
             ExpectProjectAsItWas();
             const std::set<std::string> left = Names(Work());
             EXPECT_EQ(left.count("Omega.quorvel-copy"), 0u) << "an unfinished copy was left";
+            EXPECT_EQ(left.count("Omega.quorvel-whole-copy"), 0u) << "a whole copy was left";
             if (run.result.status == 0)
             {
                 // A failure that does not touch the copy (a last flush of the folder's entry).
@@ -192,7 +200,8 @@ TEST_F(CopyFaults, EveryCallFailsInTurnAndNoHalfCopyIsLeft)
 
 TEST_F(CopyFaults, KilledAtEveryCallARerunMakesTheWholeCopy)
 {
-    int named = 0;
+    int unfinished = 0;
+    int finished = 0;
     for (long long at = 1; at <= m_calls; ++at)
     {
         const Run run = RunWithFault(at, 0, true);
@@ -201,22 +210,18 @@ TEST_F(CopyFaults, KilledAtEveryCallARerunMakesTheWholeCopy)
         ASSERT_TRUE(run.result.killed) << run.result.err;
         ExpectProjectAsItWas();
         const std::set<std::string> left = Names(Work());
+        // The project and at most one folder beside it: the copy under one of its names.
         ASSERT_LE(left.size(), 2u);
         if (left.count("Omega"))
         {
-            EXPECT_EQ(left.count("Omega.quorvel-copy"), 0u);
+            EXPECT_EQ(left, (std::set<std::string>{"Alpha", "Omega"}));
             ExpectWholeCopy(Destination());
             continue;
         }
+        unfinished += left.count("Omega.quorvel-copy") ? 1 : 0;
+        finished += left.count("Omega.quorvel-whole-copy") ? 1 : 0;
         const ChildResult rerun = RunChild(QUORVEL_EXE, Arguments());
         ASSERT_TRUE(rerun.exited) << rerun.err;
-        if (rerun.status == 2 && left.count("Omega.quorvel-copy"))
-        {
-            ++named;
-            EXPECT_NE(rerun.err.find(Unfinished().string()), std::string::npos) << rerun.err;
-            ExpectWholeCopy(Unfinished());
-            continue;
-        }
         ASSERT_EQ(rerun.status, 0) << rerun.err;
         EXPECT_EQ(Names(Work()), (std::set<std::string>{"Alpha", "Omega"}));
         ExpectWholeCopy(Destination());
@@ -225,9 +230,10 @@ TEST_F(CopyFaults, KilledAtEveryCallARerunMakesTheWholeCopy)
             return;
         }
     }
-    std::printf("[ record   ] killed at each of %lld calls: every rerun made the whole copy or "
-                "named the whole one that only lacked its name (%d); the project never changed\n",
-                m_calls, named);
+    std::printf("[ record   ] killed at each of %lld calls: every rerun made the whole copy, "
+                "with nothing beside it (%d removed an unfinished copy, %d finished a whole one); "
+                "the project never changed\n",
+                m_calls, unfinished, finished);
 }
 
 } // namespace

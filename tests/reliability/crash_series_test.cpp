@@ -72,6 +72,43 @@ std::vector<std::string> UndoArguments(const fs::path& folder)
     return {"--undo", "--yes", Utf8Path(folder)};
 }
 
+// The journals of the runs (and their undos) in a state folder of the sandbox's own.
+ChildOptions WithJournals(const fs::path& state, ChildOptions options = {})
+{
+#if defined(_WIN32)
+    options.environment.push_back("LOCALAPPDATA=" + Utf8Path(state));
+#else
+    options.environment.push_back("XDG_STATE_HOME=" + Utf8Path(state));
+#endif
+    return options;
+}
+
+// What the journals' home holds that an undo could have left: a journal done for good
+// ("done-...") or the folder of a run without its text. The journals of runs killed before they
+// recorded a change stay (they were never the undo's to remove).
+std::vector<std::string> JournalLeftovers(const fs::path& state)
+{
+#if defined(_WIN32)
+    const fs::path home = state / "Quorvel";
+#else
+    const fs::path home = state / "quorvel";
+#endif
+    std::vector<std::string> left;
+    if (!fs::exists(home))
+    {
+        return left;
+    }
+    for (const auto& entry : fs::directory_iterator(home))
+    {
+        const std::string name = Utf8Path(entry.path().filename());
+        if (name.rfind("run-", 0) != 0 || !fs::exists(entry.path() / "journal"))
+        {
+            left.push_back(name);
+        }
+    }
+    return left;
+}
+
 // The tree without the temporary files that kills left.
 Tree WithoutTemporaries(Tree tree, int& removed)
 {
@@ -243,11 +280,15 @@ TEST_F(CrashSeries, KilledAtRandomMomentsNothingIsLostAndARerunFinishes)
 TEST_F(CrashSeries, KilledRunsAndUndosGoBackToTheTreeBefore)
 {
     const fs::path work = m_sandbox / "work";
+    const fs::path state = m_sandbox / "state";
     // How long an undisturbed undo takes, for the moments to kill one at.
     RemoveTree(work);
     fs::copy(m_sandbox / "pristine", work, fs::copy_options::recursive);
-    ASSERT_EQ(RunChild(BuiltProgram(QUORVEL_EXE), Arguments(work / "Alpha")).status, 0);
-    const ChildResult undisturbed = RunChild(BuiltProgram(QUORVEL_EXE), UndoArguments(work / kNew));
+    ASSERT_EQ(
+        RunChild(BuiltProgram(QUORVEL_EXE), Arguments(work / "Alpha"), WithJournals(state)).status,
+        0);
+    const ChildResult undisturbed =
+        RunChild(BuiltProgram(QUORVEL_EXE), UndoArguments(work / kNew), WithJournals(state));
     ASSERT_TRUE(undisturbed.exited && undisturbed.status == 0) << undisturbed.err;
     ASSERT_EQ(Differences(m_pristine, Snapshot(work), false), "");
     const auto undoDuration = undisturbed.elapsed;
@@ -261,6 +302,7 @@ TEST_F(CrashSeries, KilledRunsAndUndosGoBackToTheTreeBefore)
     for (int kill = 0; kill < kills; ++kill)
     {
         RemoveTree(work);
+        RemoveTree(state);
         fs::copy(m_sandbox / "pristine", work, fs::copy_options::recursive);
         const auto delay = std::chrono::microseconds(
             std::uniform_int_distribution<long long>(0, m_duration.count() * 11 / 10)(random));
@@ -272,8 +314,8 @@ TEST_F(CrashSeries, KilledRunsAndUndosGoBackToTheTreeBefore)
                      " killed (seed " + std::to_string(m_seed) + ")");
         ChildOptions options;
         options.killAfter = delay;
-        const ChildResult run =
-            RunChild(BuiltProgram(QUORVEL_EXE), Arguments(work / "Alpha"), options);
+        const ChildResult run = RunChild(BuiltProgram(QUORVEL_EXE), Arguments(work / "Alpha"),
+                                         WithJournals(state, options));
         ASSERT_FALSE(run.hung);
         runsKilled += run.killed ? 1 : 0;
         KillOutcome outcome;
@@ -284,8 +326,8 @@ TEST_F(CrashSeries, KilledRunsAndUndosGoBackToTheTreeBefore)
         {
             ChildOptions undoOptions;
             undoOptions.killAfter = undoDelay;
-            const ChildResult undo =
-                RunChild(BuiltProgram(QUORVEL_EXE), UndoArguments(top), undoOptions);
+            const ChildResult undo = RunChild(BuiltProgram(QUORVEL_EXE), UndoArguments(top),
+                                              WithJournals(state, undoOptions));
             ASSERT_FALSE(undo.hung);
             undosKilled += undo.killed ? 1 : 0;
             // Names go back before contents, so only the fullness of each file is checked here.
@@ -295,7 +337,8 @@ TEST_F(CrashSeries, KilledRunsAndUndosGoBackToTheTreeBefore)
         // Again, or for the first time, wherever the folder stands now. A run killed before it
         // recorded anything changed nothing and left no journal.
         const fs::path now = fs::exists(work / kNew) ? work / kNew : work / "Alpha";
-        const ChildResult undo = RunChild(BuiltProgram(QUORVEL_EXE), UndoArguments(now));
+        const ChildResult undo =
+            RunChild(BuiltProgram(QUORVEL_EXE), UndoArguments(now), WithJournals(state));
         ASSERT_TRUE(undo.exited) << undo.err;
         int removed = 0;
         const Tree back = WithoutTemporaries(Snapshot(work), removed);
@@ -313,9 +356,15 @@ TEST_F(CrashSeries, KilledRunsAndUndosGoBackToTheTreeBefore)
         const std::string differences = Differences(m_pristine, back, false);
         ASSERT_TRUE(differences.empty()) << "the undo did not reach the tree before the run:\n"
                                          << differences;
-        // Nothing is left to take back.
-        const ChildResult more = RunChild(BuiltProgram(QUORVEL_EXE), UndoArguments(work / "Alpha"));
+        // Nothing is left to take back, and nothing of the journal is left.
+        const ChildResult more =
+            RunChild(BuiltProgram(QUORVEL_EXE), UndoArguments(work / "Alpha"), WithJournals(state));
         ASSERT_EQ(more.status, 2) << more.out;
+        const ChildResult list =
+            RunChild(BuiltProgram(QUORVEL_EXE), {"--undo", "--list"}, WithJournals(state));
+        ASSERT_NE(list.out.find("No run can be taken back."), std::string::npos) << list.out;
+        const std::vector<std::string> left = JournalLeftovers(state);
+        ASSERT_TRUE(left.empty()) << "left in the journals' home: " << left[0];
     }
     std::printf("[ record   ] %d runs, %d killed mid-run, %d undos killed mid-way; every undo "
                 "ended at the tree before the run, with %d temporary file(s) of kills left\n",

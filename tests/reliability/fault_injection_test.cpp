@@ -382,8 +382,10 @@ TEST_P(FaultInjection, KilledAtEveryCallNothingIsLostAndARerunFinishes)
 }
 
 // The undo under the same faults. A run is made undisturbed, then its undo is killed just before
-// each of its file-system calls in turn, or each call fails in turn: every file stays its old
-// or its new self in full, and an undo given again ends exactly at the tree before the run.
+// each of its file-system calls in turn (on the project and on the journal, to the removal of its
+// last piece), or each call fails in turn: every file stays its old or its new self in full, an
+// undo given again ends exactly at the tree before the run, and then nothing of the journal is
+// left.
 class UndoFaults : public FaultInjection
 {
 protected:
@@ -409,13 +411,13 @@ protected:
         fs::remove(log);
         ChildOptions options;
         options.deadline = std::chrono::seconds(60);
-        options.environment = {"XDG_STATE_HOME=" + (m_sandbox / "state").string(),
-                               "LD_PRELOAD=" QUORVEL_FAULT_SHIM,
-                               "QUORVEL_FAULT_ROOT=" + work.string(),
-                               "QUORVEL_FAULT_AT=" + std::to_string(at),
-                               "QUORVEL_FAULT_ERRNO=" + std::to_string(error),
-                               "QUORVEL_FAULT_LOG=" + log.string(),
-                               std::string("QUORVEL_FAULT_KILL=") + (kill ? "1" : "0")};
+        options.environment = {
+            "XDG_STATE_HOME=" + (m_sandbox / "state").string(), "LD_PRELOAD=" QUORVEL_FAULT_SHIM,
+            // The project and the journals' home.
+            "QUORVEL_FAULT_ROOT=" + m_sandbox.Path().string(),
+            "QUORVEL_FAULT_AT=" + std::to_string(at),
+            "QUORVEL_FAULT_ERRNO=" + std::to_string(error), "QUORVEL_FAULT_LOG=" + log.string(),
+            std::string("QUORVEL_FAULT_KILL=") + (kill ? "1" : "0")};
         const fs::path top = work / (fs::exists(work / kNew) ? kNew : kOld);
         Run run;
         run.result = RunChild(QUORVEL_EXE, {"--undo", "--yes", top.string()}, options);
@@ -436,19 +438,45 @@ protected:
         return run;
     }
 
-    // After a disturbed undo: every file whole, and an undo again reaches the tree before.
+    // What the journals' home holds.
+    std::set<std::string> JournalEntries() const
+    {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(m_sandbox / "state/quorvel"))
+        {
+            names.insert(entry.path().filename().string());
+        }
+        return names;
+    }
+
+    // After a disturbed undo: every file whole, an undo again reaches the tree before, and then
+    // nothing of the journal is left.
     void CheckAndFinish(const Run& run)
     {
         const States states = Account(m_pristine, m_expected, run.tree);
         ASSERT_TRUE(states.problems.empty()) << Describe(states.problems);
-        // An undo that went to its end has removed its journal: nothing is left to take back.
-        const Run again = Undo(0, 0, false);
+        // An undo that went to its end has removed its journal: nothing is left to take back. One
+        // killed once its journal was done for good ends there too.
         const bool finished = run.result.exited && run.result.status == 0;
-        ASSERT_TRUE(again.result.exited && again.result.status == (finished ? 2 : 0))
-            << run.result.err << again.result.err;
+        const Run again = Undo(0, 0, false);
+        ASSERT_TRUE(again.result.exited) << again.result.err;
+        if (finished || again.result.status == 2)
+        {
+            ASSERT_EQ(again.result.status, 2) << run.result.err << again.result.err;
+            EXPECT_NE(again.result.err.find("no run on"), std::string::npos) << again.result.err;
+            const std::string differences = Differences(m_pristine, run.tree, false);
+            ASSERT_TRUE(differences.empty()) << "the journal went before the tree was back:\n"
+                                             << differences;
+        }
+        else
+        {
+            ASSERT_EQ(again.result.status, 0) << run.result.err << again.result.err;
+        }
         const std::string differences = Differences(m_pristine, again.tree, false);
         ASSERT_TRUE(differences.empty()) << "the undo again did not reach the tree before:\n"
                                          << differences;
+        const std::set<std::string> left = JournalEntries();
+        ASSERT_TRUE(left.empty()) << "left in the journals' home: " << *left.begin();
     }
 };
 
