@@ -19,10 +19,12 @@
 // char16_t). Only A to Z fold there too, so in UTF-16 only the code units 0x41 to 0x5A.
 #pragma once
 
+#include "engine/replaced_span.h"
 #include "strings/cstring.h"
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The position of the first occurrence of `pattern` in `text` (with `wholeMatch`, the first that
 // stands alone), or -1. An empty pattern is found at the first position it can be.
@@ -61,10 +63,14 @@ int MatchContent(std::basic_string_view<Unit> text, std::basic_string_view<Unit>
 
 // ReplaceAll over file content, into `out`. `out` must not alias the inputs; its storage is
 // reused, so a caller that keeps it allocates only when a result outgrows every earlier one.
+// With `spans`, it is given where each replacement lies in `text` and in `out`, in order (none
+// when nothing was replaced); a replacement that took in text an earlier one inserted is one
+// span with it.
 template <class Unit>
 void ReplaceContent(std::basic_string_view<Unit> text, std::basic_string_view<Unit> oldText,
                     std::basic_string_view<Unit> newText, int ignoreCase, int wholeMatch,
-                    std::basic_string<Unit>& out, int keepCase = 0);
+                    std::basic_string<Unit>& out, int keepCase = 0,
+                    std::vector<ReplacedSpan>* spans = nullptr);
 
 // The byte forms.
 inline size_t FindBytes(std::string_view text, std::string_view pattern, size_t from,

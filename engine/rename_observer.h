@@ -2,9 +2,11 @@
 #pragma once
 
 #include "engine/messages.h"
+#include "engine/replaced_span.h"
 #include "engine/text_decoding.h"
 #include "strings/cstring.h"
 
+#include <span>
 #include <string_view>
 
 // One changed piece of a file's content, before and after, line end included (in
@@ -18,6 +20,8 @@ struct ChangedPiece
     std::string_view after;
     std::u16string_view beforeUnits;
     std::u16string_view afterUnits;
+    // Where each replacement the engine made lies in the piece before and after, in its units.
+    std::span<const ReplacedSpan> spans;
 };
 
 class RenameObserver
