@@ -1,6 +1,7 @@
 #include "cli/quorvel_cli.h"
 
 #include "cli/arguments.h"
+#include "cli/colour.h"
 #include "cli/console.h"
 #include "cli/reference_report.h"
 #include "cli/run_reporter.h"
@@ -273,7 +274,8 @@ int RunQuorvel(const std::vector<CString>& args)
         return kExitRefused;
     }
 
-    RunReporter reporter(arguments.dryRun, console::IsTerminal(console::Stream::Err));
+    const StreamColours colours = ChooseColours(arguments.color);
+    RunReporter reporter(arguments.dryRun, console::IsTerminal(console::Stream::Err), colours);
     TerminalHost host(fields, arguments.assumeYes, reporter);
     RunSettings settings;
     settings.lineEnds = arguments.lineEnds;
@@ -308,7 +310,7 @@ int RunQuorvel(const std::vector<CString>& args)
             SystemProjectFiles files;
             const bool broke =
                 ReportRunReferences(references->Finish(files, CheckThreads(arguments.jobs)),
-                                    arguments.dryRun, copy.copyPath);
+                                    arguments.dryRun, copy.copyPath, colours.err);
             if (broke && status == kExitDone)
             {
                 return kExitSomeFailed;
@@ -358,9 +360,9 @@ int RunQuorvel(const std::vector<CString>& args)
         // After a real run that gave the folder a new name, --check needs that name.
         const bool renamed = !result.recentEntry.IsEmpty() &&
                              FolderName(result.recentEntry) != FolderName(fields.folderPath);
-        const bool broke =
-            ReportRunReferences(references->Finish(files, CheckThreads(arguments.jobs)),
-                                arguments.dryRun, renamed ? result.recentEntry : arguments.folder);
+        const bool broke = ReportRunReferences(
+            references->Finish(files, CheckThreads(arguments.jobs)), arguments.dryRun,
+            renamed ? result.recentEntry : arguments.folder, colours.err);
         // The run completed, but the project no longer holds together.
         if (broke && status == kExitDone)
         {
