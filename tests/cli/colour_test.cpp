@@ -329,6 +329,15 @@ TEST(ColourMarks, StandOnTheReplacedTexts)
          "a",
          {"abb"},
          {"a"}},
+        // A line longer than a piece is cut into pieces of 511 bytes; an occurrence across the
+        // cut is in neither piece, so it is not replaced, and not marked.
+        {"a long line cut into pieces",
+         "a.cpp",
+         "Alpha " + std::string(502, 'x') + "Alpha " + std::string(100, 'y') + " Alpha\n",
+         {},
+         "Beta",
+         {"Alpha", "Alpha"},
+         {"Beta", "Beta"}},
         {"an empty part: the old text removed",
          "a.cpp",
          "x_Old_y Old\n",
@@ -357,13 +366,15 @@ TEST(ColourMarks, StandOnTheReplacedTexts)
         for (const std::string& line : Lines(result.out))
         {
             const std::string text = Plain(line);
+            // A long line is listed piece by piece, each under the line's number.
+            const std::vector<std::string> marks = Marks(line);
             if (text.starts_with("  1 - "))
             {
-                oldMarks = Marks(line);
+                oldMarks.insert(oldMarks.end(), marks.begin(), marks.end());
             }
             else if (text.starts_with("  1 + "))
             {
-                newMarks = Marks(line);
+                newMarks.insert(newMarks.end(), marks.begin(), marks.end());
             }
         }
         EXPECT_EQ(oldMarks, c.oldMarks) << result.out;
