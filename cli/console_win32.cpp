@@ -109,9 +109,13 @@ bool EnableColour(Stream stream)
     {
         return true;
     }
-    // Consoles before Windows 10 refuse the mode.
-    if (!SetConsoleMode(handle, mode | kVirtualTerminalProcessing))
+    // Consoles before Windows 10 refuse the mode; one that takes it but does not keep it has
+    // none either.
+    DWORD now = 0;
+    if (!SetConsoleMode(handle, mode | kVirtualTerminalProcessing) ||
+        !GetConsoleMode(handle, &now) || (now & kVirtualTerminalProcessing) == 0)
     {
+        SetConsoleMode(handle, mode);
         return false;
     }
     g_savedMode[stream == Stream::Out ? 0 : 1].Save(handle, mode);
