@@ -1,7 +1,7 @@
 # make test: set up this machine, build every preset and run every test.
 # make bench: quorvel against the tools people use instead, on UTF-16 files against single bytes,
-#             its memory and its scaling (figures into bench/RESULTS.md; trees and copies under
-#             build/bench/).
+#             its memory and its scaling (figures into bench/RESULTS.md, pictures of them beside
+#             it; trees and copies under build/bench/).
 # make run:  build and start Quorvel (under Wine where the machine is not Windows).
 # make demo: rename a copy of the sample project samples/Alpha with the quorvel command line.
 # make dist: the packages, in build/dist: the Debian package of the command line, the source
@@ -116,6 +116,7 @@ bench: deps
 	cd bench && python3 scaling.py --quorvel $(BENCH_BUILD)/quorvel
 	cd bench && python3 cores.py --quorvel $(BENCH_BUILD)/quorvel --size 20k --runs $(BENCH_RUNS)
 	cd bench && python3 cores.py --quorvel $(BENCH_BUILD)/quorvel --size 100k --runs 3
+	cd bench && python3 plot.py
 
 # The project's formatter is clang-format 16 (its InsertBraces keeps every if and loop braced).
 # samples/ holds project files as Visual Studio saves them: they are never reformatted.
