@@ -104,6 +104,8 @@ dist: deps
 	@ls -l $(DIST_DIR)
 
 BENCH_BUILD := $(CURDIR)/build/bench-native
+# Debian's matplotlib is imported by Debian's python3, whatever python3 comes first on PATH.
+PLOT_PYTHON ?= $(shell [ -x /usr/bin/python3 ] && echo /usr/bin/python3 || echo python3)
 BENCH_RUNS ?= 5
 
 bench: deps
@@ -116,7 +118,7 @@ bench: deps
 	cd bench && python3 scaling.py --quorvel $(BENCH_BUILD)/quorvel
 	cd bench && python3 cores.py --quorvel $(BENCH_BUILD)/quorvel --size 20k --runs $(BENCH_RUNS)
 	cd bench && python3 cores.py --quorvel $(BENCH_BUILD)/quorvel --size 100k --runs 3
-	cd bench && python3 plot.py
+	cd bench && $(PLOT_PYTHON) plot.py
 
 # The project's formatter is clang-format 16 (its InsertBraces keeps every if and loop braced).
 # samples/ holds project files as Visual Studio saves them: they are never reformatted.

@@ -40,7 +40,7 @@ def style(tool):
 
 def plot_scaling(figures, path):
     trees = figures["trees"]
-    tools = list(trees[0]["wall"])
+    tools = sorted(trees[0]["wall"], key=lambda t: list(STYLES).index(t) if t in STYLES else 99)
     fig, ax = plt.subplots(figsize=(7.5, 4.8), dpi=110)
     files = [t["files"] for t in trees]
     for tool in tools:
@@ -76,8 +76,9 @@ def plot_compare(size, figures, path):
     ax.invert_yaxis()  # the fastest on top
     ax.set_xlabel("wall time (s)")
     ax.set_xlim(0, max(walls) * 1.18)
-    ax.set_title("%s: every tool on the same job\n(median of %d run%s, %s)" % (
-        figures["tree"], figures["runs"], "" if figures["runs"] == 1 else "s", pinned(figures)),
+    detail = figures["tree"].split(" (", 1)[-1].rstrip(")")
+    ax.set_title("The %s tree: every tool on the same job\n%s\n(median of %d run%s, %s)" % (
+        size, detail, figures["runs"], "" if figures["runs"] == 1 else "s", pinned(figures)),
         fontsize=9)
     ax.grid(True, axis="x", alpha=0.3)
     fig.tight_layout()
@@ -109,9 +110,16 @@ def main():
         print("drew", line.split("(")[-1].rstrip(")"))
     if shown and not a.no_results:
         machines = sorted({data[s]["machine"] for s in data})
+        runs = []
+        if "scaling" in data:
+            runs.append("the scaling from %d run(s) on the %s trees" % (
+                data["scaling"]["runs"], ", ".join(t["size"] for t in data["scaling"]["trees"])))
+        runs += ["the %s comparison from %d run(s)" % (s[len("compare-"):], data[s]["runs"])
+                 for s in sorted(data) if s.startswith("compare-")]
         update_results("pictures", "\n\n".join(shown) + "\n\nDrawn by `bench/plot.py` from "
-                       "bench/figures.json, which scaling.py and compare.py write as they run; "
-                       "machine: %s." % "; ".join(machines))
+                       "bench/figures.json, which scaling.py and compare.py write as they run "
+                       "(%s; a run with --figures-only records its figures and leaves the tables "
+                       "below as they are); machine: %s." % ("; ".join(runs), "; ".join(machines)))
 
 
 if __name__ == "__main__":
