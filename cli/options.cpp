@@ -133,14 +133,15 @@ const CliOption kOptions[] = {
      .values = kColorValues,
      .help = "auto, always or never: colour the dry run's listing and the warnings (default: "
              "auto)",
-     .details = "In colour the dry run shows each - line in red and each + line in green, with "
-                "the replaced text marked in reverse video in both, the paths of files to rewrite "
-                "and names to change in bold, and warnings and the references a run would break "
-                "in yellow. With auto, standard output is coloured only when it is a terminal and "
-                "the NO_COLOR environment variable is unset or empty, and standard error likewise "
-                "when it is a terminal; output into a pipe or a file is plain text. always colours "
-                "both streams wherever they go, never neither. On Windows the colour needs a "
-                "console with virtual terminal processing; an older console shows plain text."},
+     .details =
+         "In colour the dry run shows each - line in red and each + line in green, with "
+         "the replaced text marked in reverse video in both, the paths of files to rewrite "
+         "and names to change in bold, and warnings and the references a run would break "
+         "in yellow. With auto, standard output is coloured only when it is a terminal and "
+         "the NO_COLOR environment variable is unset or empty, and standard error likewise "
+         "when it is a terminal; output into a pipe or a file is plain text. With always both "
+         "streams are coloured wherever they go, with never neither. On Windows the colour needs a "
+         "console with virtual terminal processing; an older console shows plain text."},
     {.id = CliOptionId::Check,
      .longName = "--check",
      .help = "list every file reference in FOLDER that does not resolve; change nothing (FOLDER "
