@@ -361,6 +361,9 @@ TEST(ColourMarks, StandOnTheReplacedTexts)
         const ProcessResult result = RunQuorvel(coloured);
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(Plain(result.out), plain.out);
+        // The walk's own thread tells the changed lines alike, marks and all.
+        coloured.insert(coloured.begin(), {"--jobs", "1"});
+        EXPECT_EQ(RunQuorvel(coloured).out, result.out);
         std::vector<std::string> oldMarks;
         std::vector<std::string> newMarks;
         for (const std::string& line : Lines(result.out))
