@@ -1,7 +1,8 @@
 # make test: set up this machine, build every preset and run every test.
 # make bench: quorvel against the tools people use instead, on UTF-16 files against single bytes,
 #             its memory and its scaling, and the Windows build under Wine with SSE2 and without
-#             (figures into bench/RESULTS.md; trees and copies under build/bench/).
+#             (figures into bench/RESULTS.md, pictures of them beside it; trees and copies under
+#             build/bench/).
 # make run:  build and start Quorvel (under Wine where the machine is not Windows).
 # make demo: rename a copy of the sample project samples/Alpha with the quorvel command line.
 # make dist: the packages, in build/dist: the Debian package of the command line, the source
@@ -128,6 +129,8 @@ dist: deps
 	@ls -l $(DIST_DIR)
 
 BENCH_BUILD := $(CURDIR)/build/bench-native
+# Debian's matplotlib is imported by Debian's python3, whatever python3 comes first on PATH.
+PLOT_PYTHON ?= $(shell [ -x /usr/bin/python3 ] && echo /usr/bin/python3 || echo python3)
 BENCH_RUNS ?= 5
 # The Windows command line as shipped (SSE2) and built for any i686, each in a folder of its own.
 BENCH_WINDOWS := $(CURDIR)/build/bench-windows
@@ -148,6 +151,7 @@ bench: deps
 	    cmake --build $(BENCH_WINDOWS_PLAIN) -j $(JOBS) --target quorvel
 	cd bench && python3 windows.py --quorvel $(BENCH_WINDOWS)/quorvel.com \
 	    --without-sse2 $(BENCH_WINDOWS_PLAIN)/quorvel.com --size 20k --runs $(BENCH_RUNS)
+	cd bench && $(PLOT_PYTHON) plot.py
 
 # The project's formatter is clang-format 16 (its InsertBraces keeps every if and loop braced).
 # samples/ holds project files as Visual Studio saves them: they are never reformatted.

@@ -1,6 +1,7 @@
 """Shared pieces of the benchmark scripts: trees, copies, timed runs and result manifests."""
 
 import hashlib
+import json
 import os
 import shutil
 import subprocess
@@ -176,6 +177,19 @@ def update_results(section, text, path=os.path.join(HERE, "RESULTS.md")):
         body = body.rstrip() + "\n\n" + block + "\n"
     with open(path, "w") as f:
         f.write(body)
+
+
+def record_figures(section, figures, path=os.path.join(HERE, "figures.json")):
+    """Keeps a run's figures under `section` in figures.json beside RESULTS.md, for plot.py to
+    draw (the other sections stay as the scripts last wrote them)."""
+    data = {}
+    if os.path.exists(path):
+        with open(path) as f:
+            data = json.load(f)
+    data[section] = figures
+    with open(path, "w") as f:
+        json.dump(data, f, indent=1, sort_keys=True)
+        f.write("\n")
 
 
 def median(values):

@@ -10,6 +10,7 @@ answer does not count. By default every tool is pinned to one processor, so that
 and multi-threaded tools are timed alike and the figures do not depend on the core count.
 
 Usage: compare.py --quorvel PATH [--size 20k] [--runs 5] [--cpu N|none] [--tools a,b]
+                  [--no-results | --figures-only]
 """
 
 import argparse
@@ -20,7 +21,8 @@ import subprocess
 import sys
 
 from common import (LISTED, NEW, OLD, ROOT_NAME, bench_dir, differences, fresh_copy, machine,
-                    manifest, median, remove_copy, timed, tree, tree_text, update_results)
+                    manifest, median, record_figures, remove_copy, timed, tree, tree_text,
+                    update_results)
 
 # Extensions match in any letter case, as quorvel's do.
 FIND_LISTED = "find %s -name '.*' -prune -o -type f \\( %s \\) -print0" % (
@@ -177,6 +179,8 @@ def main():
     p.add_argument("--cpu", default="1", help="processor to pin every tool to, or 'none'")
     p.add_argument("--tools", default=",".join(TOOLS))
     p.add_argument("--no-results", action="store_true", help="do not update RESULTS.md")
+    p.add_argument("--figures-only", action="store_true",
+                   help="record the figures for plot.py, leave RESULTS.md's tables as they are")
     a = p.parse_args()
     quorvel = os.path.abspath(a.quorvel)
     cpu = None if a.cpu == "none" else int(a.cpu)
@@ -314,7 +318,12 @@ def main():
     print()
     print(text)
     if not a.no_results:
-        update_results("compare-%s" % a.size, text)
+        record_figures("compare-%s" % a.size, {
+            "tree": tree_text(a.size, stats), "runs": a.runs, "cpu": cpu, "machine": machine(),
+            "tools": {tool: {"wall": median(times[tool]), "cpu": median(cpus[tool]),
+                             "result": verdict[tool]} for tool in tools}})
+        if not a.figures_only:
+            update_results("compare-%s" % a.size, text)
     if any(v != "same" for v in verdict.values()):
         sys.exit(1)
 

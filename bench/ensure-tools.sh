@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs the tools the benchmark compares quorvel with, and those it measures with, when run
-# as root on Debian; elsewhere prints the command to run.
+# Installs the tools the benchmark compares quorvel with, and those it measures and draws with,
+# when run as root on Debian; elsewhere prints the command to run.
 set -euo pipefail
 
 packages=()
@@ -18,6 +18,11 @@ need sed sed
 need python3 python3
 need gcc cc
 need linux-perf perf
+# plot.py draws the pictures with Debian's matplotlib, which Debian's own python3 imports (a
+# python3 of another make, earlier on PATH, may not see it).
+plot_python=/usr/bin/python3
+[ -x "$plot_python" ] || plot_python=python3
+"$plot_python" -c 'import matplotlib' >/dev/null 2>&1 || packages+=(python3-matplotlib)
 [ ${#packages[@]} -eq 0 ] && exit 0
 
 if [ "$(id -u)" = 0 ] && [ -f /etc/debian_version ]; then

@@ -202,6 +202,11 @@ bool ParseArguments(const std::vector<CString>& args, Arguments& out, CString& e
         case CliOptionId::DryRun:
             out.dryRun = true;
             break;
+        case CliOptionId::Color:
+            out.color = value == u"always"  ? Arguments::Color::Always
+                        : value == u"never" ? Arguments::Color::Never
+                                            : Arguments::Color::Auto;
+            break;
         case CliOptionId::Check:
             out.action = Arguments::Action::Check;
             break;

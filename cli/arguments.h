@@ -37,6 +37,13 @@ struct Arguments
     bool copyAll = false;
     bool newGuids = false;
     unsigned jobs = 0; // 0: one per processor
+    enum class Color
+    {
+        Auto, // on a terminal, unless NO_COLOR is set
+        Always,
+        Never,
+    };
+    Color color = Color::Auto;
 };
 
 // Parses the arguments after the program's name. False with a reason on bad usage.

@@ -20,6 +20,14 @@ bool IsTerminal(Stream stream);
 // True when standard input comes from a terminal, so a question can be asked.
 bool InputIsTerminal();
 
+// Readies the stream for colour escapes. True when they will show as colour, or pass as they are
+// into a pipe or a file; false on a Windows console without virtual terminal processing, which
+// would print them as text. On Windows it turns that processing on, until the program ends.
+bool EnableColour(Stream stream);
+
+// The width of the terminal the stream goes to, in columns; 0 when it is not known.
+int Columns(Stream stream);
+
 // Writes text; line breaks are written as they are.
 void Write(Stream stream, const CString& text);
 // Writes bytes from a file as they are (shown as UTF-8 on a Windows console).

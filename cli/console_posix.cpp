@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <string>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace console
@@ -40,6 +41,22 @@ bool IsTerminal(Stream stream)
 bool InputIsTerminal()
 {
     return ::isatty(STDIN_FILENO) == 1;
+}
+
+bool EnableColour(Stream stream)
+{
+    (void)stream;
+    return true;
+}
+
+int Columns(Stream stream)
+{
+    winsize size{};
+    if (::ioctl(Descriptor(stream), TIOCGWINSZ, &size) != 0)
+    {
+        return 0;
+    }
+    return size.ws_col;
 }
 
 void Write(Stream stream, const CString& text)

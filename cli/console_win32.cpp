@@ -59,6 +59,79 @@ bool InputIsTerminal()
     return IsConsole(GetStdHandle(STD_INPUT_HANDLE));
 }
 
+namespace
+{
+// The console's mode as the program found it, given back when the program ends.
+class SavedConsoleMode
+{
+public:
+    SavedConsoleMode() = default;
+    SavedConsoleMode(const SavedConsoleMode&) = delete;
+    SavedConsoleMode& operator=(const SavedConsoleMode&) = delete;
+    ~SavedConsoleMode()
+    {
+        if (m_saved)
+        {
+            SetConsoleMode(m_handle, m_mode);
+        }
+    }
+
+    void Save(HANDLE handle, DWORD mode)
+    {
+        if (!m_saved)
+        {
+            m_handle = handle;
+            m_mode = mode;
+            m_saved = true;
+        }
+    }
+
+private:
+    HANDLE m_handle = nullptr;
+    DWORD m_mode = 0;
+    bool m_saved = false;
+};
+
+SavedConsoleMode g_savedMode[2];
+
+constexpr DWORD kVirtualTerminalProcessing = 0x0004; // ENABLE_VIRTUAL_TERMINAL_PROCESSING
+} // namespace
+
+bool EnableColour(Stream stream)
+{
+    const HANDLE handle = Handle(stream);
+    DWORD mode = 0;
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE || !GetConsoleMode(handle, &mode))
+    {
+        return true; // a pipe or a file takes the escapes as they are
+    }
+    if ((mode & kVirtualTerminalProcessing) != 0)
+    {
+        return true;
+    }
+    // Consoles before Windows 10 refuse the mode; one that takes it but does not keep it has
+    // none either.
+    DWORD now = 0;
+    if (!SetConsoleMode(handle, mode | kVirtualTerminalProcessing) ||
+        !GetConsoleMode(handle, &now) || (now & kVirtualTerminalProcessing) == 0)
+    {
+        SetConsoleMode(handle, mode);
+        return false;
+    }
+    g_savedMode[stream == Stream::Out ? 0 : 1].Save(handle, mode);
+    return true;
+}
+
+int Columns(Stream stream)
+{
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!GetConsoleScreenBufferInfo(Handle(stream), &info))
+    {
+        return 0;
+    }
+    return info.srWindow.Right - info.srWindow.Left + 1;
+}
+
 void Write(Stream stream, const CString& text)
 {
     const HANDLE handle = Handle(stream);

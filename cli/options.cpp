@@ -20,6 +20,7 @@ static_assert(DefaultLineEnds() == LineEnds::Keep);
 #endif
 
 constexpr std::array<const char*, 2> kLineEndsValues = {"keep", "crlf"};
+constexpr std::array<const char*, 3> kColorValues = {"auto", "always", "never"};
 
 const CliOption kOptions[] = {
     {.id = CliOptionId::Old,
@@ -129,6 +130,21 @@ const CliOption kOptions[] = {
                 "GUIDs that would be new and the files they would change in. Nothing is opened "
                 "for writing and nothing is renamed. With --copy-to it lists what the copy would "
                 "leave out, then the changes under DEST's paths, and makes nothing."},
+    {.id = CliOptionId::Color,
+     .longName = "--color",
+     .valueName = "WHEN",
+     .values = kColorValues,
+     .help = "auto, always or never: colour the dry run's listing and the warnings (default: "
+             "auto)",
+     .details =
+         "In colour the dry run shows each - line in red and each + line in green, with "
+         "the replaced text marked in reverse video in both, the paths of files to rewrite "
+         "and names to change in bold, and warnings and the references a run would break "
+         "in yellow. With auto, standard output is coloured only when it is a terminal and "
+         "the NO_COLOR environment variable is unset or empty, and standard error likewise "
+         "when it is a terminal; output into a pipe or a file is plain text. With always both "
+         "streams are coloured wherever they go, with never neither. On Windows the colour needs a "
+         "console with virtual terminal processing; an older console shows plain text."},
     {.id = CliOptionId::Check,
      .longName = "--check",
      .help = "list every file reference in FOLDER that does not resolve; change nothing (FOLDER "

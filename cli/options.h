@@ -22,6 +22,7 @@ enum class CliOptionId
     NewGuids,
     Jobs,
     DryRun,
+    Color,
     Check,
     NoCheck,
     Yes,

@@ -1,6 +1,7 @@
 #include "cli/quorvel_cli.h"
 
 #include "cli/arguments.h"
+#include "cli/colour.h"
 #include "cli/console.h"
 #include "cli/reference_report.h"
 #include "cli/run_reporter.h"
@@ -10,9 +11,9 @@
 #include "engine/content/extensions.h"
 #include "engine/copy/copy_command.h"
 #include "engine/paths/paths.h"
+#include "engine/paths/working_folder.h"
 #include "engine/run/project_run.h"
 #include "engine/text/match.h"
-#include "engine/paths/working_folder.h"
 #include "os/os.h"
 
 #include <string>
@@ -271,7 +272,8 @@ int RunQuorvel(const std::vector<CString>& args)
         return kExitRefused;
     }
 
-    RunReporter reporter(arguments.dryRun, console::IsTerminal(console::Stream::Err));
+    const StreamColours colours = ChooseColours(arguments.color);
+    RunReporter reporter(arguments.dryRun, console::IsTerminal(console::Stream::Err), colours);
     TerminalHost host(fields, arguments.assumeYes, reporter);
     ProjectRunRequest request;
     request.settings.lineEnds = arguments.lineEnds;
@@ -323,7 +325,7 @@ int RunQuorvel(const std::vector<CString>& args)
     if (run.references)
     {
         const bool broke =
-            ReportRunReferences(*run.references, arguments.dryRun, run.checkedFolder);
+            ReportRunReferences(*run.references, arguments.dryRun, run.checkedFolder, colours.err);
         // The run completed, but the project no longer holds together.
         if (broke && status == kExitDone)
         {

@@ -1,5 +1,6 @@
 #include "cli/reference_report.h"
 
+#include "cli/colour.h"
 #include "cli/console.h"
 #include "cli/quorvel_cli.h"
 #include "cli/terminal_host.h"
@@ -77,7 +78,8 @@ int RunCheckCommand(const CString& folder, unsigned codePage)
     return unresolved == 0 && check.unreadable.empty() ? kExitDone : kExitSomeFailed;
 }
 
-bool ReportRunReferences(const RunReferenceReport& report, bool dryRun, const CString& folder)
+bool ReportRunReferences(const RunReferenceReport& report, bool dryRun, const CString& folder,
+                         bool colour)
 {
     const long long total = report.after.references;
     const long long broken = static_cast<long long>(report.broken.size());
@@ -103,11 +105,18 @@ bool ReportRunReferences(const RunReferenceReport& report, bool dryRun, const CS
     {
         for (const UnresolvedReference& reference : report.broken)
         {
-            console::Write(console::Stream::Err, u"  " + DescribeUnresolved(reference) + u"\n");
+            console::Write(console::Stream::Err,
+                           Coloured(colour, sgr::kYellow, u"  " + DescribeUnresolved(reference)) +
+                               u"\n");
         }
-        ShowCliError(CString(dryRun ? u"the run would break " : u"the run broke ") +
-                     Count(broken, u"reference", u"references") + u" of " +
-                     CString::FromNumber(total) + u" (listed above)" + before + unread);
+        console::Write(
+            console::Stream::Err,
+            Coloured(
+                colour, sgr::kYellow,
+                CString(dryRun ? u"quorvel: the run would break " : u"quorvel: the run broke ") +
+                    Count(broken, u"reference", u"references") + u" of " +
+                    CString::FromNumber(total) + u" (listed above)" + before + unread) +
+                u"\n");
         return true;
     }
     CString line;

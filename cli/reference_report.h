@@ -14,4 +14,6 @@ int RunCheckCommand(const CString& folder, unsigned codePage);
 // The end of a run: all N references resolve, or the references the run broke (each named), and
 // those that did not resolve before it either, counted. `folder`: as the user chose it, for the
 // pointer to --check. True when the run broke (or, in a dry run, would break) a reference.
-bool ReportRunReferences(const RunReferenceReport& report, bool dryRun, const CString& folder);
+// `colour`: the broken references and the line that counts them are shown in yellow.
+bool ReportRunReferences(const RunReferenceReport& report, bool dryRun, const CString& folder,
+                         bool colour = false);

@@ -7,6 +7,7 @@
 #include "engine/text/project_code_page.h"
 #include "engine/command/rename_command.h"
 
+#include <algorithm>
 #include <string>
 
 namespace
@@ -27,38 +28,79 @@ std::basic_string_view<Unit> WithoutLineEnd(std::basic_string_view<Unit> piece)
     return piece;
 }
 
-// The bytes of a single-byte or UTF-8 file as they are; the code units of a UTF-16 file as the
-// text they are.
-void WriteChangedLine(long long line, const char16_t* mark, const ChangedPiece& piece, bool after)
+// The length of the line before or after, in its units, without its line end.
+size_t LineLength(const ChangedPiece& piece, bool after)
 {
-    console::Write(console::Stream::Out, u"  " + CString::FromNumber(line) + mark);
+    return piece.utf16 ? WithoutLineEnd(after ? piece.afterUnits : piece.beforeUnits).size()
+                       : WithoutLineEnd(after ? piece.after : piece.before).size();
+}
+
+// Units [begin, end) of the line: the bytes of a single-byte or UTF-8 file as they are; the code
+// units of a UTF-16 file as the text they are.
+void WriteUnits(const ChangedPiece& piece, bool after, size_t begin, size_t end)
+{
     if (piece.utf16)
     {
-        console::Write(console::Stream::Out,
-                       CString(WithoutLineEnd(after ? piece.afterUnits : piece.beforeUnits)));
+        const std::u16string_view units = after ? piece.afterUnits : piece.beforeUnits;
+        console::Write(console::Stream::Out, CString(units.substr(begin, end - begin)));
     }
     else
     {
-        console::WriteBytes(console::Stream::Out,
-                            WithoutLineEnd(after ? piece.after : piece.before));
+        const std::string_view bytes = after ? piece.after : piece.before;
+        console::WriteBytes(console::Stream::Out, bytes.substr(begin, end - begin));
     }
-    console::Write(console::Stream::Out, u"\n");
+}
+
+// "  12 - line" or "  12 + line". In colour the line is red or green, and the texts the engine
+// replaced are in reverse video: the old ones in the - line, the new ones in the + line.
+void WriteChangedLine(long long line, const char16_t* mark, const ChangedPiece& piece, bool after,
+                      bool colour)
+{
+    CString start = u"  " + CString::FromNumber(line) + mark;
+    if (colour)
+    {
+        start = (after ? sgr::kGreen : sgr::kRed) + start;
+    }
+    console::Write(console::Stream::Out, start);
+    const size_t length = LineLength(piece, after);
+    size_t done = 0;
+    for (const ReplacedSpan& span : colour ? piece.spans : std::span<const ReplacedSpan>())
+    {
+        const size_t begin = std::min(after ? span.newBegin : span.oldBegin, length);
+        const size_t end = std::min(after ? span.newEnd : span.oldEnd, length);
+        if (begin >= end || begin < done)
+        {
+            continue; // an empty new text leaves nothing to mark in the + line
+        }
+        WriteUnits(piece, after, done, begin);
+        console::Write(console::Stream::Out, sgr::kReverse);
+        WriteUnits(piece, after, begin, end);
+        console::Write(console::Stream::Out, sgr::kReverseOff);
+        done = end;
+    }
+    WriteUnits(piece, after, done, length);
+    console::Write(console::Stream::Out, colour ? CString(sgr::kReset) + u"\n" : CString(u"\n"));
 }
 
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 
 } // namespace
 
-RunReporter::RunReporter(bool listChanges, bool showProgress)
-    : m_listChanges(listChanges), m_showProgress(showProgress)
+RunReporter::RunReporter(bool listChanges, bool showProgress, StreamColours colours)
+    : m_listChanges(listChanges), m_showProgress(showProgress), m_colours(colours)
 {
+}
+
+void RunReporter::Warn(const CString& text)
+{
+    ClearProgress();
+    console::Write(console::Stream::Err, Coloured(m_colours.err, sgr::kYellow, text));
+    UpdateProgress(true);
 }
 
 void RunReporter::ShowMessage(const CString& text)
 {
-    ClearProgress();
-    console::Write(console::Stream::Err, text + u"\n");
-    UpdateProgress(true);
+    Warn(text + u"\n");
 }
 
 void RunReporter::OnProjectCodePage(const ProjectCodePage& found)
@@ -96,9 +138,11 @@ void RunReporter::OnPieceChanged(const CString& path, const ChangedPiece& piece)
     {
         return;
     }
+    // The counts may have been shown again since the file's first line.
+    ClearProgress();
     ListFile(path);
-    WriteChangedLine(piece.line, u" - ", piece, false);
-    WriteChangedLine(piece.line, u" + ", piece, true);
+    WriteChangedLine(piece.line, u" - ", piece, false, m_colours.out);
+    WriteChangedLine(piece.line, u" + ", piece, true, m_colours.out);
 }
 
 void RunReporter::OnContentRewritten(const CString& path)
@@ -118,7 +162,9 @@ void RunReporter::OnRenamed(const CString& oldPath, const CString& newPath)
     {
         m_renames.emplace_back(oldPath, newPath);
         ClearProgress();
-        console::Write(console::Stream::Out, u"rename " + oldPath + u"\n    to " + newPath + u"\n");
+        console::Write(console::Stream::Out,
+                       Coloured(m_colours.out, sgr::kBold,
+                                u"rename " + oldPath + u"\n    to " + newPath + u"\n"));
         m_listedFile.Empty();
     }
     UpdateProgress(false);
@@ -126,17 +172,13 @@ void RunReporter::OnRenamed(const CString& oldPath, const CString& newPath)
 
 void RunReporter::OnRenameFailed(const CString& oldPath, const CString& newPath)
 {
-    ClearProgress();
-    console::Write(console::Stream::Err, u"Can't rename " + oldPath + u"\n          to " + newPath +
-                                             u" (the name is taken, or the system refused)\n");
-    UpdateProgress(true);
+    Warn(u"Can't rename " + oldPath + u"\n          to " + newPath +
+         u" (the name is taken, or the system refused)\n");
 }
 
 void RunReporter::OnFolderSkipped(const CString& path)
 {
-    ClearProgress();
-    console::Write(console::Stream::Err, kCannotOpenFolderMessage + path + u"\n");
-    UpdateProgress(true);
+    Warn(kCannotOpenFolderMessage + path + u"\n");
 }
 
 bool RunReporter::StopRequested()
@@ -171,25 +213,22 @@ void RunReporter::OnCopied(const CString& path)
 
 void RunReporter::OnCopyFailed(const CString& path)
 {
-    ClearProgress();
-    console::Write(console::Stream::Err, u"Can't copy\n" + path + u"\n");
-    UpdateProgress(true);
+    Warn(u"Can't copy\n" + path + u"\n");
 }
 
 void RunReporter::OnUnfinishedCopyRemoved(const CString& path)
 {
-    ClearProgress();
     if (m_listChanges)
     {
+        ClearProgress();
         console::Write(console::Stream::Out,
                        u"remove " + path + u" (an unfinished copy an earlier run left)\n");
+        UpdateProgress(true);
     }
     else
     {
-        console::Write(console::Stream::Err,
-                       u"Removed the unfinished copy an earlier run left:\n" + path + u"\n");
+        Warn(u"Removed the unfinished copy an earlier run left:\n" + path + u"\n");
     }
-    UpdateProgress(true);
 }
 
 void RunReporter::OnGuidRenewed(const CString& definedIn, const CString& oldGuid,
@@ -241,9 +280,11 @@ void RunReporter::ListFile(const CString& path)
     }
     ClearProgress();
     const CString encoding = path == m_encodedFile ? EncodingName(m_encoding) : CString();
-    console::Write(console::Stream::Out,
-                   u"rewrite " + path + (encoding.IsEmpty() ? CString() : u" (" + encoding + u")") +
-                       u"\n");
+    console::Write(
+        console::Stream::Out,
+        Coloured(m_colours.out, sgr::kBold,
+                 u"rewrite " + path + (encoding.IsEmpty() ? CString() : u" (" + encoding + u")")) +
+            u"\n");
     m_listedFile = path;
 }
 
@@ -276,6 +317,12 @@ void RunReporter::UpdateProgress(bool force)
                    CString::FromNumber(m_filesSeen) + u", rewritten: " +
                    CString::FromNumber(m_filesRewritten) + u", names changed: " +
                    CString::FromNumber(m_namesChanged);
+    // Kept to one line of the terminal: a line that wrapped could not be taken back by "\r".
+    const int columns = console::Columns(console::Stream::Err);
+    if (columns > 1 && line.GetLength() > columns - 1)
+    {
+        line = line.Left(columns - 1);
+    }
     const int width = line.GetLength();
     if (width < m_progressWidth)
     {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/base/rename_observer.h"
+#include "cli/colour.h"
 #include "strings/cstring.h"
 
 #include <chrono>
@@ -12,7 +13,8 @@
 class RunReporter : public RenameObserver
 {
 public:
-    RunReporter(bool listChanges, bool showProgress);
+    // In colour (where `colours` says) the listing marks what changes, and warnings stand out.
+    RunReporter(bool listChanges, bool showProgress, StreamColours colours = {});
 
     void ShowMessage(const CString& text) override;
     // The code page the project's scripts declare: one line on standard output.
@@ -22,7 +24,8 @@ public:
     void OnMessage(const RunMessage& message) override;
     void OnFileSeen(const CString& path) override;
     void OnFileEncoding(const CString& path, TextEncoding encoding) override;
-    // A changed line of a UTF-16 file is shown decoded; those of other files as their bytes.
+    // A changed line of a UTF-16 file is shown decoded; those of other files as their bytes. In
+    // colour the replaced texts are marked where the engine replaced them.
     void OnPieceChanged(const CString& path, const ChangedPiece& piece) override;
     void OnContentRewritten(const CString& path) override;
     void OnRenamed(const CString& oldPath, const CString& newPath) override;
@@ -51,12 +54,15 @@ private:
     // "rewrite PATH", with the file's encoding when it is not single-byte: "(UTF-16 LE)".
     void ListFile(const CString& path);
     void UpdateProgress(bool force);
+    // A warning on standard error, in colour where it takes colour.
+    void Warn(const CString& text);
     // Where a path of the tree as it stood before the run's renames stands after them, as a
     // dry run lists them (its renames are not made, so later steps see the old names).
     CString AfterRenames(CString path) const;
 
     const bool m_listChanges;
     const bool m_showProgress;
+    const StreamColours m_colours;
     CString m_listedFile;  // the file whose changed lines are being listed
     CString m_encodedFile; // the file whose encoding the engine told last
     TextEncoding m_encoding = TextEncoding::SingleByte;

@@ -141,6 +141,8 @@ std::string ManualPage()
         page +=
             ".TP\n.B " + std::to_string(status.code) + "\n" + Roff(Sentence(status.meaning)) + "\n";
     }
+    page += ".SH ENVIRONMENT\n.TP\n.B NO_COLOR\n" +
+            Roff("When set and not empty, --color auto shows no colour.") + "\n";
     page += ".SH EXAMPLES\n"
             "See first what would change, then rename:\n"
             ".PP\n"

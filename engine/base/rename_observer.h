@@ -3,8 +3,10 @@
 
 #include "engine/base/messages.h"
 #include "engine/text/text_decoding.h"
+#include "engine/base/replaced_span.h"
 #include "strings/cstring.h"
 
+#include <span>
 #include <string_view>
 
 struct ProjectCodePage;
@@ -20,6 +22,8 @@ struct ChangedPiece
     std::string_view after;
     std::u16string_view beforeUnits;
     std::u16string_view afterUnits;
+    // Where each replacement the engine made lies in the piece before and after, in its units.
+    std::span<const ReplacedSpan> spans;
 };
 
 class RenameObserver

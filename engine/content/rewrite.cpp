@@ -1,8 +1,8 @@
 #include "engine/content/rewrite.h"
 
-#include "engine/text/match.h"
-#include "engine/paths/paths.h"
 #include "engine/journal/run_journal.h"
+#include "engine/paths/paths.h"
+#include "engine/text/match.h"
 
 #include <algorithm>
 #include <optional>
@@ -156,7 +156,7 @@ private:
                 return false;
             }
             ReplaceContent(piece, oldText, View(m_texts.newText), ignoreCase, options.m_bWholeMatch,
-                           m_replaced, options.m_bKeepCase, context);
+                           m_replaced, options.m_bKeepCase, context, &m_spans);
             if (View(m_replaced) != piece)
             {
                 if (!r.m_changed && !StartWriting())
@@ -167,6 +167,7 @@ private:
                 out = m_replaced;
                 ChangedPiece changed;
                 changed.line = r.m_line;
+                changed.spans = m_spans;
                 if constexpr (std::is_same_v<Unit, char16_t>)
                 {
                     changed.utf16 = true;
@@ -287,6 +288,7 @@ private:
     const TextsInEncoding<Unit>& m_texts;
     const ByteOrder m_order;
     std::basic_string<Unit>& m_replaced;
+    std::vector<ReplacedSpan> m_spans; // where the replacements of the piece lie, for listings
     std::optional<BasicPieceWriter<Unit>> m_writer;
     View m_run;                // the run being rewritten
     uint64_t m_runStart = 0;   // where it starts, in units after the signature

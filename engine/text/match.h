@@ -25,10 +25,12 @@
 // form always by the code units' own letters.
 #pragma once
 
+#include "engine/base/replaced_span.h"
 #include "strings/cstring.h"
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // How an occurrence is written, for keeping its case.
 enum class CaseStyle
@@ -108,11 +110,15 @@ int MatchContent(std::basic_string_view<Unit> text, std::basic_string_view<Unit>
 
 // ReplaceAll over file content, into `out`. `out` must not alias the inputs; its storage is
 // reused, so a caller that keeps it allocates only when a result outgrows every earlier one.
+// With `spans`, it is given where each replacement lies in `text` and in `out`, in order (none
+// when nothing was replaced); a replacement that took in text an earlier one inserted is one
+// span with it.
 template <class Unit>
 void ReplaceContent(std::basic_string_view<Unit> text, std::basic_string_view<Unit> oldText,
                     std::basic_string_view<Unit> newText, int ignoreCase, int wholeMatch,
                     std::basic_string<Unit>& out, int keepCase = 0,
-                    const MatchContext<Unit>& context = {});
+                    const MatchContext<Unit>& context = {},
+                    std::vector<ReplacedSpan>* spans = nullptr);
 
 // The byte forms.
 inline size_t FindBytes(std::string_view text, std::string_view pattern, size_t from,

@@ -53,6 +53,7 @@ public:
         event.after = piece.after;
         event.beforeUnits = piece.beforeUnits;
         event.afterUnits = piece.afterUnits;
+        event.spans.assign(piece.spans.begin(), piece.spans.end());
         m_pool.Record(m_job, std::move(event));
     }
 
@@ -537,7 +538,8 @@ bool ContentPool::Under(const CString& path, const CString& folder)
 void ContentPool::Record(ContentJob& job, ContentJob::Event event)
 {
     const size_t bytes = kEventOverhead + event.before.size() + event.after.size() +
-                         2 * (event.beforeUnits.size() + event.afterUnits.size());
+                         2 * (event.beforeUnits.size() + event.afterUnits.size()) +
+                         event.spans.size() * sizeof(ReplacedSpan);
     std::unique_lock<std::mutex> lock(m_mutex);
     m_room.wait(lock, [&] { return job.m_discarded || job.m_eventBytes < kEventBudget; });
     if (job.m_discarded)
@@ -567,5 +569,6 @@ void ContentPool::Tell(const ContentJob::Event& event, const CString& path,
     piece.after = event.after;
     piece.beforeUnits = event.beforeUnits;
     piece.afterUnits = event.afterUnits;
+    piece.spans = event.spans;
     observer.OnPieceChanged(path, piece);
 }

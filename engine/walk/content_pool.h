@@ -73,6 +73,7 @@ private:
         std::string after;
         std::u16string beforeUnits;
         std::u16string afterUnits;
+        std::vector<ReplacedSpan> spans;
     };
 
     const CString m_path;

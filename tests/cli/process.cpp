@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 extern char** environ;
@@ -374,6 +375,65 @@ ProcessResult RunQuorvelOnTerminal(const std::vector<std::string>& args, const s
     close(master);
     result.status = Wait(pid);
     result.out = ReadFileBytes(out);
+    return result;
+}
+
+ProcessResult RunQuorvelInTerminalWindow(const std::vector<std::string>& args, int columns)
+{
+    ProcessResult result;
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+    {
+        ADD_FAILURE() << "no pseudo-terminal";
+        return result;
+    }
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = static_cast<unsigned short>(columns);
+    if (ioctl(master, TIOCSWINSZ, &size) != 0)
+    {
+        ADD_FAILURE() << "cannot size the pseudo-terminal";
+    }
+    const std::string terminal = ptsname(master);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, master);
+    posix_spawn_file_actions_addopen(&actions, 0, terminal.c_str(), O_RDWR | O_NOCTTY, 0);
+    posix_spawn_file_actions_adddup2(&actions, 0, 1);
+    posix_spawn_file_actions_adddup2(&actions, 0, 2);
+    Argv argv(args);
+    pid_t pid = 0;
+    const int started = posix_spawn(&pid, argv.Get()[0], &actions, nullptr, argv.Get(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0)
+    {
+        close(master);
+        ADD_FAILURE() << "cannot start quorvel: error " << started;
+        return result;
+    }
+    char buffer[4096];
+    for (;;)
+    {
+        pollfd ready{master, POLLIN, 0};
+        if (poll(&ready, 1, kHangLimitMs) == 0)
+        {
+            ADD_FAILURE() << "quorvel did not end; it was stopped";
+            kill(pid, SIGKILL);
+            break;
+        }
+        const ssize_t count = read(master, buffer, sizeof(buffer));
+        if (count < 0 && errno == EINTR)
+        {
+            continue;
+        }
+        if (count <= 0)
+        {
+            break;
+        }
+        result.out.append(buffer, static_cast<size_t>(count));
+    }
+    close(master);
+    result.status = Wait(pid);
     return result;
 }
 

@@ -29,4 +29,11 @@ ProcessResult RunQuorvel(const std::vector<std::string>& args, const std::string
 // holds what the terminal showed.
 ProcessResult RunQuorvelOnTerminal(const std::vector<std::string>& args, const std::string& typed);
 
+#if !defined(_WIN32)
+// Runs quorvel with all three standard streams on one pseudo-terminal `columns` wide, as in a
+// terminal window. `out` holds all the terminal showed (line ends as the terminal sends them:
+// CR LF).
+ProcessResult RunQuorvelInTerminalWindow(const std::vector<std::string>& args, int columns);
+#endif
+
 } // namespace cli_testing

@@ -252,6 +252,7 @@ class InstallTest(unittest.TestCase):
                          sorted(option for option in self.options if option != "--"))
         self.assertEqual(self.fish_completions("quorvel --ma"), ["--match-case"])
         self.assertEqual(self.fish_completions("quorvel --line-ends "), ["crlf", "keep"])
+        self.assertEqual(self.fish_completions("quorvel --color "), ["always", "auto", "never"])
         self.assertEqual(self.fish_completions("quorvel sub"), ["subfolder/"])
         self.assertEqual(self.fish_completions("quorvel --old x sub"), ["subfolder/"])
         self.assertEqual(self.fish_completions("quorvel subfolder sub"), [])

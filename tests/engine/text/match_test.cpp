@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -297,3 +298,104 @@ TEST(ReplaceAll, LongEndingCascadesComplete)
 }
 
 } // namespace
+
+// The spans ReplaceContent gives must account for the whole change: outside them the text and
+// the result agree unit for unit, and each span's old units became its new ones.
+template <class Unit>
+void ExpectSpansAccountForChange(std::basic_string_view<Unit> text,
+                                 std::basic_string_view<Unit> out,
+                                 const std::vector<ReplacedSpan>& spans)
+{
+    if (text == out)
+    {
+        EXPECT_TRUE(spans.empty());
+        return;
+    }
+    std::basic_string<Unit> before;
+    std::basic_string<Unit> after;
+    size_t oldAt = 0;
+    size_t newAt = 0;
+    for (const ReplacedSpan& span : spans)
+    {
+        ASSERT_LE(oldAt, span.oldBegin);
+        ASSERT_LE(newAt, span.newBegin);
+        ASSERT_LE(span.oldBegin, span.oldEnd);
+        ASSERT_LE(span.newBegin, span.newEnd);
+        ASSERT_LE(span.oldEnd, text.size());
+        ASSERT_LE(span.newEnd, out.size());
+        EXPECT_TRUE(text.substr(oldAt, span.oldBegin - oldAt) ==
+                    out.substr(newAt, span.newBegin - newAt));
+        oldAt = span.oldEnd;
+        newAt = span.newEnd;
+    }
+    EXPECT_TRUE(text.substr(oldAt) == out.substr(newAt));
+}
+
+TEST(ReplaceContent, SpansAccountForEveryChange)
+{
+    for (const ReplaceCase& c : kReplaceCases)
+    {
+        SCOPED_TRACE(CString(c.text).ToUtf8() + " / " + CString(c.oldText).ToUtf8() + " -> " +
+                     CString(c.newText).ToUtf8());
+        std::vector<ReplacedSpan> spans{{9, 9, 9, 9}}; // earlier contents do not survive
+        std::u16string units;
+        ReplaceContent<char16_t>(c.text, c.oldText, c.newText, c.ignoreCase, c.wholeMatch, units, 0,
+                                 {}, &spans);
+        EXPECT_TRUE(units == c.expected);
+        ExpectSpansAccountForChange<char16_t>(c.text, units, spans);
+        std::string bytes;
+        const std::string text = Bytes(c.text);
+        std::vector<ReplacedSpan> byteSpans;
+        ReplaceContent<char>(text, Bytes(c.oldText), Bytes(c.newText), c.ignoreCase, c.wholeMatch,
+                             bytes, 0, {}, &byteSpans);
+        EXPECT_EQ(byteSpans, spans);
+    }
+}
+
+struct SpansCase
+{
+    const char16_t* text;
+    const char16_t* oldText;
+    const char16_t* newText;
+    int wholeMatch;
+    int keepCase;
+    std::vector<ReplacedSpan> expected;
+};
+
+TEST(ReplaceContent, SpansAreTheReplacementsMade)
+{
+    const SpansCase cases[] = {
+        // Several in one text, case ignored.
+        {u"xOldyOLDz", u"old", u"Newer", 0, 0, {{1, 4, 1, 6}, {5, 8, 7, 12}}},
+        // Whole words: the occurrence inside a longer word is no span.
+        {u"CAlphaApp Alpha", u"Alpha", u"Beta", 1, 0, {{10, 15, 10, 14}}},
+        // Each occurrence in its own case style.
+        {u"ALPHA_H alpha", u"Alpha", u"betaMax", 0, 1, {{0, 5, 0, 7}, {8, 13, 10, 17}}},
+        // The one pass for a new text that holds the old one.
+        {u"Demo_Demo", u"Demo", u"Demo2", 0, 0, {{0, 4, 0, 5}, {5, 9, 6, 11}}},
+        // An empty new text: spans with nothing after.
+        {u"aOldb", u"Old", u"", 0, 0, {{1, 4, 1, 1}}},
+        // A replacement that takes in what an earlier one inserted is one span with it.
+        {u"abb", u"ab", u"a", 0, 0, {{0, 3, 0, 1}}},
+        {u"xOOldldy", u"Old", u"", 0, 0, {{1, 7, 1, 1}}},
+        // One standing alone only once its neighbour was replaced comes before it.
+        {u"a-a-", u"a-", u"+", 1, 0, {{0, 2, 0, 1}, {2, 4, 1, 2}}},
+        // Code units beyond Latin.
+        {u"\u0410\u043B\u044C\u0444\u0430 \u03B1 \u0410\u043B\u044C\u0444\u0430",
+         u"\u0410\u043B\u044C\u0444\u0430",
+         u"\u0411\u0435\u0442\u0430",
+         0,
+         0,
+         {{0, 5, 0, 4}, {8, 13, 7, 11}}},
+    };
+    for (const SpansCase& c : cases)
+    {
+        SCOPED_TRACE(CString(c.text).ToUtf8() + " / " + CString(c.oldText).ToUtf8());
+        std::u16string units;
+        std::vector<ReplacedSpan> spans;
+        ReplaceContent<char16_t>(c.text, c.oldText, c.newText, 1, c.wholeMatch, units, c.keepCase,
+                                 {}, &spans);
+        EXPECT_EQ(spans, c.expected);
+        ExpectSpansAccountForChange<char16_t>(c.text, units, spans);
+    }
+}
