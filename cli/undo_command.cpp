@@ -5,8 +5,8 @@
 #include "cli/quorvel_cli.h"
 #include "cli/run_reporter.h"
 #include "cli/terminal_host.h"
-#include "engine/journal/undo.h"
 #include "engine/command/rename_command.h"
+#include "engine/run/project_undo.h"
 
 #include <ctime>
 
@@ -30,22 +30,13 @@ CString TimeText(long long seconds)
     return CString::FromUtf8(text);
 }
 
-long long CountOf(const JournalRun& run, bool replacements)
-{
-    long long count = 0;
-    for (const JournalEntry& entry : run.entries)
-    {
-        count += entry.replacement == replacements && entry.made != 0 ? 1 : 0;
-    }
-    return count;
-}
-
 // "Alpha -> Beta, 3 file(s) rewritten and 2 name(s) changed"
 CString RunText(const JournalRun& run)
 {
+    const RunCounts counts = CountRun(run);
     return u"\"" + run.oldText + u"\" -> \"" + run.newText + u"\", " +
-           CString::FromNumber(CountOf(run, true)) + u" file(s) rewritten and " +
-           CString::FromNumber(CountOf(run, false)) + u" name(s) changed" +
+           CString::FromNumber(counts.files) + u" file(s) rewritten and " +
+           CString::FromNumber(counts.names) + u" name(s) changed" +
            (run.ended ? u"" : u", cut off part way");
 }
 
@@ -121,39 +112,23 @@ int RunUndoCommand(const Arguments& arguments, const CString& folderPath)
                                u" temporary file(s) a run cut off left.\n");
         }
     }
-    // The last run made on the folder: it ended there, or, cut off before the folder's own new
-    // name, began there.
     const std::vector<JournalRun> runs = ListJournals(home);
-    const JournalRun* found = nullptr;
-    for (int pass = 0; pass < 2 && !found; ++pass)
-    {
-        for (auto run = runs.rbegin(); run != runs.rend() && !found; ++run)
-        {
-            if ((pass == 0 ? run->FolderAfter() : run->folder) == folderPath)
-            {
-                found = &*run;
-            }
-        }
-    }
-    if (!found)
+    const UndoChoice choice = ChooseUndo(runs, folderPath);
+    if (!choice.run)
     {
         ShowCliError(u"no run on " + folderPath +
                      u" can be taken back; nothing was changed (quorvel --undo --list shows the "
                      u"runs that can)");
         return kExitRefused;
     }
-    // A later run that began where this one ended stands on it: that one goes back first.
-    for (const JournalRun& later : runs)
+    if (choice.later)
     {
-        if (later.journalFolder.View() > found->journalFolder.View() &&
-            later.folder == found->FolderAfter())
-        {
-            ShowCliError(u"a later run on " + later.folder + u" (now " + later.FolderAfter() +
-                         u") stands on this one: take that back first; nothing was changed");
-            return kExitRefused;
-        }
+        ShowCliError(u"a later run on " + choice.later->folder + u" (now " +
+                     choice.later->FolderAfter() +
+                     u") stands on this one: take that back first; nothing was changed");
+        return kExitRefused;
     }
-    const JournalRun& run = *found;
+    const JournalRun& run = *choice.run;
 
     if (arguments.dryRun)
     {
@@ -192,17 +167,14 @@ int RunUndoCommand(const Arguments& arguments, const CString& folderPath)
         return kExitNotConfirmed;
     }
 
-    const UndoResult result = TakeBack(run, [] { return InterruptRequested(); });
+    const UndoOutcome outcome = UndoRun(run, [] { return InterruptRequested(); });
+    const UndoResult& result = outcome.result;
     for (const UndoProblem& problem : result.problems)
     {
         ShowCliError(u"can't take back " + problem.path + u": " + problem.reason);
     }
-    long long files = 0;
-    for (const UndoStep& step : result.steps)
-    {
-        files += step.restore ? 1 : 0;
-    }
-    const long long names = static_cast<long long>(result.steps.size()) - files;
+    const long long files = outcome.files;
+    const long long names = outcome.names;
     if (result.stopped)
     {
         ShowCliError(u"interrupted: " + CString::FromNumber(files) +
@@ -225,11 +197,10 @@ int RunUndoCommand(const Arguments& arguments, const CString& folderPath)
                            run.journalFolder + u".\n");
         return kExitSomeFailed;
     }
-    const bool removed = result.onDisk && RemoveJournal(run.journalFolder);
     console::Write(console::Stream::Out, u"Taken back: " + CString::FromNumber(files) +
                                              u" file(s) got their old content back and " +
                                              CString::FromNumber(names) + u" name(s) went back.\n");
-    if (!removed)
+    if (!outcome.journalRemoved)
     {
         // The journal stays whole: an undo given again finds everything back and removes it.
         ShowCliError(u"the run's journal could not be removed (give the undo again to remove "

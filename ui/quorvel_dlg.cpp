@@ -2,12 +2,14 @@
 
 #include "engine/content/extensions.h"
 #include "engine/paths/paths.h"
-#include "engine/run/project_run.h"
 #include "engine/paths/working_folder.h"
+#include "engine/run/project_run.h"
 #include "framework/data_exchange.h"
 #include "framework/folder_picker.h"
 #include "framework/win_app.h"
 #include "res/resource.h"
+
+#include <optional>
 
 namespace
 {
@@ -67,21 +69,19 @@ public:
         }
     }
 
-    // No caption: the box shows the application's name. The summary has no icon, unless
-    // something failed: then it lists what, with the warning icon.
+    // No caption: the box shows the application's name.
     void ShowInformation(const CString& text) override
     {
         m_dialog.MessageBox(text, nullptr, MB_OK);
     }
-    void ShowSummary(const CommandFields& fields, const std::vector<RunFailure>& failures) override
+    // The summary waits for the check, which ends the run (CQuorvelDlg::EndOfRun).
+    void ShowSummary(const CommandFields& fields, const std::vector<RunFailure>&) override
     {
-        if (failures.empty())
-        {
-            ShowInformation(BuildSummary(fields));
-            return;
-        }
-        m_dialog.MessageBox(BuildPartlyChangedSummary(fields, failures), nullptr,
-                            MB_OK | MB_ICONWARNING);
+        m_summaryFields = fields;
+    }
+    const CommandFields* SummaryFields() const
+    {
+        return m_summaryFields ? &*m_summaryFields : nullptr;
     }
     void ShowError(const CString& text) override
     {
@@ -109,6 +109,7 @@ public:
 
 private:
     CQuorvelDlg& m_dialog;
+    std::optional<CommandFields> m_summaryFields;
 };
 
 } // namespace
@@ -132,6 +133,8 @@ const MessageMap* CQuorvelDlg::GetThisMessageMap()
         MapMessage<WM_QUERYDRAGICON, &T::OnQueryDragIcon>(),
         MapCommand<IDOK, &T::OnOkCommand>(),
         MapCommand<ID_FILE_SELECTPATH, &T::OnSelectPath>(),
+        MapCommand<ID_FILE_UNDO_RENAME, &T::OnUndoLastRename>(),
+        MapUpdateCommand<ID_FILE_UNDO_RENAME, &T::OnUpdateUndoLastRename>(),
         MapMessage<WMU_OPEN_FOLDER, &T::OnOpenFolderMessage>(),
         MapCommand<ID_APP_ABOUT, &T::OnAppAbout>(),
     };
@@ -247,11 +250,12 @@ void CQuorvelDlg::OnOkCommand()
         host.ShowError(kChooseFolderFirst);
         return;
     }
-    // The window's runs keep no journal and no check yet.
+    // Every run keeps its journal, so that it can be taken back, and is checked.
     ProjectRunRequest request;
-    request.journal = false;
-    request.check = false;
-    const CommandResult result = RunProject(host, request, m_strFolderPath).command;
+    request.journal = true;
+    request.check = true;
+    const ProjectRunResult run = RunProject(host, request, m_strFolderPath);
+    const CommandResult& result = run.command;
     if (result.outcome == CommandOutcome::RefusedSilently)
     {
         if (const wchar_t* text = RefusalText(result.refusal))
@@ -259,4 +263,5 @@ void CQuorvelDlg::OnOkCommand()
             host.ShowError(text);
         }
     }
+    EndOfRun(host.SummaryFields(), run);
 }

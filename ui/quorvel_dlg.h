@@ -1,16 +1,21 @@
 // CQuorvelDlg: the program's main window, a dialog that holds every setting of a run.
 //
-// Its operations live in two files: quorvel_dlg.cpp (fields, data exchange, start-up, the
-// folder picker, the open-folder message and the rename command) and quorvel_dlg_chrome.cpp
-// (the window's chrome: system-menu About item, icons, minimised painting, menu upkeep and the
-// About box).
+// Its operations live in four files: quorvel_dlg.cpp (fields, data exchange, start-up, the
+// folder picker, the open-folder message and the rename command), quorvel_dlg_run_end.cpp (the
+// summary of a run and the window following the project), quorvel_dlg_undo.cpp (Undo Last
+// Rename) and quorvel_dlg_chrome.cpp (the window's chrome: system-menu About item, icons,
+// minimised painting, menu upkeep and the About box).
 #pragma once
 
 #include "framework/controls.h"
 #include "framework/dialog.h"
 #include "framework/menu.h"
+#include "strings/cstring.h"
 
 #include <windows.h>
+
+struct CommandFields;
+struct ProjectRunResult;
 
 class CQuorvelDlg : public CDialogEx
 {
@@ -50,6 +55,15 @@ protected:
     // text, its parent in the label; the controls show the fields, and the focus goes to the
     // new text, which the user types next.
     void TakeFolder(const CString& path);
+
+    // quorvel_dlg_run_end.cpp
+    // After a run: its summary (when the run asked for one), then the window on the project's
+    // folder as it is now.
+    void EndOfRun(const CommandFields* summaryFields, const ProjectRunResult& run);
+
+    // quorvel_dlg_undo.cpp
+    void OnUndoLastRename();
+    void OnUpdateUndoLastRename(CCmdUI* pCmdUI);
 
     // quorvel_dlg_chrome.cpp
     void OnSysCommand(UINT nID, LPARAM lParam);

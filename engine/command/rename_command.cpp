@@ -221,8 +221,13 @@ CString BuildSummary(const CommandFields& fields)
 CString BuildPartlyChangedSummary(const CommandFields& fields,
                                   const std::vector<RunFailure>& failures)
 {
-    CString text = u"Project Name Partly Changed:\n" + fields.folderPath + u"\nNew Name = " +
-                   fields.newText + u"\nOld Name = " + fields.oldText + u"\n\nNot changed:";
+    return u"Project Name Partly Changed:\n" + fields.folderPath + u"\nNew Name = " +
+           fields.newText + u"\nOld Name = " + fields.oldText + NotChangedLines(failures);
+}
+
+CString NotChangedLines(const std::vector<RunFailure>& failures)
+{
+    CString text = u"\n\nNot changed:";
     const int count = static_cast<int>(failures.size());
     for (int i = 0; i < count && i < kListedFailures; ++i)
     {

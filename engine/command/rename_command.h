@@ -5,10 +5,10 @@
 // logic.
 #pragma once
 
-#include "engine/guids/guid_renewal.h"
-#include "engine/walk/rename_engine.h"
 #include "engine/base/rename_observer.h"
 #include "engine/base/rename_options.h"
+#include "engine/guids/guid_renewal.h"
+#include "engine/walk/rename_engine.h"
 #include "strings/cstring.h"
 
 #include <optional>
@@ -55,6 +55,8 @@ CString BuildSummary(const CommandFields& fields);
 // most kListedFailures, then "and N more").
 CString BuildPartlyChangedSummary(const CommandFields& fields,
                                   const std::vector<RunFailure>& failures);
+// "\n\nNot changed:" and one FailureLine per failure, at most kListedFailures, then "and N more".
+CString NotChangedLines(const std::vector<RunFailure>& failures);
 // "Sub\Alpha.rc: can't open for reading"; for a name, "Sub\Alpha.rc -> Beta.rc: " and why.
 CString FailureLine(const RunFailure& failure);
 

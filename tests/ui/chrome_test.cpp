@@ -3,6 +3,7 @@
 // items (the recent folders in the File menu among them).
 #include "framework/cmd_ui.h"
 #include "res/resource.h"
+#include "tests/support/journal_home.h"
 #include "tests/support/modal_window_driver.h"
 #include "tests/ui/main_window_fixture.h"
 #include "ui/quorvel_app.h"
@@ -237,6 +238,8 @@ TEST_F(ChromeTest, MinimisedTheWindowPaintsItsIconAndRestoredItPaintsAsADialog)
 
 TEST_F(ChromeTest, FileMenuShowsTheRecentFoldersInPlaceOfThePlaceholder)
 {
+    // No journal holds a run: Undo Last Rename is greyed (dialog_journal_test has the rest).
+    testing_support::JournalHomeScope journals;
     CMenu* bar = m_dialog.GetMenu();
     ASSERT_NE(bar, nullptr);
     CMenu* file = bar->GetSubMenu(0);
@@ -247,18 +250,20 @@ TEST_F(ChromeTest, FileMenuShowsTheRecentFoldersInPlaceOfThePlaceholder)
         return ItemsOf(*file);
     };
     const MenuItem selectPath{ID_FILE_SELECTPATH, u"Select Path", false};
+    const MenuItem undo{ID_FILE_UNDO_RENAME, u"Undo Last Rename", true};
     const MenuItem separator{0, u"", false};
     const MenuItem exit{ID_APP_EXIT, u"Exit", false};
 
     // Empty list: the placeholder stays, greyed.
     const std::vector<MenuItem> empty = {
-        selectPath, separator, {ID_FILE_MRU_FILE1, u"Recent File", true}, separator, exit};
+        selectPath, undo, separator, {ID_FILE_MRU_FILE1, u"Recent File", true}, separator, exit};
     EXPECT_EQ(openFile(), empty);
 
     // Two remembered folders, newest first; opening the popup again changes nothing.
     theApp.m_pRecentFileList->Add(L"C:\\Work\\Alpha");
     theApp.m_pRecentFileList->Add(L"D:\\Other\\Beta");
     const std::vector<MenuItem> two = {selectPath,
+                                       undo,
                                        separator,
                                        {ID_FILE_MRU_FILE1, u"&1 D:\\Other\\Beta", false},
                                        {ID_FILE_MRU_FILE1 + 1, u"&2 C:\\Work\\Alpha", false},

@@ -3,6 +3,7 @@
 #include "engine/command/rename_command.h"
 #include "engine/paths/working_folder.h"
 #include "tests/support/folder_chooser_driver.h"
+#include "tests/support/journal_home.h"
 #include "tests/support/message_box_hook.h"
 #include "tests/support/read_only_folder.h"
 #include "tests/support/temp_folder.h"
@@ -10,6 +11,7 @@
 #include "tests/ui/dialog_fixture.h"
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,18 @@ CQuorvelApp theApp;
 
 namespace
 {
+
+// The runs' journals go to a folder of this program's own (dialog_journal_test reads them).
+class JournalsEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override { m_home = std::make_unique<testing_support::JournalHomeScope>(); }
+    void TearDown() override { m_home.reset(); }
+
+private:
+    std::unique_ptr<testing_support::JournalHomeScope> m_home;
+};
+testing::Environment* const kJournals = testing::AddGlobalTestEnvironment(new JournalsEnvironment);
 
 // A project folder Work\AlphaApp with a source file, a file of an unlisted type and a subfolder.
 class Project
@@ -176,27 +190,37 @@ TEST(RenameFromDialog, YesRenamesWithTheDialogsOptionsAndShowsTheSummary)
         bool renameNames, ignoreCase, wholeMatch;
         const char* tree;    // the Work folder afterwards
         const char* content; // of the source file afterwards
-        const char* recent;  // the recent entry, below Work
+        const char* recent;  // the recent entry, below Work: the folder as it is now
+        const char* end;     // the summary after the folder's path
     };
     const Case cases[] = {
         {"defaults", true, true, false,
          "DemoApp/\nDemoApp/DemoApp.cpp\nDemoApp/DemoAppCore/\nDemoApp/DemoAppCore/core.h\n"
          "DemoApp/notes.md\n",
-         "class DemoApp {};\r\nDemoapp\r\n", "DemoApp"},
+         "class DemoApp {};\r\nDemoapp\r\n", "DemoApp",
+         "\nNew Name = Demo\nOld Name = Alpha\n\n2 file(s) rewritten and 3 name(s) changed.\nThe "
+         "project makes no file references."},
         {"case observed", true, false, false,
          "DemoApp/\nDemoApp/DemoApp.cpp\nDemoApp/DemoAppCore/\nDemoApp/DemoAppCore/core.h\n"
          "DemoApp/notes.md\n",
-         "class DemoApp {};\r\nalphaapp\r\n", "DemoApp"},
+         "class DemoApp {};\r\nalphaapp\r\n", "DemoApp",
+         "\nNew Name = Demo\nOld Name = Alpha\n\n2 file(s) rewritten and 3 name(s) changed.\nThe "
+         "project makes no file references."},
         {"names kept", false, true, false,
          "AlphaApp/\nAlphaApp/AlphaApp.cpp\nAlphaApp/AlphaAppCore/\nAlphaApp/AlphaAppCore/core.h\n"
          "AlphaApp/notes.md\n",
-         "class DemoApp {};\r\nDemoapp\r\n", "AlphaApp"},
+         "class DemoApp {};\r\nDemoapp\r\n", "AlphaApp",
+         " (kept its name: names are not replaced)\nNew Name = Demo\nOld Name = Alpha\n\n2 "
+         "file(s) rewritten and 0 name(s) changed.\nThe project makes no file references."},
         // Whole words only: AlphaApp holds Alpha only inside a word, so no text and no name
         // changes, and the file that holds it is left as it is, line ends and all.
         {"whole match", true, true, true,
          "AlphaApp/\nAlphaApp/AlphaApp.cpp\nAlphaApp/AlphaAppCore/\nAlphaApp/AlphaAppCore/core.h\n"
          "AlphaApp/notes.md\n",
-         "class AlphaApp {};\nalphaapp\n", "AlphaApp"},
+         "class AlphaApp {};\nalphaapp\n", "AlphaApp",
+         " (kept its name: it holds no \"Alpha\" to replace)\nNew Name = Demo\nOld Name = "
+         "Alpha\n\n0 file(s) rewritten and 0 name(s) changed.\nThe project makes no file "
+         "references."},
     };
     for (const Case& c : cases)
     {
@@ -218,9 +242,10 @@ TEST(RenameFromDialog, YesRenamesWithTheDialogsOptionsAndShowsTheSummary)
                        u"Name: 'Demo'\nin Directory: " +
                            project.FolderPath() + u" ?",
                        dialog.Window());
-        // The summary: no caption given, so the application's name; OK alone, no icon.
-        EXPECT_EQ(boxes[1].text, u"Project Name Changed:\n" + project.FolderPath() +
-                                     u"\nNew Name = Demo\nOld Name = Alpha");
+        // The summary: no caption given, so the application's name; OK alone, no icon. It
+        // names the folder as it is now, then the texts, the counts and the check.
+        EXPECT_EQ(boxes[1].text, u"Project Name Changed:\n" + ToCString(project.Work() / c.recent) +
+                                     CString::FromUtf8(c.end));
         EXPECT_EQ(boxes[1].caption, CString(AfxGetAppName()));
         EXPECT_EQ(boxes[1].buttons, static_cast<UINT>(MB_OK));
         EXPECT_EQ(boxes[1].icon, 0u);
@@ -236,11 +261,14 @@ TEST(RenameFromDialog, YesRenamesWithTheDialogsOptionsAndShowsTheSummary)
         ASSERT_EQ(recent.Count(), 1);
         EXPECT_EQ(recent[0], ToCString(project.Work() / c.recent));
 
-        // The dialog stays open with its fields as they were; the working folder is back.
+        // The dialog stays open on the folder as it is now, its name the old text; the new
+        // text as typed; the working folder is back.
         EXPECT_TRUE(::IsWindowVisible(dialog.Window()));
-        EXPECT_EQ(dialog.Dialog().m_strFolderPath, project.FolderPath());
-        EXPECT_EQ(dialog.Dialog().m_strOldName, CString(u"Alpha"));
-        EXPECT_EQ(ControlText(dialog.Window(), IDC_OLD_NAME), CString(u"Alpha"));
+        EXPECT_EQ(dialog.Dialog().m_strFolderPath, ToCString(project.Work() / c.recent));
+        EXPECT_EQ(dialog.Dialog().m_strOldName, CString::FromUtf8(c.recent));
+        EXPECT_EQ(ControlText(dialog.Window(), IDC_OLD_NAME), CString::FromUtf8(c.recent));
+        EXPECT_EQ(ControlText(dialog.Window(), IDC_FOLDER), ToCString(project.Work()));
+        EXPECT_EQ(ControlText(dialog.Window(), IDC_NEW_NAME), CString(u"Demo"));
         EXPECT_EQ(WorkingFolder(), workingFolder);
         EXPECT_EQ(FolderStack.GetSize(), 0);
     }
@@ -285,8 +313,9 @@ TEST(RenameFromDialog, WholeWordOnlyRenamesWholeWordsInContentsAndNames)
     boxes.Then(IDYES);
     dialog.PressOk();
     ASSERT_EQ(boxes.Count(), 2);
-    EXPECT_EQ(boxes[1].text,
-              u"Project Name Changed:\n" + ToCString(top) + u"\nNew Name = Beta\nOld Name = Alpha");
+    EXPECT_EQ(boxes[1].text, u"Project Name Changed:\n" + ToCString(temp / "Beta") +
+                                 u"\nNew Name = Beta\nOld Name = Alpha\n\n4 file(s) rewritten "
+                                 u"and 6 name(s) changed.\nAll 4 references resolve.");
 
     EXPECT_EQ(ListTree(temp.Path()),
               "Beta/\nBeta/Beta.sln\nBeta/Beta/\nBeta/Beta/AlphaApp.cpp\n"
@@ -325,9 +354,12 @@ TEST(RenameFromDialog, EngineMessagesAndRefusalsAppearInMessageBoxes)
         EXPECT_EQ(boxes[1].caption, CString(AfxGetAppName()));
         EXPECT_EQ(boxes[1].buttons, static_cast<UINT>(MB_OK));
         EXPECT_EQ(boxes[1].owner, dialog.Window());
-        EXPECT_EQ(boxes[2].text, u"Project Name Partly Changed:\n" + project.FolderPath() +
-                                     u"\nNew Name = Demo\nOld Name = AlphaApp\n\nNot changed:\n"
-                                     u"AlphaApp.cpp: can't open for reading");
+        EXPECT_EQ(boxes[2].text,
+                  u"Project Name Partly Changed:\n" + project.FolderPath() +
+                      u" (kept its name: names are not replaced)\nNew Name = Demo\nOld Name = "
+                      u"AlphaApp\n\nNot changed:\nAlphaApp.cpp: can't open for reading\n\n1 "
+                      u"file(s) rewritten and 0 name(s) changed.\nThe project makes no file "
+                      u"references.\n1 file could not be read for the check.");
         EXPECT_EQ(boxes[2].icon, static_cast<UINT>(MB_ICONWARNING));
         EXPECT_EQ(ReadFileBytes(locked), "class AlphaApp {};\nalphaapp\n");
         EXPECT_EQ(ReadFileBytes(project.Folder() / "AlphaAppCore" / "core.h"), "Demo\r\n");
@@ -362,7 +394,9 @@ TEST(RenameFromDialog, EngineMessagesAndRefusalsAppearInMessageBoxes)
     EXPECT_EQ(recent.Count(), 1); // only the run above
 }
 
-TEST(RenameFromDialog, OkAgainAfterTheFolderGotItsNewNameSaysTheFolderIsGone)
+// The window follows the project: after a run it is on the folder as it is now, so a second run
+// starts there.
+TEST(RenameFromDialog, OkAgainAfterARunStartsWhereTheProjectIs)
 {
     Project project;
     RecentList recent;
@@ -374,14 +408,23 @@ TEST(RenameFromDialog, OkAgainAfterTheFolderGotItsNewNameSaysTheFolderIsGone)
         ASSERT_EQ(boxes.Count(), 2);
     }
     ASSERT_TRUE(std::filesystem::exists(project.Work() / "Demo"));
-    // The fields still name the former folder: the user is told, nothing runs, nothing is added.
-    MessageBoxHook boxes(IDYES);
+    const CString renamed = ToCString(project.Work() / "Demo");
+    EXPECT_EQ(dialog.Dialog().m_strFolderPath, renamed);
+    // The folder's name is the old text now; a new text runs on the renamed project.
+    SetControlText(dialog.Window(), IDC_NEW_NAME, u"Omega");
+    MessageBoxHook boxes(IDOK);
+    boxes.Then(IDYES);
     dialog.PressOk();
-    ASSERT_EQ(boxes.Count(), 1);
-    EXPECT_EQ(boxes[0].text, CString(kCannotOpenFolderMessage) + project.FolderPath());
-    EXPECT_EQ(boxes[0].icon, static_cast<UINT>(MB_ICONEXCLAMATION));
-    EXPECT_EQ(recent.Count(), 1);
-    EXPECT_EQ(recent[0], ToCString(project.Work() / "Demo"));
+    ASSERT_EQ(boxes.Count(), 2);
+    EXPECT_EQ(boxes[0].text, u"Do you Confirm to Change\nthe Name of the Project: 'Demo'\nwith "
+                             u"the New Name: 'Omega'\nin Directory: " +
+                                 renamed + u" ?");
+    const CString start = u"Project Name Changed:\n" + ToCString(project.Work() / "Omega") + u"\n";
+    EXPECT_EQ(boxes[1].text.Left(start.GetLength()), start);
+    EXPECT_EQ(ReadFileBytes(project.Work() / "Omega" / "Omega.cpp"),
+              "class Omega {};\r\nOmega\r\n");
+    EXPECT_EQ(recent.Entries(),
+              (std::vector<CString>{ToCString(project.Work() / "Omega"), renamed}));
 }
 
 // A run in which something failed ends with the partly-changed summary: what was not changed,
@@ -390,6 +433,9 @@ TEST(RenameFromDialog, OkAgainAfterTheFolderGotItsNewNameSaysTheFolderIsGone)
 class PartlyChanged : public testing::Test
 {
 protected:
+    static constexpr const char16_t* kTaken = u"the name is taken or the system refused";
+    static constexpr const char16_t* kNoNames = u"names are not replaced";
+
     struct Run
     {
         std::vector<testing_support::MessageBoxRecord> boxes;
@@ -414,15 +460,23 @@ protected:
         return {boxes.Boxes(), recent.Count() ? recent[0] : CString()};
     }
 
-    CString Summary(const CString& notChanged) const
+    // The summary up to the end of its list of what was not changed; `folder`: the line that
+    // names the folder as it is now.
+    CString Summary(const CString& folder, const CString& notChanged) const
     {
-        return u"Project Name Partly Changed:\n" + project.FolderPath() +
+        return u"Project Name Partly Changed:\n" + folder +
                u"\nNew Name = Demo\nOld Name = AlphaApp\n\nNot changed:\n" + notChanged;
     }
+    // The folder's line when it kept its name.
+    CString Kept(const CString& reason) const
+    {
+        return project.FolderPath() + u" (kept its name: " + reason + u")";
+    }
 
+    // The counts and the check follow the list.
     static void ExpectWarning(const testing_support::MessageBoxRecord& box, const CString& text)
     {
-        EXPECT_EQ(box.text, text);
+        EXPECT_EQ(box.text.Left(text.GetLength() + 2), text + u"\n\n") << box.text.ToUtf8();
         EXPECT_EQ(box.buttons, static_cast<UINT>(MB_OK));
         EXPECT_EQ(box.icon, static_cast<UINT>(MB_ICONWARNING));
     }
@@ -435,8 +489,8 @@ TEST_F(PartlyChanged, TheFoldersNewNameIsTaken)
     std::filesystem::create_directories(project.Work() / "Demo");
     const Run run = RenameTo(u"Demo");
     ASSERT_EQ(run.boxes.size(), 2u);
-    ExpectWarning(run.boxes[1], Summary(project.FolderPath() +
-                                        u" -> Demo: the name is taken or the system refused"));
+    ExpectWarning(run.boxes[1],
+                  Summary(Kept(kTaken), project.FolderPath() + u" -> Demo: " + kTaken));
     // Everything inside changed; the folder kept its name, and the recent entry says so.
     EXPECT_EQ(project.Tree(), "AlphaApp/\nAlphaApp/Demo.cpp\nAlphaApp/DemoCore/\n"
                               "AlphaApp/DemoCore/core.h\nAlphaApp/notes.md\nDemo/\n");
@@ -452,8 +506,8 @@ TEST_F(PartlyChanged, TheParentFolderCannotBeWritten)
     }
     const Run run = RenameTo(u"Demo");
     ASSERT_EQ(run.boxes.size(), 2u);
-    ExpectWarning(run.boxes[1], Summary(project.FolderPath() +
-                                        u" -> Demo: the name is taken or the system refused"));
+    ExpectWarning(run.boxes[1],
+                  Summary(Kept(kTaken), project.FolderPath() + u" -> Demo: " + kTaken));
     EXPECT_EQ(project.Tree(), "AlphaApp/\nAlphaApp/Demo.cpp\nAlphaApp/DemoCore/\n"
                               "AlphaApp/DemoCore/core.h\nAlphaApp/notes.md\n");
 }
@@ -467,7 +521,8 @@ TEST_F(PartlyChanged, AFileCannotBeReadInASubfolder)
     // The message names the file from the chosen folder, as the summary does.
     EXPECT_EQ(run.boxes[1].text, CString(u"Can't open for reading\nAlphaAppCore\\Locked.h"));
     EXPECT_EQ(run.boxes[1].buttons, static_cast<UINT>(MB_OK));
-    ExpectWarning(run.boxes[2], Summary(u"AlphaAppCore\\Locked.h: can't open for reading"));
+    ExpectWarning(run.boxes[2],
+                  Summary(Kept(kNoNames), u"AlphaAppCore\\Locked.h: can't open for reading"));
     EXPECT_EQ(ReadFileBytes(project.Folder() / "AlphaAppCore" / "core.h"), "Demo\r\n");
 }
 
@@ -483,7 +538,7 @@ TEST_F(PartlyChanged, TheChosenFolderCannotBeWrittenAndTheMessageNamesTheFile)
     // The temporary file could not be made: the message says for which file.
     EXPECT_EQ(run.boxes[1].text,
               CString(u"Can't open for writing\nuText.tmp\n(to rewrite AlphaApp.cpp)"));
-    ExpectWarning(run.boxes[2], Summary(u"AlphaApp.cpp: can't open for writing"));
+    ExpectWarning(run.boxes[2], Summary(Kept(kNoNames), u"AlphaApp.cpp: can't open for writing"));
     EXPECT_EQ(ReadFileBytes(project.Folder() / "AlphaApp.cpp"), "class AlphaApp {};\nalphaapp\n");
     EXPECT_EQ(ReadFileBytes(project.Folder() / "AlphaAppCore" / "core.h"), "Demo\r\n");
 }
@@ -500,12 +555,15 @@ TEST_F(PartlyChanged, ManyFailuresListTenThenHowManyMore)
     ASSERT_EQ(run.boxes.size(), 2u);
     const CString text = run.boxes[1].text;
     EXPECT_EQ(run.boxes[1].icon, static_cast<UINT>(MB_ICONWARNING));
-    ASSERT_EQ(text.Left(Summary(u"").GetLength()), Summary(u""));
+    const CString start = Summary(ToCString(project.Work() / "Demo"), u"");
+    ASSERT_EQ(text.Left(start.GetLength()), start) << text.ToUtf8();
+    const int end = text.Find(u"\n\n", start.GetLength());
+    ASSERT_NE(end, -1);
     int lines = 0;
-    for (int i = Summary(u"").GetLength(); i < text.GetLength(); ++i)
+    for (int i = start.GetLength(); i < end; ++i)
     {
         lines += text[i] == u'\n' ? 1 : 0;
     }
     EXPECT_EQ(lines, 10); // ten failures, then the count of the rest
-    EXPECT_EQ(text.Right(11), CString(u"\nand 2 more")) << text.ToUtf8();
+    EXPECT_EQ(text.Mid(end - 11, 11), CString(u"\nand 2 more")) << text.ToUtf8();
 }

@@ -5,6 +5,7 @@
 // test prefix's registry.
 #include "res/resource.h"
 #include "tests/support/folder_chooser_driver.h"
+#include "tests/support/journal_home.h"
 #include "tests/support/message_box_hook.h"
 #include "tests/support/temp_folder.h"
 
@@ -267,6 +268,8 @@ HWND FocusOf(HWND window)
 TEST(QuorvelExe, ARunsRecentFolderIsReadBackByTheNextRun)
 {
     RecentListBackup backup;
+    // The program inherits it: its journals stay out of the prefix's own.
+    testing_support::JournalHomeScope journals;
     TempFolder temp;
     const std::filesystem::path work = temp / "Work";
     WriteFileBytes(work / "AlphaApp" / "AlphaApp.cpp", "// AlphaApp\n");
@@ -309,8 +312,9 @@ TEST(QuorvelExe, ARunsRecentFolderIsReadBackByTheNextRun)
         HWND summary = program.WaitForMessageBox(u"Quorvel");
         ASSERT_NE(summary, nullptr);
         EXPECT_EQ(Program::ControlText(summary, 0xFFFF),
-                  u"Project Name Changed:\n" + project +
-                      u"\nNew Name = DemoApp\nOld Name = AlphaApp");
+                  u"Project Name Changed:\n" + renamed +
+                      u"\nNew Name = DemoApp\nOld Name = AlphaApp\n\n1 file(s) rewritten and 2 "
+                      u"name(s) changed.\nThe project makes no file references.");
         EXPECT_EQ(::GetWindow(summary, GW_OWNER), dialog);
         ::PostMessageW(summary, WM_COMMAND, IDOK, 0);
         ASSERT_TRUE(WaitFor([&] { return ::IsWindowEnabled(dialog) != FALSE; }));
