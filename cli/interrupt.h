@@ -6,3 +6,6 @@
 // Whether an interrupt came. The first call starts watching for one, so the program keeps its
 // usual Ctrl+C until the walk begins (while it asks its question, say).
 bool InterruptRequested();
+// Starts watching now: for a run that asks no question, whose first steps (the journal, the
+// project's code page) come before the walk's first look.
+void WatchForInterrupt();

@@ -34,3 +34,8 @@ bool InterruptRequested()
     (void)watching;
     return g_interrupted != 0;
 }
+
+void WatchForInterrupt()
+{
+    (void)InterruptRequested();
+}

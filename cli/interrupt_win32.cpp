@@ -28,3 +28,8 @@ bool InterruptRequested()
     (void)watching;
     return g_interrupted.load();
 }
+
+void WatchForInterrupt()
+{
+    (void)InterruptRequested();
+}

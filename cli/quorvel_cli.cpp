@@ -3,6 +3,7 @@
 #include "cli/arguments.h"
 #include "cli/colour.h"
 #include "cli/console.h"
+#include "cli/interrupt.h"
 #include "cli/reference_report.h"
 #include "cli/run_reporter.h"
 #include "cli/terminal_host.h"
@@ -289,6 +290,10 @@ int RunQuorvel(const std::vector<CString>& args)
         copy.destination = WithSystemSeparators(arguments.copyTo);
         copy.copyAll = arguments.copyAll;
         request.copy = copy;
+    }
+    if (arguments.assumeYes)
+    {
+        WatchForInterrupt();
     }
     const ProjectRunResult run = RunProject(host, request, arguments.folder);
     if (run.journal.refused)
