@@ -9,6 +9,10 @@
 #include "framework/controls.h"
 #include "framework/dialog.h"
 #include "framework/menu.h"
+#include "engine/command/rename_command.h"
+
+class CCmdUI;
+class CRunProgressDlg;
 
 #include <windows.h>
 
@@ -34,6 +38,9 @@ public:
     BOOL m_bIgnoreCase = TRUE;   // IDC_CASE, captioned "Ignore case"
     BOOL m_bWholeMatch = FALSE;  // IDC_WHOLE, captioned "Whole word only"
     CComboBox m_comboExtensions; // IDC_EXTENSIONS: shows the extension list
+    // File > Keep Each Occurrence's Case: each occurrence gets the new text in its own case
+    // style (DEMO_H becomes SHOP_H). Remembered in the settings beside the recent list.
+    BOOL m_bKeepCase = FALSE;
 
     // The folder picker: the chosen folder's full path, or an empty text when cancelled.
     CString PickFolder();
@@ -42,14 +49,30 @@ protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
 
+    // Closing the window while a run goes on asks to stop the run first; the window closes once
+    // it has stopped.
+    void OnCancel() override;
+
     // quorvel_dlg.cpp
     void OnOkCommand();
+    // File > Preview Changes...: the dry run's listing; its Rename... goes on as OK does.
+    void OnPreviewChanges();
+    void OnKeepCase();
+    void OnUpdateKeepCase(CCmdUI* pCmdUI);
+    // The wait cursor over the window while a run goes on.
+    LRESULT OnSetCursor(WPARAM wParam, LPARAM lParam);
     void OnSelectPath();
     LRESULT OnOpenFolderMessage(WPARAM wParam, LPARAM lParam);
     // A folder is taken (from the picker or the recent list): its path, its name as the old
     // text, its parent in the label; the controls show the fields, and the focus goes to the
     // new text, which the user types next.
     void TakeFolder(const CString& path);
+    // OK and Preview Changes...: the checks, the dry run (and with `preview` its listing), the
+    // question with what the dry run found, the run and its summary. Every run goes on a thread
+    // of its own behind the progress window.
+    void RenameCommand(bool preview);
+    // After a refusal: the focus in the field at fault, its text selected.
+    void FocusFieldAtFault(Refusal refusal);
 
     // quorvel_dlg_chrome.cpp
     void OnSysCommand(UINT nID, LPARAM lParam);
@@ -64,6 +87,10 @@ protected:
     // the window's large and small icon.
     void AddAboutItemToSystemMenu();
     void SetWindowIcons();
+
+private:
+    CRunProgressDlg* m_running = nullptr; // the progress window of the run going on, if any
+    bool m_closeAfterRun = false;         // the window was closed during the run
 };
 
 // Where the minimised window draws its icon along one axis: centred in the client area with
