@@ -10,8 +10,8 @@
 #include "engine/content/extensions.h"
 #include "engine/copy/copy_command.h"
 #include "engine/paths/paths.h"
-#include "engine/run/project_run.h"
 #include "engine/paths/working_folder.h"
+#include "engine/run/project_run.h"
 #include "os/os.h"
 
 #include <string>

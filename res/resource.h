@@ -31,6 +31,7 @@
 #define IDC_PROGRESS_COUNTS 1010
 #define IDC_PROGRESS_FOLDER 1011
 #define IDC_PREVIEW_TEXT 1012
+#define IDC_PROGRESS_BAR 1013
 
 // Controls of the About box (ids are per dialog, so they may repeat the main dialog's).
 #define IDC_SITE_LINK 1003

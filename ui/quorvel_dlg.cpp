@@ -2,10 +2,10 @@
 
 #include "engine/content/extensions.h"
 #include "engine/paths/paths.h"
+#include "engine/paths/working_folder.h"
 #include "engine/run/project_run.h"
 #include "engine/run/run_listing.h"
 #include "engine/run/run_warnings.h"
-#include "engine/paths/working_folder.h"
 #include "framework/cmd_ui.h"
 #include "framework/data_exchange.h"
 #include "framework/folder_picker.h"
@@ -177,9 +177,10 @@ public:
         {
             m_listing->ShowMessage(text);
         }
-        if (m_showMessages)
+        // Modal to the run's window, which stays in front while the run waits for the answer.
+        if (m_showMessages && m_progressWindow != nullptr)
         {
-            OnWindow([&] { m_window.ShowMessage(text); });
+            OnWindow([&] { m_progressWindow->MessageBox(text, nullptr, MB_OK); });
         }
     }
     void OnMessage(const RunMessage& message) override { ShowMessage(message.text); }
@@ -561,8 +562,8 @@ void CQuorvelDlg::RenameCommand(bool preview)
     dryRequest.journal = false;
     dryRequest.check = true;
     RunListing listing(fields.folderPath);
-    const BackgroundRun dryRun =
-        runBehindProgress(dryRequest, u"Looking at the changes", false, preview ? &listing : nullptr);
+    const BackgroundRun dryRun = runBehindProgress(dryRequest, u"Looking at the changes", false,
+                                                   preview ? &listing : nullptr);
     if (closeIfAsked() || !dryRun.ended)
     {
         return;

@@ -6,10 +6,10 @@
 // About box).
 #pragma once
 
+#include "engine/command/rename_command.h"
 #include "framework/controls.h"
 #include "framework/dialog.h"
 #include "framework/menu.h"
-#include "engine/command/rename_command.h"
 
 class CCmdUI;
 class CRunProgressDlg;

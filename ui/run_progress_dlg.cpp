@@ -3,6 +3,8 @@
 #include "engine/paths/paths.h"
 #include "res/resource.h"
 
+#include <commctrl.h>
+
 namespace
 {
 
@@ -89,6 +91,8 @@ BOOL CRunProgressDlg::OnInitDialog()
     }
     ::SetWindowPos(GetSafeHwnd(), nullptr, -32000, -32000, 0, 0,
                    SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // How far a walk has come is not known before its end: the bar only shows it goes on.
+    ::SendDlgItemMessageW(GetSafeHwnd(), IDC_PROGRESS_BAR, PBM_SETMARQUEE, TRUE, 60);
     ShowCounts();
     ::SetTimer(GetSafeHwnd(), kTimer, kTickMs, nullptr);
     const HWND window = GetSafeHwnd();

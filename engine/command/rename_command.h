@@ -5,10 +5,10 @@
 // logic.
 #pragma once
 
-#include "engine/guids/guid_renewal.h"
-#include "engine/walk/rename_engine.h"
 #include "engine/base/rename_observer.h"
 #include "engine/base/rename_options.h"
+#include "engine/guids/guid_renewal.h"
+#include "engine/walk/rename_engine.h"
 #include "strings/cstring.h"
 
 #include <optional>
@@ -100,9 +100,9 @@ public:
 enum class Refusal
 {
     None,
-    EmptyNewName,      // silent
-    EmptyOldName,      // silent
-    EqualNames,        // silent
+    EmptyNewName, // silent
+    EmptyOldName, // silent
+    EqualNames,   // silent
     // Each occurrence keeps its own case, so a new text that differs from the old one only in
     // letter case would change nothing (or only odd mixtures): silent, as equal texts are.
     CaseOnlyWithKeepCase,

@@ -4,10 +4,10 @@
 // and after. The hosts only gather the request and show the result.
 #pragma once
 
-#include "engine/check/run_references.h"
-#include "engine/copy/copy_command.h"
-#include "engine/command/rename_command.h"
 #include "engine/base/rename_options.h"
+#include "engine/check/run_references.h"
+#include "engine/command/rename_command.h"
+#include "engine/copy/copy_command.h"
 #include "strings/cstring.h"
 
 #include <cstdint>

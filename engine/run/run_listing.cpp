@@ -8,7 +8,8 @@
 namespace
 {
 
-template <class Unit> std::basic_string_view<Unit> WithoutLineEnd(std::basic_string_view<Unit> piece)
+template <class Unit>
+std::basic_string_view<Unit> WithoutLineEnd(std::basic_string_view<Unit> piece)
 {
     while (!piece.empty() && (piece.back() == Unit('\n') || piece.back() == Unit('\r')))
     {
@@ -25,7 +26,7 @@ CString LineText(const ChangedPiece& piece, bool after, TextEncoding encoding)
     }
     const std::string_view bytes = WithoutLineEnd(after ? piece.after : piece.before);
     return encoding == TextEncoding::Utf8 || IsValidUtf8(bytes) ? CString::FromUtf8(bytes)
-                                                                 : CString::FromLatin1(bytes);
+                                                                : CString::FromLatin1(bytes);
 }
 
 } // namespace

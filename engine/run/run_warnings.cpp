@@ -221,7 +221,8 @@ std::vector<CString> RunWarningWatch::Warnings(bool dryRun,
     std::vector<CString> warnings;
     if (references != nullptr && !references->broken.empty())
     {
-        const CString count = CString::FromNumber(static_cast<long long>(references->broken.size()));
+        const CString count =
+            CString::FromNumber(static_cast<long long>(references->broken.size()));
         const CString resolve = dryRun ? u" will no longer resolve" : u" no longer resolve";
         if (!m_fields.options.m_bRenameNames)
         {
@@ -245,7 +246,8 @@ std::vector<CString> RunWarningWatch::Warnings(bool dryRun,
         }
         if (m_taken.size() > kListedNames)
         {
-            text += u" and " + CString::FromNumber(static_cast<long long>(m_taken.size() - kListedNames)) +
+            text += u" and " +
+                    CString::FromNumber(static_cast<long long>(m_taken.size() - kListedNames)) +
                     u" more";
         }
         warnings.push_back(text + u".");

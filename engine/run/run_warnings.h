@@ -14,9 +14,9 @@
 // A project path that a solution file of the folder above the chosen one names, inside it.
 struct SolutionAbove
 {
-    CString solution; // the solution's file name
-    CString named;    // the project's path as the solution writes it: "Demo\Demo.vcxproj"
-    CString fullPath; // the same as a full path
+    CString solution;     // the solution's file name
+    CString named;        // the project's path as the solution writes it: "Demo\Demo.vcxproj"
+    CString fullPath;     // the same as a full path
     bool renamed = false; // the run gives the project, or a folder on its path, a new name
 };
 

@@ -247,18 +247,23 @@ TEST_F(ChromeTest, FileMenuShowsTheRecentFoldersInPlaceOfThePlaceholder)
         return ItemsOf(*file);
     };
     const MenuItem selectPath{ID_FILE_SELECTPATH, u"Select Path", false};
+    const MenuItem preview{ID_FILE_PREVIEW, u"Preview Changes...", false};
+    const MenuItem keepCase{ID_FILE_KEEPCASE, u"Keep Each Occurrence's Case", false};
     const MenuItem separator{0, u"", false};
     const MenuItem exit{ID_APP_EXIT, u"Exit", false};
 
     // Empty list: the placeholder stays, greyed.
     const std::vector<MenuItem> empty = {
-        selectPath, separator, {ID_FILE_MRU_FILE1, u"Recent File", true}, separator, exit};
+        selectPath, preview, keepCase, separator, {ID_FILE_MRU_FILE1, u"Recent File", true},
+        separator,  exit};
     EXPECT_EQ(openFile(), empty);
 
     // Two remembered folders, newest first; opening the popup again changes nothing.
     theApp.m_pRecentFileList->Add(L"C:\\Work\\Alpha");
     theApp.m_pRecentFileList->Add(L"D:\\Other\\Beta");
     const std::vector<MenuItem> two = {selectPath,
+                                       preview,
+                                       keepCase,
                                        separator,
                                        {ID_FILE_MRU_FILE1, u"&1 D:\\Other\\Beta", false},
                                        {ID_FILE_MRU_FILE1 + 1, u"&2 C:\\Work\\Alpha", false},
