@@ -8,52 +8,6 @@
 namespace
 {
 
-bool Stopped(const CommandResult& result)
-{
-    return result.stats.stopped || result.guids.stopped;
-}
-
-ProjectRunResult RunCopy(ProjectRunHost& host, const ProjectRunRequest& request)
-{
-    ProjectRunResult result;
-    CopyRequest copy = *request.copy;
-    // The copy is checked against the project: references it broke are the run's.
-    std::optional<RunReferences> references;
-    if (request.check)
-    {
-        references.emplace(request.settings.dryRun);
-        copy.references = &*references;
-    }
-    result.copy = RunCopyCommand(host, request.settings, copy);
-    result.command = result.copy->command;
-    const bool stopped = result.copy->copy.stopped || Stopped(result.command);
-    const bool checked = request.settings.dryRun
-                             ? result.command.outcome == CommandOutcome::Ran && !stopped
-                             : result.copy->made;
-    if (references && checked)
-    {
-        SystemProjectFiles files;
-        result.references = references->Finish(files, CheckThreads(request.settings.jobs));
-        result.checkedFolder = result.copy->copyPath;
-    }
-    return result;
-}
-
-// Starts the run's journal; false when the run must not go on without one.
-bool StartJournal(ProjectRunHost& host, RunJournal& journal, JournalOutcome& outcome)
-{
-    const CommandFields fields = host.ReadFields();
-    CString home;
-    if (JournalHome(home, outcome.error, true) &&
-        journal.Start(home, fields.folderPath, fields.oldText, fields.newText, outcome.error))
-    {
-        outcome.kept = true;
-        return true;
-    }
-    outcome.refused = !host.RunWithoutJournal(outcome.error);
-    return !outcome.refused;
-}
-
 // The host as the rename command sees it, its observer behind the watch of the run's warnings.
 class WatchedHost : public ProjectRunHost
 {
@@ -82,6 +36,59 @@ private:
     ProjectRunHost& m_host;
     RenameObserver& m_watch;
 };
+
+bool Stopped(const CommandResult& result)
+{
+    return result.stats.stopped || result.guids.stopped;
+}
+
+ProjectRunResult RunCopy(ProjectRunHost& host, const ProjectRunRequest& request)
+{
+    ProjectRunResult result;
+    CopyRequest copy = *request.copy;
+    // The copy is checked against the project: references it broke are the run's.
+    std::optional<RunReferences> references;
+    if (request.check)
+    {
+        references.emplace(request.settings.dryRun);
+        copy.references = &*references;
+    }
+    RunWarningWatch watch(host.Observer(), host.ReadFields(), false);
+    WatchedHost watched(host, watch);
+    result.copy = RunCopyCommand(watched, request.settings, copy);
+    result.command = result.copy->command;
+    const bool stopped = result.copy->copy.stopped || Stopped(result.command);
+    const bool checked = request.settings.dryRun
+                             ? result.command.outcome == CommandOutcome::Ran && !stopped
+                             : result.copy->made;
+    if (references && checked)
+    {
+        SystemProjectFiles files;
+        result.references = references->Finish(files, CheckThreads(request.settings.jobs));
+        result.checkedFolder = result.copy->copyPath;
+    }
+    if (result.command.outcome == CommandOutcome::Ran)
+    {
+        result.warnings = watch.Warnings(request.settings.dryRun,
+                                         result.references ? &*result.references : nullptr);
+    }
+    return result;
+}
+
+// Starts the run's journal; false when the run must not go on without one.
+bool StartJournal(ProjectRunHost& host, RunJournal& journal, JournalOutcome& outcome)
+{
+    const CommandFields fields = host.ReadFields();
+    CString home;
+    if (JournalHome(home, outcome.error, true) &&
+        journal.Start(home, fields.folderPath, fields.oldText, fields.newText, outcome.error))
+    {
+        outcome.kept = true;
+        return true;
+    }
+    outcome.refused = !host.RunWithoutJournal(outcome.error);
+    return !outcome.refused;
+}
 
 void EndJournal(RunJournal& journal, bool ran, JournalOutcome& outcome)
 {
@@ -128,7 +135,7 @@ ProjectRunResult RunProject(ProjectRunHost& host, const ProjectRunRequest& reque
         references.emplace(settings.dryRun);
     }
     // The solutions above the folder are read before the run changes anything.
-    RunWarningWatch watch(host.Observer(), host.ReadFields());
+    RunWarningWatch watch(host.Observer(), host.ReadFields(), true);
     WatchedHost watched(host, watch);
     result.command = RunRenameCommand(watched, settings, references ? &*references : nullptr);
     if (result.journal.kept)

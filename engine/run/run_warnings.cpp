@@ -136,10 +136,11 @@ bool IsIdentifierText(const CString& text)
     return true;
 }
 
-RunWarningWatch::RunWarningWatch(RenameObserver& inner, const CommandFields& fields)
+RunWarningWatch::RunWarningWatch(RenameObserver& inner, const CommandFields& fields,
+                                 bool solutionsAbove)
     : m_inner(inner), m_fields(fields), m_newIsIdentifierText(IsIdentifierText(fields.newText))
 {
-    if (fields.options.m_bRenameNames)
+    if (solutionsAbove && fields.options.m_bRenameNames)
     {
         m_solutions = SolutionsAbove(fields.folderPath);
     }
@@ -219,21 +220,14 @@ std::vector<CString> RunWarningWatch::Warnings(bool dryRun,
                                                const RunReferenceReport* references) const
 {
     std::vector<CString> warnings;
-    if (references != nullptr && !references->broken.empty())
+    // The check's own report lists every reference a run breaks; this says why, where names
+    // stay as they are while the contents name them anew.
+    if (references != nullptr && !references->broken.empty() && !m_fields.options.m_bRenameNames)
     {
-        const CString count =
-            CString::FromNumber(static_cast<long long>(references->broken.size()));
-        const CString resolve = dryRun ? u" will no longer resolve" : u" no longer resolve";
-        if (!m_fields.options.m_bRenameNames)
-        {
-            warnings.push_back(count + u" file references" + resolve +
-                               u": files keep their names while the project files name them "
-                               u"anew.");
-        }
-        else
-        {
-            warnings.push_back(count + u" file references" + resolve + u".");
-        }
+        warnings.push_back(CString::FromNumber(static_cast<long long>(references->broken.size())) +
+                           u" file references" +
+                           (dryRun ? u" will no longer resolve" : u" no longer resolve") +
+                           u": files keep their names while the project files name them anew.");
     }
     if (!m_taken.empty())
     {

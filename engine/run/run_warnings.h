@@ -25,9 +25,9 @@ struct SolutionAbove
 class RunWarningWatch : public RenameObserver
 {
 public:
-    // Reads the solutions of the folder above `fields.folderPath` (before the run changes
-    // anything).
-    RunWarningWatch(RenameObserver& inner, const CommandFields& fields);
+    // With `solutionsAbove`, reads the solutions of the folder above `fields.folderPath` (before
+    // the run changes anything); a copy leaves them alone, so it does not.
+    RunWarningWatch(RenameObserver& inner, const CommandFields& fields, bool solutionsAbove);
 
     void ShowMessage(const CString& text) override { m_inner.ShowMessage(text); }
     void OnMessage(const RunMessage& message) override { m_inner.OnMessage(message); }
@@ -42,6 +42,26 @@ public:
     void OnRenameFailed(const CString& oldPath, const CString& newPath) override;
     void OnFolderSkipped(const CString& path) override { m_inner.OnFolderSkipped(path); }
     bool StopRequested() override { return m_inner.StopRequested(); }
+    void OnCopyBegins(const CString& folder, const CString& destination) override
+    {
+        m_inner.OnCopyBegins(folder, destination);
+    }
+    void OnLeftOut(const CString& path) override { m_inner.OnLeftOut(path); }
+    void OnCopied(const CString& path) override { m_inner.OnCopied(path); }
+    void OnCopyFailed(const CString& path) override { m_inner.OnCopyFailed(path); }
+    void OnUnfinishedCopyRemoved(const CString& path) override
+    {
+        m_inner.OnUnfinishedCopyRemoved(path);
+    }
+    void OnGuidRenewed(const CString& definedIn, const CString& oldGuid,
+                       const CString& newGuid) override
+    {
+        m_inner.OnGuidRenewed(definedIn, oldGuid, newGuid);
+    }
+    void OnGuidsReplaced(const CString& path, int count) override
+    {
+        m_inner.OnGuidsReplaced(path, count);
+    }
 
     // The warnings, in the future tense for a dry run and in the past for a real one.
     // `references`: the check of the run, when it was checked.

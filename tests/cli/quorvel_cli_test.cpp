@@ -762,6 +762,10 @@ std::string AsRealRun(const std::string& text)
 {
     std::string real = std::regex_replace(text, std::regex("the run would break"), "the run broke");
     real = std::regex_replace(real, std::regex("references would resolve"), "references resolve");
+    // The warnings, said before a run and after it.
+    real = std::regex_replace(real, std::regex("will no longer resolve"), "no longer resolve");
+    real = std::regex_replace(real, std::regex("cannot be given"), "could not be given");
+    real = std::regex_replace(real, std::regex(" would become "), " became ");
     return std::regex_replace(real, std::regex("reference would resolve"), "reference resolves");
 }
 
