@@ -42,6 +42,8 @@ BOOL CPreviewDlg::OnInitDialog()
 LRESULT CPreviewDlg::OnSize(WPARAM, LPARAM lParam)
 {
     Layout(LOWORD(lParam), HIWORD(lParam));
+    // The controls moved: the whole window is painted again, buttons included.
+    ::InvalidateRect(GetSafeHwnd(), nullptr, TRUE);
     return 0;
 }
 
