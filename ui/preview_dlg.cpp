@@ -43,7 +43,7 @@ LRESULT CPreviewDlg::OnSize(WPARAM, LPARAM lParam)
 {
     Layout(LOWORD(lParam), HIWORD(lParam));
     // The controls moved: the whole window is painted again, buttons included.
-    ::InvalidateRect(GetSafeHwnd(), nullptr, TRUE);
+    ::RedrawWindow(GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
     return 0;
 }
 

@@ -1,7 +1,8 @@
 // CQuorvelDlg: the program's main window, a dialog that holds every setting of a run.
 //
 // Its operations live in two files: quorvel_dlg.cpp (fields, data exchange, start-up, the
-// folder picker, the open-folder message and the rename command) and quorvel_dlg_chrome.cpp
+// folder picker, the open-folder message, the rename command with its dry run, preview and
+// progress window, and Keep Each Occurrence's Case) and quorvel_dlg_chrome.cpp
 // (the window's chrome: system-menu About item, icons, minimised painting, menu upkeep and the
 // About box).
 #pragma once
