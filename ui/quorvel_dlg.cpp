@@ -29,7 +29,7 @@ constexpr const wchar_t* kSameTexts = L"The new text is the same as the old one.
 constexpr const wchar_t* kCaseOnly = L"With Keep Each Occurrence's Case, the new text must differ "
                                      L"from the old one in more than letter case.";
 constexpr const wchar_t* kStopToClose = L"A rename is running. Stop it and close the window?";
-constexpr const wchar_t* kRunFailed = L"The run ended unexpectedly: ";
+constexpr const wchar_t* kRunFailed = L"The run did not go to its end: ";
 
 // Where the window remembers its menu's choices, beside the recent list.
 constexpr const wchar_t* kSettingsSection = L"Settings";
@@ -535,12 +535,16 @@ void CQuorvelDlg::RenameCommand(bool preview)
         });
         background.Attach(window);
         m_running = &window;
-        window.DoModal();
+        const INT_PTR shown = window.DoModal();
         m_running = nullptr;
+        if (shown == -1)
+        {
+            run.failure = u"its progress window could not be opened; nothing was changed";
+        }
         run.summary = background.m_summary;
         run.failures = std::move(background.m_failures);
         run.information = std::move(background.m_information);
-        if (!run.ended && !run.failure.IsEmpty())
+        if (!run.failure.IsEmpty())
         {
             host.ShowError(kRunFailed + run.failure);
         }

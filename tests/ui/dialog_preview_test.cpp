@@ -287,11 +287,18 @@ TEST(ClosingDuringARun, AsksToStopTheRunFirstThenCloses)
     RecentList recent;
     DialogAt dialog(ToCString(folder), u"Big", u"Shop");
     // Once the run's window is up, the main window is closed as the window manager would.
-    ModalWindowDriver running(WindowWithCaption(u"Renaming"),
-                              [&](HWND) { ::PostMessageW(dialog.Window(), WM_CLOSE, 0, 0); });
+    bool waitCursor = false;
+    ModalWindowDriver running(WindowWithCaption(u"Renaming"), [&](HWND) {
+        // Meanwhile the dialog shows the wait cursor.
+        ::SendMessageW(dialog.Window(), WM_SETCURSOR, reinterpret_cast<WPARAM>(dialog.Window()),
+                       MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        waitCursor = ::GetCursor() == ::LoadCursorW(nullptr, IDC_WAIT);
+        ::PostMessageW(dialog.Window(), WM_CLOSE, 0, 0);
+    });
     MessageBoxHook boxes(IDYES);
     Click(dialog.Window(), IDOK);
     ASSERT_EQ(running.Count(), 1);
+    EXPECT_TRUE(waitCursor);
     // The question, then whether to stop; no summary after it.
     ASSERT_EQ(boxes.Count(), 2);
     EXPECT_EQ(boxes[1].text, CString(u"A rename is running. Stop it and close the window?"));
