@@ -14,7 +14,6 @@
 #include "engine/paths/paths.h"
 #include "engine/paths/working_folder.h"
 #include "engine/run/project_run.h"
-#include "engine/text/match.h"
 #include "os/os.h"
 
 #include <string>
@@ -67,6 +66,9 @@ CString RefusalText(Refusal refusal)
         return u"the old text is empty (name it with --old)";
     case Refusal::EqualNames:
         return u"the new text equals the old text";
+    case Refusal::CaseOnlyWithKeepCase:
+        return u"with --keep-case the new text must differ from the old one in more than letter "
+               u"case";
     default:
         return u"the input was refused";
     }
@@ -262,16 +264,6 @@ int RunQuorvel(const std::vector<CString>& args)
     fields.options.m_bIgnoreCase = arguments.matchCase ? 0 : 1;
     fields.options.m_bWholeMatch = arguments.wholeMatch ? 1 : 0;
     fields.options.m_bKeepCase = arguments.keepCase ? 1 : 0;
-    // Each occurrence would keep its own case, so a new text that differs from the old one only
-    // in letter case would change nothing (or only odd mixtures): refused, as equal texts are.
-    if (arguments.keepCase && fields.newText != fields.oldText &&
-        fields.newText.GetLength() == fields.oldText.GetLength() &&
-        MatchText(fields.newText, fields.oldText, 1, 0) == 0)
-    {
-        ShowCliError(u"with --keep-case the new text must differ from the old one in more than "
-                     u"letter case; nothing was changed");
-        return kExitRefused;
-    }
 
     const StreamColours colours = ChooseColours(arguments.color);
     RunReporter reporter(arguments.dryRun, console::IsTerminal(console::Stream::Err), colours);
@@ -310,6 +302,11 @@ int RunQuorvel(const std::vector<CString>& args)
     if (result.outcome == CommandOutcome::Ran)
     {
         reporter.EndOfRun();
+    }
+    // The same warnings the window shows before its question.
+    for (const CString& warning : run.warnings)
+    {
+        ShowCliError(u"warning: " + warning);
     }
     int status = kExitDone;
     if (run.copy)

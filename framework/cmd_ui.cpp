@@ -22,6 +22,24 @@ void CCmdUI::Enable(BOOL on)
     m_bEnableChanged = TRUE;
 }
 
+void CCmdUI::SetCheck(BOOL check)
+{
+    if (m_pMenu != nullptr)
+    {
+        if (m_pSubMenu == nullptr)
+        {
+            ::CheckMenuItem(m_pMenu->m_hMenu, m_nIndex,
+                            MF_BYPOSITION | (check ? MF_CHECKED : MF_UNCHECKED));
+        }
+        return;
+    }
+    if (m_pOther != nullptr)
+    {
+        ::SendMessageW(m_pOther->GetSafeHwnd(), BM_SETCHECK, check ? BST_CHECKED : BST_UNCHECKED,
+                       0);
+    }
+}
+
 void CCmdUI::SetText(LPCWSTR text)
 {
     if (m_pMenu != nullptr)

@@ -30,6 +30,8 @@ public:
 
     // Enables or greys the item (a window: enables or disables it).
     virtual void Enable(BOOL on = TRUE);
+    // Puts a check mark on the item, or takes it off (a window: checks or clears a button).
+    virtual void SetCheck(BOOL check = TRUE);
     // Replaces the item's text, keeping its command and state.
     virtual void SetText(LPCWSTR text);
 

@@ -6,6 +6,8 @@
 #define IDD_ABOUTBOX 100
 #define IDS_ABOUTBOX 101
 #define IDD_QUORVEL_DIALOG 102
+#define IDD_RUN_PROGRESS 103
+#define IDD_PREVIEW 104
 
 // The icon group and the main dialog's menu.
 #define IDR_MAINFRAME 128
@@ -25,6 +27,12 @@
 #define IDC_EXTENSIONS 1007
 #define IDC_HOME_LINK 1008
 
+// Controls of the run's progress window and of the preview.
+#define IDC_PROGRESS_COUNTS 1010
+#define IDC_PROGRESS_FOLDER 1011
+#define IDC_PREVIEW_TEXT 1012
+#define IDC_PROGRESS_BAR 1013
+
 // Controls of the About box (ids are per dialog, so they may repeat the main dialog's).
 #define IDC_SITE_LINK 1003
 #define IDC_LICENCE_LINK 1005
@@ -37,6 +45,8 @@
 // Commands.
 #define ID_FILE_SELECTPATH 32771
 #define ID_FILE_UNDO_RENAME 32772
+#define ID_FILE_PREVIEW 32773
+#define ID_FILE_KEEPCASE 32774
 #define ID_FILE_MRU_FILE1 57616
 #define ID_APP_ABOUT 57664
 #define ID_APP_EXIT 57665

@@ -4,10 +4,18 @@
 #include "engine/paths/paths.h"
 #include "engine/paths/working_folder.h"
 #include "engine/run/project_run.h"
+#include "engine/run/run_listing.h"
+#include "engine/run/run_warnings.h"
+#include "framework/cmd_ui.h"
 #include "framework/data_exchange.h"
 #include "framework/folder_picker.h"
 #include "framework/win_app.h"
 #include "res/resource.h"
+#include "ui/preview_dlg.h"
+#include "ui/run_progress_dlg.h"
+
+#include <exception>
+#include <functional>
 
 #include <optional>
 
@@ -20,6 +28,14 @@ constexpr const wchar_t* kChooseFolderFirst =
 constexpr const wchar_t* kTypeNewText = L"Type the new text.";
 constexpr const wchar_t* kTypeOldText = L"Type the old text.";
 constexpr const wchar_t* kSameTexts = L"The new text is the same as the old one.";
+constexpr const wchar_t* kCaseOnly = L"With Keep Each Occurrence's Case, the new text must differ "
+                                     L"from the old one in more than letter case.";
+constexpr const wchar_t* kStopToClose = L"A rename is running. Stop it and close the window?";
+constexpr const wchar_t* kRunFailed = L"The run did not go to its end: ";
+
+// Where the window remembers its menu's choices, beside the recent list.
+constexpr const wchar_t* kSettingsSection = L"Settings";
+constexpr const wchar_t* kKeepCaseEntry = L"KeepCase";
 
 const wchar_t* RefusalText(Refusal refusal)
 {
@@ -31,6 +47,8 @@ const wchar_t* RefusalText(Refusal refusal)
         return kTypeOldText;
     case Refusal::EqualNames:
         return kSameTexts;
+    case Refusal::CaseOnlyWithKeepCase:
+        return kCaseOnly;
     default:
         return nullptr;
     }
@@ -53,6 +71,7 @@ public:
         fields.options.m_bRenameNames = m_dialog.m_bRenameNames;
         fields.options.m_bIgnoreCase = m_dialog.m_bIgnoreCase;
         fields.options.m_bWholeMatch = m_dialog.m_bWholeMatch;
+        fields.options.m_bKeepCase = m_dialog.m_bKeepCase;
         return fields;
     }
 
@@ -112,6 +131,147 @@ private:
     std::optional<CommandFields> m_summaryFields;
 };
 
+// The run's surroundings on its own thread. The fields are those read when OK was pressed; the
+// counts and the stop request are shared with the progress window; whatever the user must see
+// goes to the window's thread through that window, the run waiting meanwhile; the summary is
+// kept for the window to show once the run has ended.
+class BackgroundHost : public ProjectRunHost, public RenameObserver
+{
+public:
+    BackgroundHost(DialogCommandHost& window, const CommandFields& fields, RunProgress& progress,
+                   bool showMessages, RenameObserver* listing)
+        : m_window(window), m_fields(fields), m_progress(progress), m_showMessages(showMessages),
+          m_listing(listing)
+    {
+    }
+
+    void Attach(CRunProgressDlg& progressWindow) { m_progressWindow = &progressWindow; }
+
+    CommandFields ReadFields() override { return m_fields; }
+    // The window asked its question before the run began.
+    Answer Ask(const CString&, const CString&) override { return Answer::Yes; }
+    void ShowInformation(const CString& text) override { m_information.push_back(text); }
+    void ShowSummary(const CommandFields&, const std::vector<RunFailure>& failures) override
+    {
+        m_summary = true;
+        m_failures = failures;
+    }
+    void ShowError(const CString& text) override
+    {
+        OnWindow([&] { m_window.ShowError(text); });
+    }
+    void AddToRecentFileList(const CString& path) override
+    {
+        OnWindow([&] { m_window.AddToRecentFileList(path); });
+    }
+    RenameObserver& Observer() override { return *this; }
+    bool RunWithoutJournal(const CString& error) override
+    {
+        bool yes = false;
+        OnWindow([&] { yes = m_window.RunWithoutJournal(error); });
+        return yes;
+    }
+
+    void ShowMessage(const CString& text) override
+    {
+        if (m_listing != nullptr)
+        {
+            m_listing->ShowMessage(text);
+        }
+        // Modal to the run's window, which stays in front while the run waits for the answer.
+        if (m_showMessages && m_progressWindow != nullptr)
+        {
+            OnWindow([&] { m_progressWindow->MessageBox(text, nullptr, MB_OK); });
+        }
+    }
+    void OnMessage(const RunMessage& message) override { ShowMessage(message.text); }
+    void OnFileSeen(const CString& path) override
+    {
+        m_progress.FileSeen(ParentPath(path));
+        if (m_listing != nullptr)
+        {
+            m_listing->OnFileSeen(path);
+        }
+    }
+    void OnFileEncoding(const CString& path, TextEncoding encoding) override
+    {
+        if (m_listing != nullptr)
+        {
+            m_listing->OnFileEncoding(path, encoding);
+        }
+    }
+    void OnPieceChanged(const CString& path, const ChangedPiece& piece) override
+    {
+        if (m_listing != nullptr)
+        {
+            m_listing->OnPieceChanged(path, piece);
+        }
+    }
+    void OnContentRewritten(const CString& path) override
+    {
+        m_progress.FileRewritten();
+        if (m_listing != nullptr)
+        {
+            m_listing->OnContentRewritten(path);
+        }
+    }
+    void OnRenamed(const CString& oldPath, const CString& newPath) override
+    {
+        m_progress.NameChanged();
+        if (m_listing != nullptr)
+        {
+            m_listing->OnRenamed(oldPath, newPath);
+        }
+    }
+    void OnRenameFailed(const CString& oldPath, const CString& newPath) override
+    {
+        if (m_listing != nullptr)
+        {
+            m_listing->OnRenameFailed(oldPath, newPath);
+        }
+    }
+    void OnFolderSkipped(const CString& path) override
+    {
+        if (m_listing != nullptr)
+        {
+            m_listing->OnFolderSkipped(path);
+        }
+    }
+    bool StopRequested() override { return m_progress.StopRequested(); }
+
+    // What the run left for the window to show at its end.
+    bool m_summary = false;
+    std::vector<RunFailure> m_failures;
+    std::vector<CString> m_information;
+
+private:
+    void OnWindow(const std::function<void()>& task)
+    {
+        if (m_progressWindow != nullptr)
+        {
+            m_progressWindow->RunOnWindowThread(task);
+        }
+    }
+
+    DialogCommandHost& m_window;
+    const CommandFields m_fields;
+    RunProgress& m_progress;
+    const bool m_showMessages;
+    RenameObserver* const m_listing;
+    CRunProgressDlg* m_progressWindow = nullptr;
+};
+
+// One run behind the progress window, and what it left to show.
+struct BackgroundRun
+{
+    ProjectRunResult result;
+    bool ended = false; // the run went to its end (or its stop)
+    CString failure;    // why it ended unexpectedly
+    bool summary = false;
+    std::vector<RunFailure> failures;
+    std::vector<CString> information;
+};
+
 } // namespace
 
 CQuorvelDlg::CQuorvelDlg(CWnd* pParent) : CDialogEx(IDD_QUORVEL_DIALOG, pParent)
@@ -137,6 +297,10 @@ const MessageMap* CQuorvelDlg::GetThisMessageMap()
         MapUpdateCommand<ID_FILE_UNDO_RENAME, &T::OnUpdateUndoLastRename>(),
         MapMessage<WMU_OPEN_FOLDER, &T::OnOpenFolderMessage>(),
         MapCommand<ID_APP_ABOUT, &T::OnAppAbout>(),
+        MapCommand<ID_FILE_PREVIEW, &T::OnPreviewChanges>(),
+        MapCommand<ID_FILE_KEEPCASE, &T::OnKeepCase>(),
+        MapUpdateCommand<ID_FILE_KEEPCASE, &T::OnUpdateKeepCase>(),
+        MapMessage<WM_SETCURSOR, &T::OnSetCursor>(),
     };
     static constexpr MessageMap map{&CDialogEx::GetThisMessageMap, entries};
     return &map;
@@ -177,6 +341,11 @@ BOOL CQuorvelDlg::OnInitDialog()
                                       reinterpret_cast<LPARAM>(ExtensionList[index].Wide()));
     }
     m_comboExtensions.SendMessage(CB_SETCURSEL, 0);
+
+    if (CWinApp* app = AfxGetApp())
+    {
+        m_bKeepCase = app->GetProfileString(kSettingsSection, kKeepCaseEntry, L"0") == u"1";
+    }
 
     // The picker opens before the dialog is first shown. A folder taken has put the focus in
     // the new text; otherwise the system places it.
@@ -241,8 +410,86 @@ void CQuorvelDlg::TakeFolder(const CString& path)
 
 void CQuorvelDlg::OnOkCommand()
 {
+    RenameCommand(false);
+}
+
+void CQuorvelDlg::OnPreviewChanges()
+{
+    RenameCommand(true);
+}
+
+void CQuorvelDlg::OnKeepCase()
+{
+    m_bKeepCase = m_bKeepCase ? FALSE : TRUE;
+    if (CWinApp* app = AfxGetApp())
+    {
+        app->WriteProfileString(kSettingsSection, kKeepCaseEntry, m_bKeepCase ? L"1" : L"0");
+    }
+}
+
+void CQuorvelDlg::OnUpdateKeepCase(CCmdUI* pCmdUI)
+{
+    pCmdUI->SetCheck(m_bKeepCase);
+}
+
+LRESULT CQuorvelDlg::OnSetCursor(WPARAM, LPARAM)
+{
+    if (m_running != nullptr)
+    {
+        ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
+        return TRUE;
+    }
+    return Default();
+}
+
+void CQuorvelDlg::OnCancel()
+{
+    if (m_running == nullptr)
+    {
+        CDialogEx::OnCancel();
+        return;
+    }
+    if (m_closeAfterRun || MessageBox(kStopToClose, nullptr, MB_YESNO | MB_ICONQUESTION) != IDYES)
+    {
+        return;
+    }
+    // The run may have ended while the question was open.
+    if (m_running != nullptr)
+    {
+        m_closeAfterRun = true;
+        m_running->Stop();
+        return;
+    }
+    CDialogEx::OnCancel();
+}
+
+void CQuorvelDlg::FocusFieldAtFault(Refusal refusal)
+{
+    switch (refusal)
+    {
+    case Refusal::EmptyOldName:
+        GotoDlgCtrl(&m_editOldName);
+        break;
+    case Refusal::EmptyNewName:
+    case Refusal::EqualNames:
+    case Refusal::CaseOnlyWithKeepCase:
+    case Refusal::BadNameCharacters:
+        GotoDlgCtrl(&m_editNewName);
+        break;
+    default:
+        break;
+    }
+}
+
+void CQuorvelDlg::RenameCommand(bool preview)
+{
+    // One run at a time; the window is disabled during one anyway.
+    if (m_running != nullptr)
+    {
+        return;
+    }
     // The dialog stays open: the base OnOK never sees the command. A refusal says why, in the
-    // box of the command's own refusals, and changes nothing.
+    // box of the command's own refusals, changes nothing and puts the focus where to mend it.
     DialogCommandHost host(*this);
     UpdateData(TRUE);
     if (m_strFolderPath.IsEmpty())
@@ -250,18 +497,142 @@ void CQuorvelDlg::OnOkCommand()
         host.ShowError(kChooseFolderFirst);
         return;
     }
+    const CommandFields fields = host.ReadFields();
+    auto refuse = [&](const CommandResult& result) {
+        if (result.outcome == CommandOutcome::RefusedSilently)
+        {
+            if (const wchar_t* text = RefusalText(result.refusal))
+            {
+                host.ShowError(text);
+            }
+        }
+        FocusFieldAtFault(result.refusal);
+    };
+    CString spelled;
+    if (const std::optional<CommandResult> refused = CheckCommandFields(host, fields, spelled))
+    {
+        refuse(*refused);
+        return;
+    }
+
+    auto runBehindProgress = [&](const ProjectRunRequest& request, const CString& caption,
+                                 bool showMessages, RenameObserver* listing) {
+        RunProgress progress;
+        BackgroundHost background(host, fields, progress, showMessages, listing);
+        BackgroundRun run;
+        CRunProgressDlg window(this, caption, progress, [&] {
+            // Nothing may leave the run's thread: a failure is told once the run has ended.
+            try
+            {
+                run.result = RunProject(background, request, fields.folderPath);
+                run.ended = true;
+            }
+            catch (const std::exception& error)
+            {
+                run.failure = CString::FromUtf8(error.what());
+            }
+            catch (...)
+            {
+                run.failure = u"unknown error";
+            }
+        });
+        background.Attach(window);
+        m_running = &window;
+        const INT_PTR shown = window.DoModal();
+        m_running = nullptr;
+        if (shown == -1)
+        {
+            run.failure = u"its progress window could not be opened; nothing was changed";
+        }
+        run.summary = background.m_summary;
+        run.failures = std::move(background.m_failures);
+        run.information = std::move(background.m_information);
+        if (!run.failure.IsEmpty())
+        {
+            host.ShowError(kRunFailed + run.failure);
+        }
+        return run;
+    };
+    auto closeIfAsked = [&] {
+        if (m_closeAfterRun)
+        {
+            m_closeAfterRun = false;
+            CDialogEx::OnCancel();
+            return true;
+        }
+        return false;
+    };
+
+    // The dry run first, with its check, for the question to say what will happen.
+    ProjectRunRequest dryRequest;
+    dryRequest.settings.dryRun = true;
+    dryRequest.journal = false;
+    dryRequest.check = true;
+    RunListing listing(fields.folderPath);
+    const BackgroundRun dryRun = runBehindProgress(dryRequest, u"Looking at the changes", false,
+                                                   preview ? &listing : nullptr);
+    if (closeIfAsked() || !dryRun.ended)
+    {
+        return;
+    }
+    const CommandResult& dry = dryRun.result.command;
+    if (dry.outcome != CommandOutcome::Ran)
+    {
+        refuse(dry);
+        return;
+    }
+    // Stopped while looking: nothing was asked and nothing changed.
+    if (dry.stats.stopped)
+    {
+        return;
+    }
+    if (preview)
+    {
+        listing.AddLine(CString());
+        listing.AddLine(DryRunCountsLine(dry.stats));
+        for (const CString& warning : dryRun.result.warnings)
+        {
+            listing.AddLine(warning);
+        }
+        CPreviewDlg previewWindow(this, listing.Text());
+        if (previewWindow.DoModal() != IDOK)
+        {
+            return;
+        }
+    }
+    if (host.Ask(PreviewQuestion(fields, dry.stats, dryRun.result.warnings), kQuestionCaption) !=
+        Answer::Yes)
+    {
+        return;
+    }
+
     // Every run keeps its journal, so that it can be taken back, and is checked.
     ProjectRunRequest request;
     request.journal = true;
     request.check = true;
-    const ProjectRunResult run = RunProject(host, request, m_strFolderPath);
-    const CommandResult& result = run.command;
-    if (result.outcome == CommandOutcome::RefusedSilently)
+    const BackgroundRun run = runBehindProgress(request, u"Renaming", true, nullptr);
+    if (closeIfAsked() || !run.ended)
     {
-        if (const wchar_t* text = RefusalText(result.refusal))
-        {
-            host.ShowError(text);
-        }
+        return;
     }
-    EndOfRun(host.SummaryFields(), run);
+    const CommandResult& result = run.result.command;
+    if (result.outcome != CommandOutcome::Ran)
+    {
+        refuse(result);
+        return;
+    }
+    if (result.stats.stopped || result.guids.stopped)
+    {
+        host.ShowError(BuildStoppedSummary(fields, result.stats));
+        return;
+    }
+    if (run.summary)
+    {
+        host.ShowSummary(fields, run.failures);
+    }
+    for (const CString& text : run.information)
+    {
+        host.ShowInformation(text);
+    }
+    EndOfRun(host.SummaryFields(), run.result);
 }

@@ -13,7 +13,7 @@ struct RenameOptions
     // An occurrence counts only when no letter, digit or underscore touches it (see match.h).
     int32_t m_bWholeMatch = 0;
     // Case is ignored and each occurrence gets the new text in its own case style (match.h);
-    // the command line's alone: the window never sets it.
+    // the command line's --keep-case and the window's File > Keep Each Occurrence's Case.
     int32_t m_bKeepCase = 0;
 };
 

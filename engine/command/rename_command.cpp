@@ -4,6 +4,7 @@
 #include "engine/paths/paths.h"
 #include "engine/text/project_code_page.h"
 #include "engine/paths/working_folder.h"
+#include "engine/text/match.h"
 #include "os/os.h"
 
 #include <utility>
@@ -240,6 +241,16 @@ CString NotChangedLines(const std::vector<RunFailure>& failures)
     return text;
 }
 
+CString BuildStoppedSummary(const CommandFields& fields, const RunStats& stats)
+{
+    return u"Project Name Change Stopped:\n" + fields.folderPath + u"\nNew Name = " +
+           fields.newText + u"\nOld Name = " + fields.oldText + u"\n\n" +
+           CString::FromNumber(stats.filesRewritten) + u" file(s) rewritten and " +
+           CString::FromNumber(stats.namesChanged) +
+           u" name(s) changed before the stop. Every file holds its old or its new content in "
+           u"full, and folders not finished keep their names: run it again to finish.";
+}
+
 CString FailureLine(const RunFailure& failure)
 {
     CString line = failure.relative;
@@ -293,6 +304,11 @@ std::optional<CommandResult> CheckCommandFields(RenameCommandHost& host,
     if (fields.newText == fields.oldText)
     {
         return Refuse(CommandOutcome::RefusedSilently, Refusal::EqualNames);
+    }
+    if (fields.options.m_bKeepCase && fields.newText.GetLength() == fields.oldText.GetLength() &&
+        MatchText(fields.newText, fields.oldText, 1, 0) == 0)
+    {
+        return Refuse(CommandOutcome::RefusedSilently, Refusal::CaseOnlyWithKeepCase);
     }
 
     // A name with a separator would move the entry out of its folder, and one the file system

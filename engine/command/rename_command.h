@@ -57,6 +57,9 @@ CString BuildPartlyChangedSummary(const CommandFields& fields,
                                   const std::vector<RunFailure>& failures);
 // "\n\nNot changed:" and one FailureLine per failure, at most kListedFailures, then "and N more".
 CString NotChangedLines(const std::vector<RunFailure>& failures);
+// After a run that was stopped part way: the folder and the two texts as in BuildSummary, what
+// was done before the stop, and that the same run again finishes the job.
+CString BuildStoppedSummary(const CommandFields& fields, const RunStats& stats);
 // "Sub\Alpha.rc: can't open for reading"; for a name, "Sub\Alpha.rc -> Beta.rc: " and why.
 CString FailureLine(const RunFailure& failure);
 
@@ -99,9 +102,12 @@ public:
 enum class Refusal
 {
     None,
-    EmptyNewName,      // silent
-    EmptyOldName,      // silent
-    EqualNames,        // silent
+    EmptyNewName, // silent
+    EmptyOldName, // silent
+    EqualNames,   // silent
+    // Each occurrence keeps its own case, so a new text that differs from the old one only in
+    // letter case would change nothing (or only odd mixtures): silent, as equal texts are.
+    CaseOnlyWithKeepCase,
     BadNameCharacters, // shown through ShowError
     UnusableFolder,    // shown through ShowError
     CopyDestination,   // a copy's destination that cannot be made (shown through ShowError)

@@ -3,9 +3,39 @@
 #include "engine/check/project_files.h"
 #include "engine/journal/run_journal.h"
 #include "engine/paths/paths.h"
+#include "engine/run/run_warnings.h"
 
 namespace
 {
+
+// The host as the rename command sees it, its observer behind the watch of the run's warnings.
+class WatchedHost : public ProjectRunHost
+{
+public:
+    WatchedHost(ProjectRunHost& host, RenameObserver& watch) : m_host(host), m_watch(watch) {}
+
+    CommandFields ReadFields() override { return m_host.ReadFields(); }
+    Answer Ask(const CString& question, const CString& caption) override
+    {
+        return m_host.Ask(question, caption);
+    }
+    void ShowInformation(const CString& text) override { m_host.ShowInformation(text); }
+    void ShowSummary(const CommandFields& fields, const std::vector<RunFailure>& failures) override
+    {
+        m_host.ShowSummary(fields, failures);
+    }
+    void ShowError(const CString& text) override { m_host.ShowError(text); }
+    void AddToRecentFileList(const CString& path) override { m_host.AddToRecentFileList(path); }
+    RenameObserver& Observer() override { return m_watch; }
+    bool RunWithoutJournal(const CString& error) override
+    {
+        return m_host.RunWithoutJournal(error);
+    }
+
+private:
+    ProjectRunHost& m_host;
+    RenameObserver& m_watch;
+};
 
 bool Stopped(const CommandResult& result)
 {
@@ -23,7 +53,9 @@ ProjectRunResult RunCopy(ProjectRunHost& host, const ProjectRunRequest& request)
         references.emplace(request.settings.dryRun);
         copy.references = &*references;
     }
-    result.copy = RunCopyCommand(host, request.settings, copy);
+    RunWarningWatch watch(host.Observer(), host.ReadFields(), false);
+    WatchedHost watched(host, watch);
+    result.copy = RunCopyCommand(watched, request.settings, copy);
     result.command = result.copy->command;
     const bool stopped = result.copy->copy.stopped || Stopped(result.command);
     // A copy an earlier run made and this one only named was not walked: nothing to check.
@@ -36,6 +68,11 @@ ProjectRunResult RunCopy(ProjectRunHost& host, const ProjectRunRequest& request)
         SystemProjectFiles files;
         result.references = references->Finish(files, CheckThreads(request.settings.jobs));
         result.checkedFolder = result.copy->copyPath;
+    }
+    if (result.command.outcome == CommandOutcome::Ran)
+    {
+        result.warnings = watch.Warnings(request.settings.dryRun,
+                                         result.references ? &*result.references : nullptr);
     }
     return result;
 }
@@ -99,7 +136,10 @@ ProjectRunResult RunProject(ProjectRunHost& host, const ProjectRunRequest& reque
     {
         references.emplace(settings.dryRun);
     }
-    result.command = RunRenameCommand(host, settings, references ? &*references : nullptr);
+    // The solutions above the folder are read before the run changes anything.
+    RunWarningWatch watch(host.Observer(), host.ReadFields(), true);
+    WatchedHost watched(host, watch);
+    result.command = RunRenameCommand(watched, settings, references ? &*references : nullptr);
     if (result.journal.kept)
     {
         EndJournal(journal, result.command.outcome == CommandOutcome::Ran, result.journal);
@@ -115,6 +155,11 @@ ProjectRunResult RunProject(ProjectRunHost& host, const ProjectRunRequest& reque
         const CString folder = host.ReadFields().folderPath;
         const bool renamed = !recent.IsEmpty() && FolderName(recent) != FolderName(folder);
         result.checkedFolder = renamed ? recent : folderArgument;
+    }
+    if (result.command.outcome == CommandOutcome::Ran)
+    {
+        result.warnings =
+            watch.Warnings(settings.dryRun, result.references ? &*result.references : nullptr);
     }
     return result;
 }

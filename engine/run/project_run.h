@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 struct ProjectRunRequest
 {
@@ -47,6 +48,9 @@ struct ProjectRunResult
     std::optional<RunReferenceReport> references;
     // The folder the check's report names: the project as it is after the run.
     CString checkedFolder;
+    // What the user should know of a rename that ran (run_warnings.h): in the future tense after
+    // a dry run, in the past after a real one. None for a copy.
+    std::vector<CString> warnings;
 };
 
 // The host's part of a run beyond the rename command's own questions.

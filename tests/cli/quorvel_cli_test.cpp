@@ -765,6 +765,10 @@ std::string AsRealRun(const std::string& text)
 {
     std::string real = std::regex_replace(text, std::regex("the run would break"), "the run broke");
     real = std::regex_replace(real, std::regex("references would resolve"), "references resolve");
+    // The warnings, said before a run and after it.
+    real = std::regex_replace(real, std::regex("will no longer resolve"), "no longer resolve");
+    real = std::regex_replace(real, std::regex("cannot be given"), "could not be given");
+    real = std::regex_replace(real, std::regex(" would become "), " became ");
     return std::regex_replace(real, std::regex("reference would resolve"), "reference resolves");
 }
 
@@ -1114,3 +1118,38 @@ TEST_F(QuorvelCliTest, ProgressShowsOnATerminal)
 }
 
 } // namespace
+
+TEST_F(QuorvelCliTest, TheDryRunAndTheRunWarnOfASolutionAboveAndOfIdentifiersTheNewTextBreaks)
+{
+    // The project folder inside the sample's solution folder: Alpha.sln above it names
+    // Alpha\Alpha.vcxproj, which the run renames.
+    TempFolder dryTree;
+    TempFolder realTree;
+    fs::copy(QUORVEL_SAMPLES "/Alpha", dryTree / "Alpha", fs::copy_options::recursive);
+    fs::copy(QUORVEL_SAMPLES "/Alpha", realTree / "Alpha", fs::copy_options::recursive);
+    const std::string solution =
+        "quorvel: warning: Alpha.sln in the folder above names Alpha\\Alpha.vcxproj and keeps "
+        "naming it: the solution will no longer find its project. Choose the folder above to "
+        "rename both.\n";
+    const std::string identifier = "quorvel: warning: 'My Shop' is no C++ identifier, yet 'Alpha' "
+                                   "stands inside ";
+    const ProcessResult dry =
+        RunQuorvel({"--dry-run", Utf8(dryTree / "Alpha" / "Alpha"), "My Shop"});
+    EXPECT_NE(dry.err.find(solution), std::string::npos) << dry.err;
+    EXPECT_NE(dry.err.find(identifier), std::string::npos) << dry.err;
+    EXPECT_NE(dry.err.find("AlphaVersion would become My ShopVersion."), std::string::npos)
+        << dry.err;
+
+    const ProcessResult real = RunQuorvel({"--yes", Utf8(realTree / "Alpha" / "Alpha"), "My Shop"});
+    EXPECT_NE(real.err.find("quorvel: warning: Alpha.sln in the folder above names "
+                            "Alpha\\Alpha.vcxproj and still names it: the solution no longer "
+                            "finds its project. Run on the folder above to rename both.\n"),
+              std::string::npos)
+        << real.err;
+    EXPECT_NE(real.err.find("AlphaVersion became My ShopVersion."), std::string::npos) << real.err;
+    // Choosing the solution's folder renames both: no warning of a solution above.
+    TempFolder whole;
+    fs::copy(QUORVEL_SAMPLES "/Alpha", whole / "Alpha", fs::copy_options::recursive);
+    const ProcessResult both = RunQuorvel({"--dry-run", Utf8(whole / "Alpha"), "Shop"});
+    EXPECT_EQ(both.err.find("warning"), std::string::npos) << both.err;
+}

@@ -17,6 +17,8 @@ const MenuEntry kMenu[] = {
     {0, MF_POPUP, 0, L"File"},
     {1, 0, ID_FILE_SELECTPATH, L"Select Path"},
     {1, 0, ID_FILE_UNDO_RENAME, L"Undo Last Rename"},
+    {1, 0, ID_FILE_PREVIEW, L"Preview Changes..."},
+    {1, 0, ID_FILE_KEEPCASE, L"Keep Each Occurrence's Case"},
     {1, 0, 0, L""}, // separator
     {1, MF_GRAYED, ID_FILE_MRU_FILE1, L"Recent File"},
     {1, 0, 0, L""},
@@ -49,11 +51,13 @@ TEST(Menu, LoadedMenuShowsRecentFileGreyed)
     ASSERT_EQ(GetMenuItemCount(bar), 2);
     HMENU file = GetSubMenu(bar, 0);
     ASSERT_NE(file, nullptr);
-    EXPECT_EQ(GetMenuItemCount(file), 6);
+    EXPECT_EQ(GetMenuItemCount(file), 8);
     EXPECT_EQ(GetMenuState(file, ID_FILE_MRU_FILE1, MF_BYCOMMAND) & MF_GRAYED,
               static_cast<UINT>(MF_GRAYED));
     EXPECT_EQ(GetMenuState(file, ID_FILE_SELECTPATH, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED), 0u);
-    EXPECT_EQ(GetMenuState(file, 2, MF_BYPOSITION) & MF_SEPARATOR, static_cast<UINT>(MF_SEPARATOR));
+    // Keep Each Occurrence's Case starts unchecked; the dialog checks it from its settings.
+    EXPECT_EQ(GetMenuState(file, ID_FILE_KEEPCASE, MF_BYCOMMAND) & MF_CHECKED, 0u);
+    EXPECT_EQ(GetMenuState(file, 4, MF_BYPOSITION) & MF_SEPARATOR, static_cast<UINT>(MF_SEPARATOR));
     EXPECT_EQ(GetMenuItemCount(GetSubMenu(bar, 1)), 1);
     DestroyMenu(bar);
 }

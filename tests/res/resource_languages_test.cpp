@@ -51,6 +51,8 @@ TEST(ResourceLanguages, EveryResourceIsRussianAndNoneIsMissing)
         {LOWORD(RT_MENU), IDR_MAINMENU, kRu},
         {LOWORD(RT_DIALOG), IDD_ABOUTBOX, kRu},
         {LOWORD(RT_DIALOG), IDD_QUORVEL_DIALOG, kRu},
+        {LOWORD(RT_DIALOG), IDD_RUN_PROGRESS, kRu},
+        {LOWORD(RT_DIALOG), IDD_PREVIEW, kRu},
         {LOWORD(RT_STRING), IDS_ABOUTBOX / 16 + 1, kRu},
         {LOWORD(RT_GROUP_ICON), IDR_MAINFRAME, kRu},
         {LOWORD(RT_VERSION), 1, kRu},

@@ -251,12 +251,15 @@ TEST_F(ChromeTest, FileMenuShowsTheRecentFoldersInPlaceOfThePlaceholder)
     };
     const MenuItem selectPath{ID_FILE_SELECTPATH, u"Select Path", false};
     const MenuItem undo{ID_FILE_UNDO_RENAME, u"Undo Last Rename", true};
+    const MenuItem preview{ID_FILE_PREVIEW, u"Preview Changes...", false};
+    const MenuItem keepCase{ID_FILE_KEEPCASE, u"Keep Each Occurrence's Case", false};
     const MenuItem separator{0, u"", false};
     const MenuItem exit{ID_APP_EXIT, u"Exit", false};
 
     // Empty list: the placeholder stays, greyed.
     const std::vector<MenuItem> empty = {
-        selectPath, undo, separator, {ID_FILE_MRU_FILE1, u"Recent File", true}, separator, exit};
+        selectPath, undo, preview, keepCase, separator, {ID_FILE_MRU_FILE1, u"Recent File", true},
+        separator,  exit};
     EXPECT_EQ(openFile(), empty);
 
     // Two remembered folders, newest first; opening the popup again changes nothing.
@@ -264,6 +267,8 @@ TEST_F(ChromeTest, FileMenuShowsTheRecentFoldersInPlaceOfThePlaceholder)
     theApp.m_pRecentFileList->Add(L"D:\\Other\\Beta");
     const std::vector<MenuItem> two = {selectPath,
                                        undo,
+                                       preview,
+                                       keepCase,
                                        separator,
                                        {ID_FILE_MRU_FILE1, u"&1 D:\\Other\\Beta", false},
                                        {ID_FILE_MRU_FILE1 + 1, u"&2 C:\\Work\\Alpha", false},

@@ -89,9 +89,15 @@ private:
     OpenDialog m_open;
 };
 
+// The question's four lines, then what the dry run before it found: its counts, and any
+// warnings after them.
 void ExpectQuestion(const testing_support::MessageBoxRecord& box, const CString& text, HWND owner)
 {
-    EXPECT_EQ(box.text, text);
+    EXPECT_EQ(box.text.Left(text.GetLength()), text);
+    const CString found = box.text.Mid(text.GetLength());
+    EXPECT_EQ(found.Left(2), CString(u"\n\n")) << box.text.ToUtf8();
+    EXPECT_NE(found.View().find(u" file(s) will be rewritten and "), std::u16string_view::npos)
+        << box.text.ToUtf8();
     EXPECT_EQ(box.caption, CString(u"Are you Sure ?"));
     EXPECT_EQ(box.buttons, static_cast<UINT>(MB_YESNOCANCEL));
     EXPECT_EQ(box.icon, static_cast<UINT>(MB_ICONQUESTION));
@@ -337,7 +343,7 @@ TEST(RenameFromDialog, EngineMessagesAndRefusalsAppearInMessageBoxes)
     RecentList recent;
     {
         // A file held open without sharing cannot be read: the engine says so in the
-        // framework's message box (application name, OK, owned by the main window), the run
+        // framework's message box (application name, OK, modal to the run's window), the run
         // goes on, and its summary says what was not changed.
         const std::filesystem::path locked = project.Folder() / "AlphaApp.cpp";
         HANDLE holder = ::CreateFileW(locked.wstring().c_str(), GENERIC_READ, 0, nullptr,
@@ -353,7 +359,9 @@ TEST(RenameFromDialog, EngineMessagesAndRefusalsAppearInMessageBoxes)
         EXPECT_EQ(boxes[1].text, CString(u"Can't open for reading\nAlphaApp.cpp"));
         EXPECT_EQ(boxes[1].caption, CString(AfxGetAppName()));
         EXPECT_EQ(boxes[1].buttons, static_cast<UINT>(MB_OK));
-        EXPECT_EQ(boxes[1].owner, dialog.Window());
+        // Modal to the run's progress window (gone by now), not to the dialog behind it.
+        EXPECT_NE(boxes[1].owner, nullptr);
+        EXPECT_NE(boxes[1].owner, dialog.Window());
         EXPECT_EQ(boxes[2].text,
                   u"Project Name Partly Changed:\n" + project.FolderPath() +
                       u" (kept its name: names are not replaced)\nNew Name = Demo\nOld Name = "
@@ -453,7 +461,16 @@ protected:
         dialog.PressOk();
         for (const auto& box : boxes.Boxes())
         {
-            EXPECT_EQ(box.owner, dialog.Window());
+            // The run's own messages come while its progress window, owned by the dialog, is up.
+            if (box.icon == MB_ICONQUESTION || box.text.Left(7) == u"Project")
+            {
+                EXPECT_EQ(box.owner, dialog.Window());
+            }
+            else
+            {
+                EXPECT_NE(box.owner, nullptr); // the progress window, gone by now
+                EXPECT_NE(box.owner, dialog.Window());
+            }
             EXPECT_EQ(box.caption, box.icon == MB_ICONQUESTION ? CString(u"Are you Sure ?")
                                                                : CString(AfxGetAppName()));
         }

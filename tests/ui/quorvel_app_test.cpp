@@ -116,12 +116,12 @@ TEST(QuorvelApp, RecentEntriesChosenFromTheMenuReachTheDialogAndStayInTheList)
     // The entries stand in the File menu (after Select Path, Undo Last Rename and a separator),
     // newest first, on the commands 57616 onward.
     const std::vector<MenuItem> items = OpenFileMenu(dialog);
-    ASSERT_EQ(items.size(), 8u);
-    EXPECT_EQ(items[3].id, static_cast<UINT>(ID_FILE_MRU_FILE1));
-    EXPECT_EQ(items[3].text, u"&1 " + picked);
-    EXPECT_EQ(items[4].id, static_cast<UINT>(ID_FILE_MRU_FILE1 + 1));
-    EXPECT_EQ(items[5].id, static_cast<UINT>(ID_FILE_MRU_FILE1 + 2));
-    EXPECT_EQ(items[5].text, u"&3 " + gone);
+    ASSERT_EQ(items.size(), 10u);
+    EXPECT_EQ(items[5].id, static_cast<UINT>(ID_FILE_MRU_FILE1));
+    EXPECT_EQ(items[5].text, u"&1 " + picked);
+    EXPECT_EQ(items[6].id, static_cast<UINT>(ID_FILE_MRU_FILE1 + 1));
+    EXPECT_EQ(items[7].id, static_cast<UINT>(ID_FILE_MRU_FILE1 + 2));
+    EXPECT_EQ(items[7].text, u"&3 " + gone);
 
     // Choosing one sends the folder back to the dialog; a folder that is gone is taken all the
     // same. The label shows the chosen folder's parent, the focus is in the new text, and the
@@ -133,9 +133,9 @@ TEST(QuorvelApp, RecentEntriesChosenFromTheMenuReachTheDialogAndStayInTheList)
         CString folderPath;
         CString label;
     };
-    const Case cases[] = {{4, u"Beta", other, u"D:\\Other"},
-                          {5, u"Demo", gone, ToCString(temp / "Gone")},
-                          {3, u"MyApp", picked, ToCString(temp / "Work")}};
+    const Case cases[] = {{6, u"Beta", other, u"D:\\Other"},
+                          {7, u"Demo", gone, ToCString(temp / "Gone")},
+                          {5, u"MyApp", picked, ToCString(temp / "Work")}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.folderPath.ToUtf8());
@@ -248,9 +248,9 @@ TEST(QuorvelApp, StartUpReadsTheListRunsTheDialogAsMainWindowAndExitSavesTheList
     EXPECT_FALSE(::IsWindow(dialog));
     EXPECT_EQ(theApp.m_pMainWnd, nullptr);
     EXPECT_EQ(chooser.Count(), 1);
-    ASSERT_GE(items.size(), 5u);
-    EXPECT_EQ(items[3].text, u"&1 " + recent);
-    EXPECT_EQ(items[4].text, u"&2 " + gone);
+    ASSERT_GE(items.size(), 7u);
+    EXPECT_EQ(items[5].text, u"&1 " + recent);
+    EXPECT_EQ(items[6].text, u"&2 " + gone);
 
     // Nothing is written before the exit step; then the whole list, newest first.
     EXPECT_EQ(settings.Read(L"File1"), recent);

@@ -263,6 +263,57 @@ HWND FocusOf(HWND window)
     return info.hwndFocus;
 }
 
+// The program's run window: the counts, the folder and Cancel.
+bool IsProgressWindow(HWND window)
+{
+    return ::GetDlgItem(window, IDC_PROGRESS_COUNTS) != nullptr &&
+           ::GetDlgItem(window, IDCANCEL) != nullptr;
+}
+
+// Asks the window and waits at most a second for its answer: false when it does not answer.
+bool Answers(HWND window)
+{
+    DWORD_PTR result = 0;
+    return ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &result) != 0;
+}
+
+// The program started on `folder` and the new text typed, its main dialog ready.
+HWND OpenOn(const Program& program, const CString& folder, const wchar_t* newText)
+{
+    HWND chooser = program.WaitForChooser();
+    if (chooser == nullptr)
+    {
+        return nullptr;
+    }
+    testing_support::ChooseFolder(chooser, folder);
+    HWND dialog = program.WaitForMainDialog();
+    if (dialog != nullptr)
+    {
+        ::SendMessageW(::GetDlgItem(dialog, IDC_NEW_NAME), WM_SETTEXT, 0,
+                       reinterpret_cast<LPARAM>(newText));
+    }
+    return dialog;
+}
+
+// Every entry below `root` whose name holds `text`, or that is a temporary file of a rewrite.
+std::vector<std::string> EntriesNaming(const std::filesystem::path& root, const std::string& text)
+{
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+    {
+        const std::string name = entry.path().filename().string();
+        std::string lower = name;
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (name.find(text) != std::string::npos ||
+            (lower.starts_with("utext") && lower.ends_with(".tmp")))
+        {
+            found.push_back(entry.path().string());
+        }
+    }
+    return found;
+}
+
 } // namespace
 
 TEST(QuorvelExe, ARunsRecentFolderIsReadBackByTheNextRun)
@@ -304,7 +355,7 @@ TEST(QuorvelExe, ARunsRecentFolderIsReadBackByTheNextRun)
         EXPECT_EQ(Program::ControlText(question, 0xFFFF),
                   u"Do you Confirm to Change\nthe Name of the Project: 'AlphaApp'\nwith the New "
                   u"Name: 'DemoApp'\nin Directory: " +
-                      project + u" ?");
+                      project + u" ?\n\n1 file(s) will be rewritten and 2 name(s) will change.");
         EXPECT_EQ(::GetWindow(question, GW_OWNER), dialog);
         ::PostMessageW(question, WM_COMMAND, IDYES, 0);
 
@@ -490,4 +541,199 @@ TEST(QuorvelExe, IsOneThirtyTwoBitProgramWithItsVersionBlockAndManifestAndOnlySy
     EXPECT_NE(manifest.find("Microsoft.Windows.Common-Controls"), std::string::npos);
     EXPECT_NE(manifest.find("asInvoker"), std::string::npos);
     ::FreeLibrary(module);
+}
+
+namespace
+{
+
+// A project of many folders of many small sources, long enough to run for a while under Wine.
+std::filesystem::path LargeProject(const std::filesystem::path& work, int folders, int files)
+{
+    const std::filesystem::path project = work / "Big";
+    for (int f = 0; f < folders; ++f)
+    {
+        const std::filesystem::path folder = project / ("BigPart" + std::to_string(f));
+        for (int i = 0; i < files; ++i)
+        {
+            WriteFileBytes(folder / ("Big" + std::to_string(i) + ".cpp"),
+                           "// Big part\r\n#include \"Big.h\"\r\nint Big" + std::to_string(i) +
+                               " = 1;\r\n");
+        }
+    }
+    return project;
+}
+
+} // namespace
+
+TEST(QuorvelExe, DuringALongRunTheWindowAnswersAndShowsItsProgress)
+{
+    RecentListBackup backup;
+    TempFolder temp;
+    const std::filesystem::path project = LargeProject(temp / "Work", 20, 150);
+    Program program;
+    ASSERT_TRUE(program.Started());
+    HWND dialog = OpenOn(program, ToCString(project), L"Shop");
+    ASSERT_NE(dialog, nullptr);
+    Press(dialog, IDOK);
+
+    // Until the question, and then until the summary, the dialog is asked again and again and
+    // answers each time within a second; the run's window shows with its Cancel.
+    int asked = 0;
+    int unanswered = 0;
+    HWND progress = nullptr;
+    CString counts;
+    CString cancel;
+    auto askUntil = [&](const CString& caption) {
+        HWND box = nullptr;
+        WaitFor(
+            [&] {
+                ++asked;
+                unanswered += Answers(dialog) ? 0 : 1;
+                if (HWND found = program.FindWindow(IsProgressWindow))
+                {
+                    progress = found;
+                    counts = Program::ControlText(found, IDC_PROGRESS_COUNTS);
+                    cancel = Program::ControlText(found, IDCANCEL);
+                }
+                box = program.FindWindow([&](HWND window) {
+                    return testing_support::IsMessageBoxWindow(window) &&
+                           Program::Text(window) == caption;
+                });
+                return box != nullptr;
+            },
+            std::chrono::seconds(240));
+        return box;
+    };
+    HWND question = askUntil(u"Are you Sure ?");
+    ASSERT_NE(question, nullptr);
+    EXPECT_NE(Program::ControlText(question, 0xFFFF)
+                  .View()
+                  .find(u"3000 file(s) will be rewritten and 3021 name(s) will change."),
+              std::u16string_view::npos)
+        << Program::ControlText(question, 0xFFFF).ToUtf8();
+    ::PostMessageW(question, WM_COMMAND, IDYES, 0);
+    progress = nullptr;
+    HWND summary = askUntil(u"Quorvel");
+    ASSERT_NE(summary, nullptr);
+    EXPECT_GT(asked, 2);
+    EXPECT_EQ(unanswered, 0);
+    ASSERT_NE(progress, nullptr) << "the run's window never showed";
+    EXPECT_EQ(cancel, CString(u"Cancel"));
+    EXPECT_EQ(counts.Left(12), CString(u"Files seen: ")) << counts.ToUtf8();
+    EXPECT_EQ(Program::ControlText(summary, 0xFFFF).Left(22), CString(u"Project Name Changed:\n"));
+    ::PostMessageW(summary, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(WaitFor([&] { return ::IsWindowEnabled(dialog) != FALSE; }));
+    EXPECT_EQ(EntriesNaming(temp / "Work", "Big"), std::vector<std::string>{});
+    ::PostMessageW(dialog, WM_COMMAND, ID_APP_EXIT, 0);
+    EXPECT_TRUE(program.WaitForExit());
+}
+
+TEST(QuorvelExe, CancelStopsTheRunAtTheNextFileAndTheSameRunAgainFinishesIt)
+{
+    RecentListBackup backup;
+    TempFolder temp;
+    const std::filesystem::path project = LargeProject(temp / "Work", 12, 40);
+    // A file held open in every folder: wherever the walk begins, it soon stops at one and waits
+    // for its message to be answered; Cancel is pressed meanwhile.
+    std::vector<HANDLE> held;
+    for (int f = 0; f < 12; ++f)
+    {
+        const std::filesystem::path locked = project / ("BigPart" + std::to_string(f)) / "Big7.cpp";
+        held.push_back(::CreateFileW(locked.wstring().c_str(), GENERIC_READ, 0, nullptr,
+                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_NE(held.back(), INVALID_HANDLE_VALUE);
+    }
+    Program program;
+    ASSERT_TRUE(program.Started());
+    HWND dialog = OpenOn(program, ToCString(project), L"Shop");
+    ASSERT_NE(dialog, nullptr);
+    Press(dialog, IDOK);
+    HWND question = program.WaitForMessageBox(u"Are you Sure ?");
+    ASSERT_NE(question, nullptr);
+    ::PostMessageW(question, WM_COMMAND, IDYES, 0);
+
+    HWND message = program.WaitForMessageBox(u"Quorvel");
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(Program::ControlText(message, 0xFFFF).Left(23), CString(u"Can't open for reading\n"));
+    HWND progress = program.FindWindow(IsProgressWindow);
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(::GetWindow(progress, GW_OWNER), dialog);
+    EXPECT_TRUE(Answers(dialog));
+    ::PostMessageW(progress, WM_COMMAND, IDCANCEL, 0);
+    ::PostMessageW(message, WM_COMMAND, IDOK, 0);
+
+    // The summary says the run was stopped.
+    HWND stopped = program.WaitForWindow([&](HWND window) {
+        return testing_support::IsMessageBoxWindow(window) &&
+               Program::ControlText(window, 0xFFFF).Left(27) == u"Project Name Change Stopped";
+    });
+    ASSERT_NE(stopped, nullptr);
+    EXPECT_NE(Program::ControlText(stopped, 0xFFFF).View().find(u"run it again to finish"),
+              std::u16string_view::npos);
+    ::PostMessageW(stopped, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(WaitFor([&] { return ::IsWindowEnabled(dialog) != FALSE; }));
+    EXPECT_EQ(program.FindWindow(IsProgressWindow), nullptr);
+
+    // No temporary file is left; the chosen folder and the folders not reached keep their names.
+    const std::vector<std::string> left = EntriesNaming(temp / "Work", "Big");
+    for (const std::string& path : left)
+    {
+        EXPECT_EQ(path.find("uText"), std::string::npos) << path;
+    }
+    EXPECT_TRUE(std::filesystem::exists(project));
+    EXPECT_GT(left.size(), 40u) << "the run went on after Cancel";
+
+    // The same run again, the files free, finishes the job.
+    for (HANDLE handle : held)
+    {
+        ::CloseHandle(handle);
+    }
+    Press(dialog, IDOK);
+    question = program.WaitForMessageBox(u"Are you Sure ?");
+    ASSERT_NE(question, nullptr);
+    ::PostMessageW(question, WM_COMMAND, IDYES, 0);
+    HWND summary = program.WaitForWindow([&](HWND window) {
+        return testing_support::IsMessageBoxWindow(window) &&
+               Program::ControlText(window, 0xFFFF).Left(21) == u"Project Name Changed:";
+    });
+    ASSERT_NE(summary, nullptr);
+    ::PostMessageW(summary, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(WaitFor([&] { return ::IsWindowEnabled(dialog) != FALSE; }));
+    EXPECT_EQ(EntriesNaming(temp / "Work", "Big"), std::vector<std::string>{});
+    EXPECT_EQ(ReadFileBytes(temp / "Work" / "Shop" / "ShopPart3" / "Shop7.cpp"),
+              "// Shop part\r\n#include \"Shop.h\"\r\nint Shop7 = 1;\r\n");
+    ::PostMessageW(dialog, WM_COMMAND, ID_APP_EXIT, 0);
+    EXPECT_TRUE(program.WaitForExit());
+}
+
+TEST(QuorvelExe, KeepEachOccurrencesCaseIsRememberedBetweenStarts)
+{
+    RecentListBackup backup;
+    const CString key = u"Software\\Quorvel Dialog Demo\\Quorvel\\Settings";
+    auto stored = [&]() -> CString {
+        wchar_t buffer[16] = {};
+        DWORD size = sizeof(buffer);
+        if (::RegGetValueW(HKEY_CURRENT_USER, key.Wide(), L"KeepCase", RRF_RT_REG_SZ, nullptr,
+                           buffer, &size) != ERROR_SUCCESS)
+        {
+            return u"none";
+        }
+        return CString(buffer);
+    };
+    ::RegDeleteKeyValueW(HKEY_CURRENT_USER, key.Wide(), L"KeepCase");
+    TempFolder temp;
+    std::filesystem::create_directories(temp / "Demo");
+    // Each start reads the choice; the menu item toggles and stores it at once.
+    for (const CString& expected : {CString(u"1"), CString(u"0")})
+    {
+        Program program;
+        ASSERT_TRUE(program.Started());
+        HWND dialog = OpenOn(program, ToCString(temp / "Demo"), L"Shop");
+        ASSERT_NE(dialog, nullptr);
+        ::PostMessageW(dialog, WM_COMMAND, ID_FILE_KEEPCASE, 0);
+        EXPECT_TRUE(WaitFor([&] { return stored() == expected; })) << stored().ToUtf8();
+        ::PostMessageW(dialog, WM_COMMAND, ID_APP_EXIT, 0);
+        ASSERT_TRUE(program.WaitForExit());
+    }
+    ::RegDeleteKeyValueW(HKEY_CURRENT_USER, key.Wide(), L"KeepCase");
 }
