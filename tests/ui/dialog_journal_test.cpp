@@ -322,13 +322,15 @@ TEST(WindowJournal, WithoutAJournalTheWindowAsksFirst)
     const auto before = Snapshot(project.Work());
     {
         DialogAt dialog(project.FolderPath(), u"AlphaApp", u"DemoApp");
+        // Yes to the question, then No to running without a journal.
         MessageBoxHook boxes(IDNO);
+        boxes.Then(IDYES);
         Click(dialog.Window(), IDOK);
-        ASSERT_EQ(boxes.Count(), 1) << "No: nothing more is asked and nothing runs";
-        EXPECT_EQ(boxes[0].text.Left(31), CString(u"The run's journal cannot be kep"));
-        EXPECT_NE(boxes[0].text.Find(u"Rename without one?"), -1) << boxes[0].text.ToUtf8();
-        EXPECT_EQ(boxes[0].buttons, static_cast<UINT>(MB_YESNO));
-        EXPECT_EQ(boxes[0].icon, static_cast<UINT>(MB_ICONWARNING));
+        ASSERT_EQ(boxes.Count(), 2) << "No: nothing more is asked and nothing runs";
+        EXPECT_EQ(boxes[1].text.Left(31), CString(u"The run's journal cannot be kep"));
+        EXPECT_NE(boxes[1].text.Find(u"Rename without one?"), -1) << boxes[1].text.ToUtf8();
+        EXPECT_EQ(boxes[1].buttons, static_cast<UINT>(MB_YESNO));
+        EXPECT_EQ(boxes[1].icon, static_cast<UINT>(MB_ICONWARNING));
         EXPECT_EQ(Snapshot(project.Work()), before);
         EXPECT_EQ(recent.Count(), 0);
     }

@@ -230,8 +230,8 @@ TEST(KeepEachOccurrencesCase, GivesEachOccurrenceTheNewTextInItsOwnCase)
         Click(dialog.Window(), IDOK);
         ASSERT_EQ(boxes.Count(), 2);
         const std::filesystem::path renamed = temp / "Shop";
-        // Without it a name is renamed only where it holds the old text as typed: demo.h stays.
-        EXPECT_EQ(ReadFileBytes(renamed / (c.keepCase ? "shop.h" : "demo.h")), c.header)
+        // Names follow the contents' rule: demo.h takes the new text in its own case, or as typed.
+        EXPECT_EQ(ReadFileBytes(renamed / (c.keepCase ? "shop.h" : "Shop.h")), c.header)
             << ListTree(temp / "");
         EXPECT_EQ(ReadFileBytes(renamed / "Shop.cpp"), c.source);
     }

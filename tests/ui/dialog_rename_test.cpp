@@ -320,7 +320,7 @@ TEST(RenameFromDialog, WholeWordOnlyRenamesWholeWordsInContentsAndNames)
     dialog.PressOk();
     ASSERT_EQ(boxes.Count(), 2);
     EXPECT_EQ(boxes[1].text, u"Project Name Changed:\n" + ToCString(temp / "Beta") +
-                                 u"\nNew Name = Beta\nOld Name = Alpha\n\n4 file(s) rewritten "
+                                 u"\nNew Name = Beta\nOld Name = Alpha\n\n3 file(s) rewritten "
                                  u"and 6 name(s) changed.\nAll 4 references resolve.");
 
     EXPECT_EQ(ListTree(temp.Path()),
@@ -426,7 +426,8 @@ TEST(RenameFromDialog, OkAgainAfterARunStartsWhereTheProjectIs)
     ASSERT_EQ(boxes.Count(), 2);
     EXPECT_EQ(boxes[0].text, u"Do you Confirm to Change\nthe Name of the Project: 'Demo'\nwith "
                              u"the New Name: 'Omega'\nin Directory: " +
-                                 renamed + u" ?");
+                                 renamed +
+                                 u" ?\n\n2 file(s) will be rewritten and 3 name(s) will change.");
     const CString start = u"Project Name Changed:\n" + ToCString(project.Work() / "Omega") + u"\n";
     EXPECT_EQ(boxes[1].text.Left(start.GetLength()), start);
     EXPECT_EQ(ReadFileBytes(project.Work() / "Omega" / "Omega.cpp"),
