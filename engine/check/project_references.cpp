@@ -1,7 +1,7 @@
 #include "engine/check/project_references.h"
 
-#include "engine/paths/entry_names.h"
 #include "engine/check/folder_index.h"
+#include "engine/paths/entry_names.h"
 #include "engine/paths/paths.h"
 #include "engine/text/text_decoding.h"
 
@@ -662,56 +662,17 @@ public:
         }
     }
 
-    // By file, then line. Each file's references were met together, so the files are put in
-    // order as wholes, and then each file's own references by line.
+    // By file, then line; references of one file and line stay in the order they were met.
     static void SortUnresolved(std::vector<UnresolvedReference>& unresolved)
     {
-        std::vector<std::pair<size_t, size_t>> runs; // [start, end) of one file's references
-        for (size_t i = 0; i < unresolved.size(); ++i)
-        {
-            if (runs.empty() || unresolved[i].file != unresolved[runs.back().first].file)
-            {
-                runs.emplace_back(i, i + 1);
-            }
-            else
-            {
-                runs.back().second = i + 1;
-            }
-        }
-        const auto byFile = [&unresolved](const auto& a, const auto& b) {
-            return unresolved[a.first].file < unresolved[b.first].file;
-        };
-        // The files mostly come in order already.
-        if (!std::is_sorted(runs.begin(), runs.end(), byFile))
-        {
-            std::stable_sort(runs.begin(), runs.end(), byFile);
-        }
-        std::vector<UnresolvedReference> sorted;
-        sorted.reserve(unresolved.size());
-        for (const auto& [start, end] : runs)
-        {
-            for (size_t i = start; i < end; ++i)
-            {
-                sorted.push_back(std::move(unresolved[i]));
-            }
-        }
-        for (auto first = sorted.begin(); first != sorted.end();)
-        {
-            auto last = first + 1;
-            while (last != sorted.end() && last->file == first->file)
-            {
-                ++last;
-            }
-            const auto byLine = [](const UnresolvedReference& a, const UnresolvedReference& b) {
-                return a.reference.line < b.reference.line;
-            };
-            if (!std::is_sorted(first, last, byLine))
-            {
-                std::stable_sort(first, last, byLine);
-            }
-            first = last;
-        }
-        unresolved = std::move(sorted);
+        std::stable_sort(unresolved.begin(), unresolved.end(),
+                         [](const UnresolvedReference& a, const UnresolvedReference& b) {
+                             if (a.file != b.file)
+                             {
+                                 return a.file < b.file;
+                             }
+                             return a.reference.line < b.reference.line;
+                         });
     }
 
     // A solution, project or other file that names files of a project: its references, when asked
@@ -722,7 +683,7 @@ public:
         const ScannedFile& file = *checked.file;
         const CString& path = *checked.path;
         const CString folder = FolderOf(path);
-        const bool project = IsProjectFile(path);
+        const bool project = IsProject(path);
         // A project not asked about still tells which files it lists and where it looks.
         const bool wanted = checked.wanted;
         if (!wanted && !project)
@@ -1046,22 +1007,6 @@ template <class Work> void OnThreads(unsigned threads, Work work)
 
 } // namespace
 
-bool IsProjectFile(const CString& path)
-{
-    const View text = path.View();
-    for (const View extension : {View(u".vcxproj"), View(u".vcxitems"), View(u".vcproj")})
-    {
-        // The extensions are plain ASCII: their case is folded here.
-        if (text.size() >= extension.size() &&
-            std::equal(extension.begin(), extension.end(), text.end() - extension.size(),
-                       [](char16_t e, char16_t ch) { return Fold(ch) == Fold(e); }))
-        {
-            return true;
-        }
-    }
-    return false;
-}
-
 ScannedFile ScanFile(const CString& path, ReferenceFileType type, std::string_view bytes,
                      unsigned codePage)
 {
@@ -1075,7 +1020,7 @@ ScannedFile ScanFile(const CString& path, ReferenceFileType type, std::string_vi
     }
     const CString text = DecodeTextInCodePage(bytes, codePage);
     file.references = ReferencesIn(type, text);
-    if (IsProjectFile(path))
+    if (IsProject(path))
     {
         file.includeFolders = AdditionalIncludeFolders(type, text);
     }

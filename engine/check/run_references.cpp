@@ -1,8 +1,8 @@
 #include "engine/check/run_references.h"
 
-#include "engine/walk/content_pool.h"
 #include "engine/paths/entry_names.h"
 #include "engine/paths/paths.h"
+#include "engine/walk/content_pool.h"
 
 #include <algorithm>
 #include <deque>
@@ -795,7 +795,7 @@ RunReferenceReport RunReferences::Finish(ProjectFiles& system, unsigned threads)
         afterPaths.push_back(AfterOfFile(path, afterFolders));
         after.push_back(
             {rewritten != m_after.end() ? &rewritten->second : &entry->second, nullptr, true});
-        projects.push_back(IsProjectFile(path));
+        projects.push_back(IsProject(path));
     }
     for (size_t i = 0; i < count; ++i)
     {
