@@ -266,7 +266,9 @@ void AddValues(std::vector<FileReference>& out, const Attribute& attribute, Refe
     size_t start = 0;
     while (start <= decoded.size())
     {
-        size_t end = decoded.find_first_of(separators, start);
+        // find_first_of takes each unit through the separators: one separator is found as it is.
+        size_t end = separators.size() == 1 ? decoded.find(separators[0], start)
+                                            : decoded.find_first_of(separators, start);
         if (end == View::npos)
         {
             end = decoded.size();
