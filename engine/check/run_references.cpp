@@ -656,7 +656,7 @@ CString RunReferences::BeforeOf(const CString& afterPath) const
     return CString(std::move(before));
 }
 
-CString RunReferences::AfterOfFile(const CString& beforePath, TextMap<CString>& folders)
+CString RunReferences::AfterOfFile(const CString& beforePath, AfterFolders& folders) const
 {
     int last = beforePath.GetLength() - 1;
     while (last >= 0 && !IsSeparator(beforePath[last]))
@@ -667,23 +667,22 @@ CString RunReferences::AfterOfFile(const CString& beforePath, TextMap<CString>& 
     {
         return After(beforePath);
     }
-    // The files of a folder share its path after the run: mapped once, and kept for the next
-    // file, which mostly lies in the same folder.
+    // The files of a folder share its path after the run.
     const std::u16string_view folder = beforePath.View().substr(0, static_cast<size_t>(last));
-    if (m_lastFolder == nullptr || !SameUnits(folder, m_lastFolder->first))
+    if (folders.last == nullptr || !SameUnits(folder, folders.last->first))
     {
-        auto known = folders.find(folder);
-        if (known == folders.end())
+        auto known = folders.paths.find(folder);
+        if (known == folders.paths.end())
         {
-            known = folders.emplace(std::u16string(folder), After(CString(folder))).first;
+            known = folders.paths.emplace(std::u16string(folder), After(CString(folder))).first;
         }
-        m_lastFolder = &*known;
-        m_lastRenamedIn = m_renamedIn.count(folder) != 0;
+        folders.last = &*known;
+        folders.lastRenamedIn = m_renamedIn.count(folder) != 0;
     }
-    const auto* known = m_lastFolder;
+    const auto* known = folders.last;
     const std::u16string_view name = beforePath.View().substr(static_cast<size_t>(last) + 1);
     std::u16string_view newName = name;
-    if (m_lastRenamedIn)
+    if (folders.lastRenamedIn)
     {
         const auto renamed = m_renames.find(beforePath.View());
         if (renamed != m_renames.end())
@@ -771,85 +770,86 @@ void RunReferences::ScanUnseen(ProjectFiles& system)
     }
 }
 
-RunReferenceReport RunReferences::Finish(ProjectFiles& system, unsigned threads)
+// The tree after the run: every file with its new content where the run rewrote it, at its path
+// after the run; nothing is copied, the files stay where they were kept. In the order they were
+// met (the walk's): the files of a folder and the folders of a project come together.
+struct RunReferences::TreeAfter
 {
-    ScanUnseen(system);
-
-    // The tree after the run: every file with its new content where the run rewrote it, at its
-    // path after the run; nothing is copied, the files stay where they were kept.
-    const size_t count = m_beforeOrder.size();
-    std::vector<CString> afterPaths;
-    std::vector<CheckedFile> after;
+    std::vector<CString> paths;
+    std::vector<CheckedFile> files; // their paths point into `paths`
     std::vector<bool> projects;
-    afterPaths.reserve(count);
-    after.reserve(count);
-    projects.reserve(count);
-    TextMap<CString> afterFolders;
-    m_lastFolder = nullptr;
-    // In the order they were met (the walk's): the files of a folder and the folders of a
-    // project come together.
+};
+
+void RunReferences::MakeTreeAfter(TreeAfter& tree) const
+{
+    const size_t count = m_beforeOrder.size();
+    tree.paths.reserve(count);
+    tree.files.reserve(count);
+    tree.projects.reserve(count);
+    AfterFolders afterFolders;
     for (auto* entry : m_beforeOrder)
     {
         const CString& path = entry->first;
         const auto rewritten = m_after.find(path);
-        afterPaths.push_back(AfterOfFile(path, afterFolders));
-        after.push_back(
+        tree.paths.push_back(AfterOfFile(path, afterFolders));
+        tree.files.push_back(
             {rewritten != m_after.end() ? &rewritten->second : &entry->second, nullptr, true});
-        projects.push_back(IsProject(path));
+        tree.projects.push_back(IsProject(path));
     }
     for (size_t i = 0; i < count; ++i)
     {
-        after[i].path = &afterPaths[i];
+        tree.files[i].path = &tree.paths[i];
     }
-    RunReferenceReport report;
-    std::mutex systemMutex;
-    StateIndexes beforeTree(*this, system, systemMutex, nullptr);
-    {
-        StateIndexes afterTree(*this, system, systemMutex, &beforeTree);
-        report.after = ResolveReferences(after, afterTree, threads);
-    }
-    // Only a file that names what does not resolve after the run needs to be asked whether it did
-    // before.
+}
+
+// The tree before the run as far as it is asked about: its projects whole with their old
+// content, for what they list, and of the other files only the references on the lines where
+// something does not resolve after the run (every reference of the same line and kind, as
+// BlameMatcher pairs them).
+struct RunReferences::TreeBefore
+{
+    std::vector<CheckedFile> files;
+    std::deque<ScannedFile> asked; // the references asked about, of files not projects
+    TextMap<size_t> beforePaths;   // a path after the run -> its place in m_beforeOrder
+};
+
+void RunReferences::MakeTreeBefore(const ReferenceCheck& after, const TreeAfter& afterTree,
+                                   TreeBefore& tree) const
+{
     // The references that do not resolve after the run, by file, as (line, kind) in order.
     TextMap<std::vector<std::pair<int, int>>> unresolvedAfter;
-    for (const UnresolvedReference& unresolved : report.after.unresolved)
+    for (const UnresolvedReference& unresolved : after.unresolved)
     {
         unresolvedAfter[std::u16string(unresolved.file.View())].emplace_back(
             unresolved.reference.line, static_cast<int>(unresolved.reference.kind));
     }
-    // Only their lines are asked whether they resolved before (every reference of the same line
-    // and kind, as BlameMatcher pairs them), and only the projects are read whole for what they
-    // list: the tree before the run has its projects with their old content, and of the other
-    // files only the references asked about.
-    std::vector<CheckedFile> before;
-    std::deque<ScannedFile> asked;
-    TextMap<size_t> beforePaths; // after the run -> its place in m_beforeOrder
     // Each file's references that do not resolve after the run, or null: looked up once.
+    const size_t count = m_beforeOrder.size();
     std::vector<std::vector<std::pair<int, int>>*> unresolvedIn(count, nullptr);
     for (size_t i = 0; i < count; ++i)
     {
-        const auto found = unresolvedAfter.find(afterPaths[i].View());
+        const auto found = unresolvedAfter.find(afterTree.paths[i].View());
         const auto& [path, old] = *m_beforeOrder[i];
         if (found != unresolvedAfter.end())
         {
-            beforePaths.emplace(found->first, i);
+            tree.beforePaths.emplace(found->first, i);
             unresolvedIn[i] = &found->second;
         }
-        if (projects[i])
+        if (afterTree.projects[i])
         {
-            before.push_back({&old, &path, unresolvedIn[i] != nullptr});
+            tree.files.push_back({&old, &path, unresolvedIn[i] != nullptr});
         }
     }
     for (size_t i = 0; i < count; ++i)
     {
-        if (projects[i] || unresolvedIn[i] == nullptr)
+        if (afterTree.projects[i] || unresolvedIn[i] == nullptr)
         {
             continue;
         }
         const auto& [path, old] = *m_beforeOrder[i];
         std::vector<std::pair<int, int>>& lines = *unresolvedIn[i];
         std::sort(lines.begin(), lines.end());
-        ScannedFile& file = asked.emplace_back();
+        ScannedFile& file = tree.asked.emplace_back();
         file.path = path;
         file.type = old.type;
         for (const FileReference& reference : old.references)
@@ -861,20 +861,23 @@ RunReferenceReport RunReferences::Finish(ProjectFiles& system, unsigned threads)
                 file.references.push_back(reference);
             }
         }
-        before.push_back({&file, &path, true});
+        tree.files.push_back({&file, &path, true});
     }
-    after.clear();
-    afterPaths.clear();
-    report.before = ResolveReferences(before, beforeTree, threads);
-    before.clear();
-    asked.clear();
+}
+
+void RunReferences::AddUnreadable(RunReferenceReport& report)
+{
     std::sort(m_unreadable.begin(), m_unreadable.end());
     for (const CString& path : m_unreadable)
     {
         report.before.unreadable.push_back(path);
         report.after.unreadable.push_back(After(path));
     }
+}
 
+// What does not resolve after the run is broken by it unless it did not resolve before either.
+void RunReferences::Blame(RunReferenceReport& report, const TextMap<size_t>& beforePaths) const
+{
     // Both lists come by file: each file's run of references is looked up once.
     const auto runEnd = [](const std::vector<UnresolvedReference>& list, size_t start) {
         size_t end = start + 1;
@@ -922,6 +925,31 @@ RunReferenceReport RunReferences::Finish(ProjectFiles& system, unsigned threads)
         }
         start = end;
     }
+}
+
+RunReferenceReport RunReferences::Finish(ProjectFiles& system, unsigned threads)
+{
+    ScanUnseen(system);
+    RunReferenceReport report;
+    std::mutex systemMutex;
+    StateIndexes beforeTree(*this, system, systemMutex, nullptr);
+    TreeBefore before;
+    {
+        TreeAfter after;
+        MakeTreeAfter(after);
+        {
+            StateIndexes afterTree(*this, system, systemMutex, &beforeTree);
+            report.after = ResolveReferences(after.files, afterTree, threads);
+        }
+        // Only a file that names what does not resolve after the run needs to be asked whether
+        // it did before.
+        MakeTreeBefore(report.after, after, before);
+    }
+    report.before = ResolveReferences(before.files, beforeTree, threads);
+    before.files.clear();
+    before.asked.clear();
+    AddUnreadable(report);
+    Blame(report, before.beforePaths);
     m_after.clear();
     m_before.clear();
     m_beforeOrder.clear();
