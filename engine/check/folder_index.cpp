@@ -1,19 +1,14 @@
 #include "engine/check/folder_index.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace
 {
 
-// FNV-1a over the folded units.
 uint32_t HashFolded(std::u16string_view folded)
 {
-    uint32_t hash = 2166136261u;
-    for (const char16_t ch : folded)
-    {
-        hash = (hash ^ ch) * 16777619u;
-    }
-    return hash;
+    return static_cast<uint32_t>(std::hash<std::u16string_view>()(folded));
 }
 
 void FoldInto(std::u16string_view name, std::u16string& folded)

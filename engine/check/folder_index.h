@@ -3,8 +3,8 @@
 // a folder kept its names, by the trees before and after a run.
 #pragma once
 
-#include "engine/paths/entry_names.h"
 #include "engine/check/project_files.h"
+#include "engine/paths/entry_names.h"
 #include "strings/cstring.h"
 #include "strings/text_map.h"
 

@@ -58,9 +58,6 @@ struct ScannedFile
 ScannedFile ScanFile(const CString& path, ReferenceFileType type, std::string_view bytes,
                      unsigned codePage);
 
-// A project (.vcxproj, .vcxitems, .vcproj): where the includes of its sources are looked for.
-bool IsProjectFile(const CString& path);
-
 // The files below `folder` that make references, read and scanned, in the order of the walk
 // (each folder's entries by name). What cannot be listed or read goes to `unreadable`.
 std::vector<ScannedFile> ScanReferences(const CString& folder, ProjectFiles& files,

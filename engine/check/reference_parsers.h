@@ -8,6 +8,7 @@
 // shared item projects, and is dropped.
 #pragma once
 
+#include "engine/check/file_kinds.h"
 #include "strings/cstring.h"
 
 #include <string_view>
@@ -33,20 +34,6 @@ struct FileReference
     ReferenceKind kind = ReferenceKind::ProjectItem;
     int line = 0; // 1-based line of the file where the reference stands
 };
-
-// The kinds of file that hold references, by name.
-enum class ReferenceFileType
-{
-    None,
-    Solution,       // .sln
-    MsBuildProject, // .vcxproj, .vcxproj.filters, .vcxitems, .props
-    Vcproj,         // .vcproj (Visual C++ 2002 to 2008)
-    ResourceScript, // .rc, .rc2
-    Source,         // C and C++ sources and headers, interface definitions
-};
-
-// The type of a file by its extension, ignoring case.
-ReferenceFileType ReferenceFileTypeOf(const CString& fileName);
 
 // The references of a file of that type.
 std::vector<FileReference> ReferencesIn(ReferenceFileType type, const CString& text);

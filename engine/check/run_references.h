@@ -89,8 +89,26 @@ private:
     // Files that make references in the folders the walk saw but did not read (not listed
     // extensions), and those below the folders it left alone.
     void ScanUnseen(ProjectFiles& system);
-    // After(path) for a file, its folder's path after the run looked up in `folders` once made.
-    CString AfterOfFile(const CString& beforePath, TextMap<CString>& folders);
+    // The paths after the run of folders whose files are mapped one after another: each made
+    // once, and the last one found kept for the next file, which mostly lies in the same folder.
+    struct AfterFolders
+    {
+        TextMap<CString> paths;
+        const std::pair<const std::u16string, CString>* last = nullptr; // in `paths`
+        bool lastRenamedIn = false; // whether an entry of the last folder took a new name
+    };
+    // After(path) for a file, its folder's path after the run looked up in `folders`.
+    CString AfterOfFile(const CString& beforePath, AfterFolders& folders) const;
+
+    // Finish, step by step: the tree after the run, the files whose references are asked about
+    // in the tree before it, the files and folders not read, and the blame of what broke.
+    struct TreeAfter;
+    struct TreeBefore;
+    void MakeTreeAfter(TreeAfter& tree) const;
+    void MakeTreeBefore(const ReferenceCheck& after, const TreeAfter& afterTree,
+                        TreeBefore& tree) const;
+    void AddUnreadable(RunReferenceReport& report);
+    void Blame(RunReferenceReport& report, const TextMap<size_t>& beforePaths) const;
     // A path the walk names, as a path of the tree before the run.
     CString Walked(const CString& path) const;
 
@@ -171,9 +189,6 @@ private:
     // old path -> new path (old parent, new name), and back
     TextMap<CString> m_renames;
     TextMap<CString> m_inverse;
-    // AfterOfFile's last folder and whether an entry in it took a new name.
-    const std::pair<const std::u16string, CString>* m_lastFolder = nullptr;
-    bool m_lastRenamedIn = false;
     // The folders that hold an entry that took a new name, as their listings are keyed, and the
     // names given and taken: a path is looked up only where it holds one.
     TextSet m_renamedIn;

@@ -1,5 +1,6 @@
 #include "engine/copy/copy_exclusions.h"
 
+#include "engine/check/file_kinds.h"
 #include "engine/paths/paths.h"
 
 #include <algorithm>
@@ -27,13 +28,6 @@ bool EndsWith(const CString& text, const char16_t* suffix)
 }
 
 } // namespace
-
-bool IsProjectFileName(const CString& name)
-{
-    const CString lowered = Lowered(name);
-    return EndsWith(lowered, u".sln") || EndsWith(lowered, u".vcxproj") ||
-           EndsWith(lowered, u".vcproj");
-}
 
 bool LeftOutOfCopy(const CString& name, bool isFolder, bool besideProjectFile)
 {
@@ -70,7 +64,7 @@ bool LeftOutOfCopy(const CString& name, bool isFolder, bool besideProjectFile)
 
 bool HoldsProjectFile(const std::vector<CString>& fileNames)
 {
-    return std::any_of(fileNames.begin(), fileNames.end(), IsProjectFileName);
+    return std::any_of(fileNames.begin(), fileNames.end(), IsSolutionOrBuildProject);
 }
 
 void CopyExclusions::Filter(const CString& folder, std::vector<os::FolderEntry>& entries)

@@ -5,14 +5,11 @@
 // *.aps and *.suo anywhere. Names compare ignoring the case of A to Z, as Windows compares them.
 #pragma once
 
-#include "engine/walk/entry_filter.h"
 #include "engine/base/rename_observer.h"
+#include "engine/walk/entry_filter.h"
 #include "strings/cstring.h"
 
 #include <vector>
-
-// A solution or project file: *.sln, *.vcxproj, *.vcproj.
-bool IsProjectFileName(const CString& name);
 
 // Whether an entry stays out of the copy. `besideProjectFile`: its folder holds a solution or
 // project file.

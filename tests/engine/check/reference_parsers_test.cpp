@@ -40,42 +40,6 @@ void Check(ReferenceFileType type, const std::vector<Case>& cases)
     }
 }
 
-TEST(ReferenceParsers, FileTypesByExtensionIgnoringCase)
-{
-    const struct
-    {
-        const char16_t* name;
-        ReferenceFileType type;
-    } cases[] = {
-        {u"Alpha.sln", ReferenceFileType::Solution},
-        {u"Alpha.VCXPROJ", ReferenceFileType::MsBuildProject},
-        {u"Alpha.vcxproj.filters", ReferenceFileType::MsBuildProject},
-        {u"Shared.vcxitems", ReferenceFileType::MsBuildProject},
-        {u"Common.props", ReferenceFileType::MsBuildProject},
-        {u"Old.vcproj", ReferenceFileType::Vcproj},
-        {u"Alpha.rc", ReferenceFileType::ResourceScript},
-        {u"Alpha.RC2", ReferenceFileType::ResourceScript},
-        {u"Main.CPP", ReferenceFileType::Source},
-        {u"util.c", ReferenceFileType::Source},
-        {u"Alpha.hpp", ReferenceFileType::Source},
-        {u"Alpha.idl", ReferenceFileType::Source},
-        {u"ReadMe.txt", ReferenceFileType::None},
-        {u"notes.filters", ReferenceFileType::None},
-        {u"Makefile", ReferenceFileType::None},
-        {u"res.d/file", ReferenceFileType::None},
-        {u"dir.cpp\\Makefile", ReferenceFileType::None},
-        {u"sub/Alpha.VcxProj.Filters", ReferenceFileType::MsBuildProject},
-        {u"x.h++", ReferenceFileType::Source},
-        {u"x.vcxitemsx", ReferenceFileType::None},
-        {u"x.", ReferenceFileType::None},
-        {u"x.c\u00E9", ReferenceFileType::None},
-    };
-    for (const auto& c : cases)
-    {
-        EXPECT_EQ(ReferenceFileTypeOf(c.name), c.type) << CString(c.name).ToUtf8();
-    }
-}
-
 TEST(ReferenceParsers, Solution)
 {
     Check(
