@@ -306,7 +306,9 @@ int RunQuorvel(const std::vector<CString>& args)
     // The same warnings the window shows before its question.
     for (const CString& warning : run.warnings)
     {
-        ShowCliError(u"warning: " + warning);
+        console::Write(console::Stream::Err,
+                       Coloured(colours.err, sgr::kYellow, u"quorvel: warning: " + warning) +
+                           u"\n");
     }
     int status = kExitDone;
     if (run.copy)

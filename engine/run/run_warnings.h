@@ -29,8 +29,13 @@ public:
     // the run changes anything); a copy leaves them alone, so it does not.
     RunWarningWatch(RenameObserver& inner, const CommandFields& fields, bool solutionsAbove);
 
+    // Everything the run tells goes on to the host: a notification left out here is lost to it.
     void ShowMessage(const CString& text) override { m_inner.ShowMessage(text); }
     void OnMessage(const RunMessage& message) override { m_inner.OnMessage(message); }
+    void OnProjectCodePage(const ProjectCodePage& found) override
+    {
+        m_inner.OnProjectCodePage(found);
+    }
     void OnFileSeen(const CString& path) override { m_inner.OnFileSeen(path); }
     void OnFileEncoding(const CString& path, TextEncoding encoding) override
     {
