@@ -1,6 +1,6 @@
 #include "engine/check/run_references.h"
 
-#include "engine/walk/content_pool.h"
+#include "engine/base/worker_count.h"
 #include "engine/paths/entry_names.h"
 #include "engine/paths/paths.h"
 

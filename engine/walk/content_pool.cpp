@@ -62,18 +62,6 @@ private:
     ContentJob& m_job;
 };
 
-unsigned WorkerCount(unsigned jobs)
-{
-    if (jobs != 0)
-    {
-        return jobs;
-    }
-    // On one or two processors the walk, the listing ahead and the workers would take turns on
-    // them, which costs more than it gains: the walk does the steps itself there.
-    const unsigned processors = os::ProcessorCount();
-    return processors <= 2 ? 1 : processors;
-}
-
 ContentPool::ContentPool(unsigned workers, Step step, Rules rules)
     : m_limit(std::max<size_t>(2, workers * kJobsPerWorker)), m_step(std::move(step)),
       m_rules(std::move(rules)),
