@@ -1,7 +1,7 @@
 #include "engine/check/project_references.h"
 
-#include "engine/paths/entry_names.h"
 #include "engine/check/folder_index.h"
+#include "engine/paths/entry_names.h"
 #include "engine/paths/paths.h"
 #include "engine/text/text_decoding.h"
 
@@ -612,7 +612,7 @@ public:
             [](const os::FolderEntry& a, const os::FolderEntry& b) { return a.name < b.name; });
         for (const os::FolderEntry& entry : entries)
         {
-            if (entry.name.IsEmpty() || entry.name[0] == u'.' || entry.kind == os::EntryKind::Link)
+            if (!IsFollowedEntry(entry))
             {
                 continue;
             }

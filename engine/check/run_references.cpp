@@ -66,7 +66,7 @@ std::u16string_view LastName(std::u16string_view path)
 
 bool IsHiddenOrLink(const os::FolderEntry& entry)
 {
-    return entry.name.IsEmpty() || entry.name[0] == u'.' || entry.kind == os::EntryKind::Link;
+    return !IsFollowedEntry(entry);
 }
 
 // What a reference names, lexically, from the folder it is relative to: a path of the tree it is

@@ -1,5 +1,6 @@
 #include "engine/copy/copy_exclusions.h"
 
+#include "engine/paths/entry_names.h"
 #include "engine/paths/paths.h"
 
 #include <algorithm>
@@ -37,7 +38,7 @@ bool IsProjectFileName(const CString& name)
 
 bool LeftOutOfCopy(const CString& name, bool isFolder, bool besideProjectFile)
 {
-    if (name.IsEmpty() || name[0] == u'.')
+    if (!IsWalkedName(name))
     {
         return true;
     }

@@ -2,6 +2,7 @@
 
 #include "engine/base/change_log.h"
 #include "engine/base/sha256.h"
+#include "engine/paths/entry_names.h"
 #include "engine/paths/paths.h"
 #include "engine/paths/working_folder.h"
 #include "os/os.h"
@@ -107,7 +108,7 @@ bool GuidRenewal::Collect(const CString& folderPath)
         }
         for (const os::FolderEntry& entry : entries)
         {
-            if (entry.name.IsEmpty() || entry.name[0] == u'.' || entry.kind == os::EntryKind::Link)
+            if (!IsFollowedEntry(entry))
             {
                 continue;
             }

@@ -1,5 +1,6 @@
 #include "engine/walk/content_pool.h"
 
+#include "engine/paths/entry_names.h"
 #include "engine/paths/paths.h"
 
 #include <algorithm>
@@ -144,7 +145,7 @@ bool ContentPool::PlanFolder(const CString& folder)
     for (size_t i = 0; level->listed && i < level->entries.size(); ++i)
     {
         const os::FolderEntry& entry = level->entries[i];
-        if (entry.name.IsEmpty() || entry.name[0] == u'.')
+        if (!IsWalkedName(entry.name))
         {
             continue;
         }
@@ -175,7 +176,7 @@ bool ContentPool::PlanFolder(const CString& folder)
     for (size_t i = 0; level->listed && i < level->entries.size(); ++i)
     {
         const os::FolderEntry& entry = level->entries[i];
-        if (entry.name.IsEmpty() || entry.name[0] == u'.')
+        if (!IsWalkedName(entry.name))
         {
             continue;
         }

@@ -365,7 +365,7 @@ bool RenameEngine::WalkEntries(const CString& folder, const std::vector<os::Fold
         {
             m_pool->At(index);
         }
-        if (entry.name.IsEmpty() || entry.name[0] == u'.')
+        if (!IsWalkedName(entry.name))
         {
             continue;
         }
