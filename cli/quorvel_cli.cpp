@@ -266,7 +266,7 @@ int RunQuorvel(const std::vector<CString>& args)
     // in letter case would change nothing (or only odd mixtures): refused, as equal texts are.
     if (arguments.keepCase && fields.newText != fields.oldText &&
         fields.newText.GetLength() == fields.oldText.GetLength() &&
-        MatchText(fields.newText, fields.oldText, 1, 0) == 0)
+        MatchText(fields.newText, fields.oldText, MatchOptions{.ignoreCase = true}) == 0)
     {
         ShowCliError(u"with --keep-case the new text must differ from the old one in more than "
                      u"letter case; nothing was changed");

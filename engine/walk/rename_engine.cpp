@@ -16,6 +16,14 @@
 namespace
 {
 
+// The options a name is matched with.
+MatchOptions NameMatch(const RenameOptions& options)
+{
+    return {.ignoreCase = options.m_bIgnoreCase != 0,
+            .wholeMatch = options.m_bWholeMatch != 0,
+            .keepCase = options.m_bKeepCase != 0};
+}
+
 // Whether a worker's content step failed to open the file or its temporary file.
 bool CouldNotOpen(const ContentJob& job)
 {
@@ -270,8 +278,7 @@ void RenameEngine::StartPool(const CString& oldText, const CString& newText)
             return false;
         }
         // As ProcessEntry and the folders' renames give names.
-        return IsTempFileName(ReplaceAll(entry.name, oldText, newText, options.m_bIgnoreCase,
-                                         options.m_bWholeMatch, options.m_bKeepCase));
+        return IsTempFileName(ReplaceAll(entry.name, oldText, newText, NameMatch(options)));
     };
     m_pool = std::make_unique<ContentPool>(workers, std::move(step), std::move(rules));
 }
@@ -420,8 +427,7 @@ void RenameEngine::RenameWalkedFolder(const CString& folderPath, const CString& 
         return;
     }
     const RenameOptions& options = m_settings.options;
-    const CString newComponent = ReplaceAll(component, oldText, newText, options.m_bIgnoreCase,
-                                            options.m_bWholeMatch, options.m_bKeepCase);
+    const CString newComponent = ReplaceAll(component, oldText, newText, NameMatch(options));
     // Only a folder that gets a new name is entered again (to reach its parent from it); one
     // that keeps its name is not visited once more.
     if (newComponent == component)
@@ -474,8 +480,7 @@ bool RenameEngine::ProcessEntry(const CString& folder, const os::FolderEntry& en
     // folder's is, so that alpha.rc and the #include lines that name it change together.
     if (options.m_bRenameNames)
     {
-        const CString newName = ReplaceAll(entry.name, oldText, newText, options.m_bIgnoreCase,
-                                           options.m_bWholeMatch, options.m_bKeepCase);
+        const CString newName = ReplaceAll(entry.name, oldText, newText, NameMatch(options));
         if (newName != entry.name)
         {
             Rename(folder, entry.name, newName);
