@@ -9,7 +9,6 @@
 #include "cli/terminal_host.h"
 #include "cli/undo_command.h"
 #include "cli/version.h"
-#include "engine/content/extensions.h"
 #include "engine/copy/copy_command.h"
 #include "engine/paths/paths.h"
 #include "engine/paths/working_folder.h"
@@ -252,8 +251,6 @@ int RunQuorvel(const std::vector<CString>& args)
     {
         return RunCheckCommand(FullFolderPath(arguments.folder), arguments.codePage);
     }
-
-    FillExtensionList();
 
     CommandFields fields;
     fields.folderPath = FullFolderPath(arguments.folder);

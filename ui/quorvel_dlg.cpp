@@ -330,10 +330,7 @@ BOOL CQuorvelDlg::OnInitDialog()
 
     // The list is process-wide and filled once: a later dialog of the same process finds it
     // filled and shows it as it is, without a second copy of every entry.
-    if (ExtensionList.IsEmpty())
-    {
-        FillExtensionList();
-    }
+    EnsureExtensionList();
     // The combo box sorts the entries as they come, so index 0 is the first in order: c.
     for (int index = 0; index < ExtensionList.GetSize(); ++index)
     {

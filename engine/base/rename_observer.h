@@ -2,8 +2,8 @@
 #pragma once
 
 #include "engine/base/messages.h"
-#include "engine/text/text_decoding.h"
 #include "engine/base/replaced_span.h"
+#include "engine/text/text_decoding.h"
 #include "strings/cstring.h"
 
 #include <span>

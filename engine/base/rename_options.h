@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-class RunJournal;
+class ChangeLog;
 
 // The flags of a run, each a 32-bit integer used as a boolean (nonzero means set).
 struct RenameOptions
@@ -51,7 +51,7 @@ struct RunSettings
     // --new-guids).
     bool newGuids = false;
     // Where a real run records its changes so that it can be taken back; none when null.
-    RunJournal* journal = nullptr;
+    ChangeLog* journal = nullptr;
     // How many files' content steps run at once, on threads of their own: 0 for one per
     // processor; 1 for none (the walk does each itself).
     unsigned jobs = 0;

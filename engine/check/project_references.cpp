@@ -56,7 +56,7 @@ public:
             [](const os::FolderEntry& a, const os::FolderEntry& b) { return a.name < b.name; });
         for (const os::FolderEntry& entry : entries)
         {
-            if (entry.name.IsEmpty() || entry.name[0] == u'.' || entry.kind == os::EntryKind::Link)
+            if (!IsFollowedEntry(entry))
             {
                 continue;
             }

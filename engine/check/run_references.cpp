@@ -1,5 +1,6 @@
 #include "engine/check/run_references.h"
 
+#include "engine/base/worker_count.h"
 #include "engine/paths/entry_names.h"
 #include "engine/paths/paths.h"
 #include "engine/walk/content_pool.h"
@@ -61,7 +62,7 @@ std::u16string_view LastName(std::u16string_view path)
 
 bool IsHiddenOrLink(const os::FolderEntry& entry)
 {
-    return entry.name.IsEmpty() || entry.name[0] == u'.' || entry.kind == os::EntryKind::Link;
+    return !IsFollowedEntry(entry);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 
 #include "engine/check/project_files.h"
 #include "engine/check/project_references.h"
+#include "engine/walk/walk_listener.h"
 #include "os/os.h"
 #include "strings/cstring.h"
 #include "strings/text_map.h"
@@ -26,7 +27,7 @@
 #include <vector>
 
 // A file larger than this is not kept for the check: it is named as not read.
-inline constexpr size_t kMaxCheckedFileSize = 64 * 1024 * 1024;
+inline constexpr size_t kMaxCheckedFileSize = kMaxExaminedFileSize;
 
 // What the check of a run found.
 struct RunReferenceReport
@@ -40,7 +41,9 @@ struct RunReferenceReport
     long long alreadyBroken = 0;
 };
 
-class RunReferences
+// The check follows the walk (walk_listener.h): its findings are the files' references, scanned
+// where the walk read them (run_references_walk.cpp).
+class RunReferences final : public WalkListener
 {
 public:
     explicit RunReferences(bool dryRun) : m_dryRun(dryRun) {}
@@ -49,26 +52,34 @@ public:
 
     // The ANSI code page the run reads and writes files in no other encoding in (0: the
     // system's); the check reads them in it too. Set before the walk.
-    void ReadIn(unsigned codePage) { m_codePage = codePage; }
+    void ReadIn(unsigned codePage) override { m_codePage = codePage; }
     unsigned CodePage() const { return m_codePage; }
 
     // The complete listing of a folder the walk entered, before the run changed anything in it.
-    void Listed(const CString& folder, const std::vector<os::FolderEntry>& entries);
+    void Listed(const CString& folder, const std::vector<os::FolderEntry>& entries) override;
     // The whole content of a file that makes references, as it was before the run.
     void Before(const CString& path, ReferenceFileType type, std::string_view bytes);
     // The same, scanned already (ScanFile, by a worker): the walk hands it over in its order.
     void Before(const CString& path, ScannedFile file);
     // A file that makes references but could not be read.
-    void Unreadable(const CString& path);
+    void Unreadable(const CString& path) override;
     // The new content of a rewritten file. In a real run it holds once the file has taken its
     // new content; RewriteFailed takes it back when it did not.
     void After(const CString& path, std::string_view bytes);
     // The same, scanned already; a file of no reference type is left out.
     void After(const CString& path, ScannedFile file);
-    void RewriteFailed(const CString& path);
+    void RewriteFailed(const CString& path) override;
     // A name given (or, in a dry run, that would be given). Paths as the walk names them: the
     // parent folder by its name before the run.
-    void Renamed(const CString& oldPath, const CString& newPath);
+    void Renamed(const CString& oldPath, const CString& newPath) override;
+
+    // What the walk tells, as findings: a file makes references when its name says so; its
+    // finding is its scan (ScanFile), handed to Before and After.
+    bool Examines(const CString& name) const override;
+    std::unique_ptr<FileFinding> Examine(const CString& path,
+                                         std::string_view bytes) const override;
+    void Read(const CString& path, std::unique_ptr<FileFinding> finding) override;
+    void Rewrote(const CString& path, std::unique_ptr<FileFinding> finding) override;
 
     // After the walk: checks the tree as it was and as it is (or would be), reading through
     // `system` only what the walk did not see. `threads` share the lookups.

@@ -1,10 +1,11 @@
 #include "engine/command/rename_command.h"
 
+#include "engine/check/run_references.h"
 #include "engine/paths/entry_names.h"
 #include "engine/paths/paths.h"
-#include "engine/text/project_code_page.h"
 #include "engine/paths/working_folder.h"
 #include "engine/text/match.h"
+#include "engine/text/project_code_page.h"
 #include "os/os.h"
 
 #include <utility>

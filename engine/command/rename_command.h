@@ -14,6 +14,8 @@
 #include <optional>
 #include <vector>
 
+class RunReferences;
+
 // The question's caption.
 inline constexpr const char16_t* kQuestionCaption = u"Are you Sure ?";
 

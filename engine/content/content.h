@@ -16,12 +16,12 @@
 //   A piece counts its units after that translation.
 #pragma once
 
-#include "engine/text/content_texts.h"
 #include "engine/base/messages.h"
 #include "engine/base/rename_observer.h"
 #include "engine/base/rename_options.h"
+#include "engine/base/sha256.h"
+#include "engine/text/content_texts.h"
 #include "engine/text/text_decoding.h"
-#include "engine/journal/sha256.h"
 #include "os/os.h"
 #include "strings/cstring.h"
 

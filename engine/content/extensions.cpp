@@ -18,6 +18,14 @@ void FillExtensionList()
     }
 }
 
+void EnsureExtensionList()
+{
+    if (ExtensionList.IsEmpty())
+    {
+        FillExtensionList();
+    }
+}
+
 bool IsListedExtension(const CString& fileName)
 {
     const int dot = fileName.ReverseFind(u'.');

@@ -1,6 +1,6 @@
 #include "engine/content/rewrite.h"
 
-#include "engine/journal/run_journal.h"
+#include "engine/base/change_log.h"
 #include "engine/paths/paths.h"
 #include "engine/text/match.h"
 

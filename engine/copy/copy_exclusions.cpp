@@ -1,6 +1,7 @@
 #include "engine/copy/copy_exclusions.h"
 
 #include "engine/check/file_kinds.h"
+#include "engine/paths/entry_names.h"
 #include "engine/paths/paths.h"
 
 #include <algorithm>
@@ -31,7 +32,7 @@ bool EndsWith(const CString& text, const char16_t* suffix)
 
 bool LeftOutOfCopy(const CString& name, bool isFolder, bool besideProjectFile)
 {
-    if (name.IsEmpty() || name[0] == u'.')
+    if (!IsWalkedName(name))
     {
         return true;
     }

@@ -1,9 +1,10 @@
 #include "engine/guids/guid_renewal.h"
 
+#include "engine/base/change_log.h"
+#include "engine/base/sha256.h"
+#include "engine/paths/entry_names.h"
 #include "engine/paths/paths.h"
-#include "engine/journal/run_journal.h"
 #include "engine/paths/working_folder.h"
-#include "engine/journal/sha256.h"
 #include "os/os.h"
 
 #include <algorithm>
@@ -27,12 +28,12 @@ struct Waiting
 };
 
 // Records the rewrites in the run's journal and makes the record durable, before any is made.
-bool JournalRewrites(RunJournal& journal, const std::vector<Waiting>& waiting)
+bool JournalRewrites(ChangeLog& journal, const std::vector<Waiting>& waiting)
 {
-    std::vector<JournalChange> group;
+    std::vector<LoggedChange> group;
     for (const Waiting& file : waiting)
     {
-        group.push_back(JournalChange{file.folder, file.name, file.tempName, true, file.hash});
+        group.push_back(LoggedChange{file.folder, file.name, file.tempName, true, file.hash});
     }
     std::vector<bool> recorded;
     std::vector<os::File*> files;
@@ -107,7 +108,7 @@ bool GuidRenewal::Collect(const CString& folderPath)
         }
         for (const os::FolderEntry& entry : entries)
         {
-            if (entry.name.IsEmpty() || entry.name[0] == u'.' || entry.kind == os::EntryKind::Link)
+            if (!IsFollowedEntry(entry))
             {
                 continue;
             }

@@ -10,10 +10,10 @@
 // written leaves every GUID as it was.
 #pragma once
 
-#include "engine/walk/entry_filter.h"
 #include "engine/base/messages.h"
-#include "engine/guids/project_guids.h"
 #include "engine/base/rename_observer.h"
+#include "engine/guids/project_guids.h"
+#include "engine/walk/entry_filter.h"
 #include "strings/cstring.h"
 
 #include <vector>
@@ -33,7 +33,7 @@ struct GuidChange
     GuidKey newGuid; // empty in a dry run
 };
 
-class RunJournal;
+class ChangeLog;
 
 class GuidRenewal
 {
@@ -43,7 +43,7 @@ public:
 
     // Records each rewrite in the run's journal before it is made, so that an undo takes the
     // new GUIDs back with the rest of the run.
-    void SetJournal(RunJournal* journal) { m_journal = journal; }
+    void SetJournal(ChangeLog* journal) { m_journal = journal; }
 
     // Leaves out of every listing what the filter takes out (none by default).
     void SetEntryFilter(EntryFilter* filter) { m_filter = filter; }
@@ -77,7 +77,7 @@ private:
     const bool m_dryRun;
     RenameObserver& m_observer;
     EntryFilter* m_filter = nullptr;
-    RunJournal* m_journal = nullptr;
+    ChangeLog* m_journal = nullptr;
     GuidStats m_stats;
     std::vector<File> m_files; // the solution and project files of the tree, in walk order
     std::vector<GuidChange> m_changes;

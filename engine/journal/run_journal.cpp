@@ -1,9 +1,9 @@
 #include "engine/journal/run_journal.h"
 
-#include "engine/paths/entry_names.h"
 #include "engine/base/messages.h"
+#include "engine/base/sha256.h"
+#include "engine/paths/entry_names.h"
 #include "engine/paths/paths.h"
-#include "engine/journal/sha256.h"
 #include "engine/paths/working_folder.h"
 #include "os/temp_names.h"
 

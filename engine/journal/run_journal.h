@@ -8,6 +8,7 @@
 // (a second name for each, so nothing is copied), elsewhere copies.
 #pragma once
 
+#include "engine/base/change_log.h"
 #include "os/os.h"
 #include "strings/cstring.h"
 
@@ -27,17 +28,8 @@ inline constexpr uint64_t kLargeJournal = 10ull * 1024 * 1024;
 // with why, when it cannot be found or made.
 bool JournalHome(CString& home, CString& error, bool make);
 
-// One change of a group, as the group holds it.
-struct JournalChange
-{
-    const CString& folder; // full path
-    const CString& name;   // the file replaced, or the entry renamed
-    const CString& other;  // the temporary file that takes its place, or the new name
-    bool replacement;
-    // The SHA-256 of the temporary file's content in hexadecimal, hashed as it was written;
-    // empty when the file is to be read for it.
-    std::string_view hash = {};
-};
+// One change of a group (the journal keeps the log's changes).
+using JournalChange = LoggedChange;
 
 // Creates a temporary file as os::CreateTempFile does: `preferred` (a bare name in the working
 // folder, or a full path) or its first free variant. Each name is told to `record` before the
@@ -47,7 +39,7 @@ struct JournalChange
 bool CreateRecordedTemp(const CString& preferred, os::File& file, CString& actualName,
                         const std::function<void(char kind, const CString& name)>& record);
 
-class RunJournal
+class RunJournal final : public ChangeLog
 {
 public:
     RunJournal() = default;
@@ -65,17 +57,17 @@ public:
     // only those may be made. The files that must be durable before the changes are added to
     // `flushWith`. False when nothing of the group could be recorded.
     bool Record(const std::vector<JournalChange>& group, std::vector<bool>& recorded,
-                std::vector<os::File*>& flushWith);
+                std::vector<os::File*>& flushWith) override;
     // Makes a temporary file of the run in `folder` (a full path) under `preferred` (see
     // CreateRecordedTemp), recorded before it is made so that the next run on the folder, or an
     // undo, removes it when this run is cut off. The record is written at once and made durable
     // with the next group: a kill loses none. Any thread may call it.
     bool CreateTemporary(const CString& folder, const CString& preferred, os::File& file,
-                         CString& actualName);
+                         CString& actualName) override;
     // After the group's flush: the copies made for it are closed.
-    void Flushed();
+    void Flushed() override;
     // What came of each recorded change, in the group's order.
-    void Made(bool done);
+    void Made(bool done) override;
 
     // The run's end: the journal is closed, and removed when it recorded no change.
     void Finish();

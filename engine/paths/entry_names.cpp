@@ -101,6 +101,16 @@ LetterCase CaseOfLetter(char16_t ch)
     return LetterCase::None;
 }
 
+bool IsWalkedName(const CString& name)
+{
+    return !name.IsEmpty() && name[0] != u'.';
+}
+
+bool IsFollowedEntry(const os::FolderEntry& entry)
+{
+    return IsWalkedName(entry.name) && entry.kind != os::EntryKind::Link;
+}
+
 bool IsPlainName(const CString& name)
 {
     if (name.IsEmpty() || name == u"." || name == u"..")

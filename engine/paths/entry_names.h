@@ -2,7 +2,14 @@
 // entry. (Paths have theirs in paths.h.)
 #pragma once
 
+#include "os/os.h"
 #include "strings/cstring.h"
+
+// Every walk's rule: a name beginning with a full stop (a tool's own folder or file, hidden on
+// POSIX) is left alone, with everything in it.
+bool IsWalkedName(const CString& name);
+// The rule of a walk that only reads: such names are left out, and links are never followed.
+bool IsFollowedEntry(const os::FolderEntry& entry);
 
 // True when a name can be given to an entry in place: not empty, not "." or "..", and without a
 // separator ('/' everywhere, '\\' too on Windows) or NUL, so a rename never moves an entry

@@ -1,6 +1,7 @@
 #include "engine/run/project_run.h"
 
 #include "engine/check/project_files.h"
+#include "engine/content/extensions.h"
 #include "engine/journal/run_journal.h"
 #include "engine/paths/paths.h"
 #include "engine/run/run_warnings.h"
@@ -111,6 +112,7 @@ void EndJournal(RunJournal& journal, bool ran, JournalOutcome& outcome)
 ProjectRunResult RunProject(ProjectRunHost& host, const ProjectRunRequest& request,
                             const CString& folderArgument)
 {
+    EnsureExtensionList(); // whichever host runs, its files' contents are rewritten
     if (request.copy)
     {
         return RunCopy(host, request);

@@ -30,6 +30,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // How an occurrence is written, for keeping its case.
@@ -73,9 +74,21 @@ template <class Unit> struct MatchContext
     const CaseForms<Unit>* forms = nullptr;
 };
 
+// The matching options, by name.
+struct MatchOptions
+{
+    bool ignoreCase = false;
+    bool wholeMatch = false;
+    bool keepCase = false; // ReplaceAll and its forms only
+};
+
 // The position of the first occurrence of `pattern` in `text` (with `wholeMatch`, the first that
 // stands alone), or -1. An empty pattern is found at the first position it can be.
 int MatchText(CString text, CString pattern, int ignoreCase, int wholeMatch);
+inline int MatchText(CString text, CString pattern, MatchOptions options)
+{
+    return MatchText(std::move(text), std::move(pattern), options.ignoreCase, options.wholeMatch);
+}
 
 // The text with the old text replaced by the new text.
 //
@@ -95,6 +108,11 @@ int MatchText(CString text, CString pattern, int ignoreCase, int wholeMatch);
 // when the new text in any of its case styles matches the old text.
 CString ReplaceAll(CString text, CString oldText, CString newText, int ignoreCase, int wholeMatch,
                    int keepCase = 0);
+inline CString ReplaceAll(CString text, CString oldText, CString newText, MatchOptions options)
+{
+    return ReplaceAll(std::move(text), std::move(oldText), std::move(newText), options.ignoreCase,
+                      options.wholeMatch, options.keepCase);
+}
 
 // The first occurrence of `pattern` in file content at or after `from`
 // (std::basic_string_view<Unit>::npos when there is none), ignoring case as MatchText does. The
@@ -130,6 +148,10 @@ inline int MatchBytes(std::string_view text, std::string_view pattern, int ignor
                       int wholeMatch)
 {
     return MatchContent<char>(text, pattern, ignoreCase, wholeMatch);
+}
+inline int MatchBytes(std::string_view text, std::string_view pattern, MatchOptions options)
+{
+    return MatchBytes(text, pattern, options.ignoreCase, options.wholeMatch);
 }
 inline void ReplaceBytes(std::string_view text, std::string_view oldText, std::string_view newText,
                          int ignoreCase, int wholeMatch, std::string& out, int keepCase = 0)

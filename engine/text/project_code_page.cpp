@@ -1,9 +1,10 @@
 #include "engine/text/project_code_page.h"
 
-#include "engine/text/content_texts.h"
-#include "engine/paths/paths.h"
 #include "engine/check/project_files.h"
 #include "engine/check/reference_parsers.h"
+#include "engine/paths/entry_names.h"
+#include "engine/paths/paths.h"
+#include "engine/text/content_texts.h"
 #include "engine/text/text_decoding.h"
 
 #include <algorithm>
@@ -459,7 +460,7 @@ public:
                   [](const os::TypedEntry& a, const os::TypedEntry& b) { return a.name < b.name; });
         for (const os::TypedEntry& entry : entries)
         {
-            if (entry.name.IsEmpty() || entry.name[0] == u'.')
+            if (!IsWalkedName(entry.name))
             {
                 continue;
             }

@@ -1,5 +1,6 @@
 #include "engine/walk/content_pool.h"
 
+#include "engine/paths/entry_names.h"
 #include "engine/paths/paths.h"
 
 #include <algorithm>
@@ -61,18 +62,6 @@ private:
     ContentPool& m_pool;
     ContentJob& m_job;
 };
-
-unsigned WorkerCount(unsigned jobs)
-{
-    if (jobs != 0)
-    {
-        return jobs;
-    }
-    // On one or two processors the walk, the listing ahead and the workers would take turns on
-    // them, which costs more than it gains: the walk does the steps itself there.
-    const unsigned processors = os::ProcessorCount();
-    return processors <= 2 ? 1 : processors;
-}
 
 ContentPool::ContentPool(unsigned workers, Step step, Rules rules)
     : m_limit(std::max<size_t>(2, workers * kJobsPerWorker)), m_step(std::move(step)),
@@ -156,7 +145,7 @@ bool ContentPool::PlanFolder(const CString& folder)
     for (size_t i = 0; level->listed && i < level->entries.size(); ++i)
     {
         const os::FolderEntry& entry = level->entries[i];
-        if (entry.name.IsEmpty() || entry.name[0] == u'.')
+        if (!IsWalkedName(entry.name))
         {
             continue;
         }
@@ -187,7 +176,7 @@ bool ContentPool::PlanFolder(const CString& folder)
     for (size_t i = 0; level->listed && i < level->entries.size(); ++i)
     {
         const os::FolderEntry& entry = level->entries[i];
-        if (entry.name.IsEmpty() || entry.name[0] == u'.')
+        if (!IsWalkedName(entry.name))
         {
             continue;
         }

@@ -13,10 +13,11 @@
 // moves.
 #pragma once
 
-#include "engine/content/content.h"
-#include "engine/check/project_references.h"
 #include "engine/base/rename_observer.h"
+#include "engine/base/worker_count.h"
+#include "engine/content/content.h"
 #include "engine/content/rewrite.h"
+#include "engine/walk/walk_listener.h"
 #include "os/os.h"
 #include "strings/cstring.h"
 
@@ -52,12 +53,12 @@ public:
     FileRewrite::Outcome outcome = FileRewrite::Outcome::Unchanged;
     // The step failed because no file handle was left (others' open files may have taken them).
     bool outOfHandles = false;
-    // For the run's reference check, when the file makes references: what it made before the
-    // run, or nothing where the check could not read it; after a rewrite (Rewritten), what its
-    // new content makes, or nothing where that was too large to keep. Scanned by the worker, so
-    // that the job keeps no file's bytes; the walk hands them to the check in its order.
-    std::optional<ScannedFile> referencesBefore;
-    std::optional<ScannedFile> referencesAfter;
+    // For the walk's listener, when it examines the file: what it made of the file before the
+    // run, or nothing where the file could not be read; after a rewrite (Rewritten), what it made
+    // of the new content, or nothing where that was too large to keep. Examined by the worker, so
+    // that the job keeps no file's bytes; the walk hands them to the listener in its order.
+    std::unique_ptr<FileFinding> before;
+    std::unique_ptr<FileFinding> after;
 
 private:
     friend class ContentPool;
@@ -214,7 +215,3 @@ private:
     std::vector<std::thread> m_threads;
     std::thread m_planner;
 };
-
-// How many workers a run uses: `jobs`, or for 0 one per processor this process may use (none
-// where it may use only one or two: a worker count of 1 means the walk does every step itself).
-unsigned WorkerCount(unsigned jobs);

@@ -1,7 +1,8 @@
 #include "engine/walk/pending_changes.h"
 
+#include "engine/base/change_log.h"
+
 #include "engine/paths/paths.h"
-#include "engine/journal/run_journal.h"
 
 #include <algorithm>
 #include <utility>
@@ -23,7 +24,7 @@ void PendingChanges::AddReplacement(const CString& folder, const CString& fileNa
     change.temp = std::move(temp);
     change.hash = std::move(hash);
     change.replacement = true;
-    // The journal recorded the temporary file when it was made (RunJournal::CreateTemporary).
+    // The journal recorded the temporary file when it was made (ChangeLog::CreateTemporary).
     ++m_replacements;
 }
 
@@ -118,12 +119,12 @@ bool PendingChanges::Journal(std::vector<Change>& changes, std::vector<os::File*
     {
         return true;
     }
-    std::vector<JournalChange> group;
+    std::vector<LoggedChange> group;
     group.reserve(changes.size());
     for (const Change& change : changes)
     {
-        group.push_back(JournalChange{change.folder, change.name, change.other, change.replacement,
-                                      change.hash});
+        group.push_back(LoggedChange{change.folder, change.name, change.other, change.replacement,
+                                     change.hash});
     }
     return m_journal->Record(group, recorded, files);
 }

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-class RunJournal;
+class ChangeLog;
 
 class PendingChanges
 {
@@ -58,7 +58,7 @@ public:
 
     // A journal records each group before any of it is made, and its record is flushed with
     // the group; a change it could not record is not made.
-    void SetJournal(RunJournal* journal) { m_journal = journal; }
+    void SetJournal(ChangeLog* journal) { m_journal = journal; }
 
     // Whether temporary files wait (each an open file).
     bool HoldsFiles() const { return m_replacements > 0; }
@@ -90,5 +90,5 @@ private:
     std::vector<Change> m_changes;
     size_t m_replacements = 0;
     bool m_atOnce = false;
-    RunJournal* m_journal = nullptr;
+    ChangeLog* m_journal = nullptr;
 };

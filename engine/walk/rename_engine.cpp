@@ -1,14 +1,13 @@
 #include "engine/walk/rename_engine.h"
 
-#include "engine/content/content.h"
-#include "engine/walk/content_pool.h"
-#include "engine/paths/entry_names.h"
-#include "engine/content/extensions.h"
-#include "engine/text/match.h"
 #include "engine/base/messages.h"
+#include "engine/content/content.h"
+#include "engine/content/extensions.h"
+#include "engine/paths/entry_names.h"
 #include "engine/paths/paths.h"
-#include "engine/check/run_references.h"
 #include "engine/paths/working_folder.h"
+#include "engine/text/match.h"
+#include "engine/walk/content_pool.h"
 
 #include <optional>
 #include <utility>
@@ -16,6 +15,14 @@
 
 namespace
 {
+
+// The options a name is matched with.
+MatchOptions NameMatch(const RenameOptions& options)
+{
+    return {.ignoreCase = options.m_bIgnoreCase != 0,
+            .wholeMatch = options.m_bWholeMatch != 0,
+            .keepCase = options.m_bKeepCase != 0};
+}
 
 // Whether a worker's content step failed to open the file or its temporary file.
 bool CouldNotOpen(const ContentJob& job)
@@ -105,43 +112,39 @@ void Release(std::string& bytes)
     }
 }
 
-// The check's scan of a file before the run, made on the containment check's first block
+// The listener's finding on a file before the run, made on the containment check's first block
 // where it lies when that block holds the whole file.
 class BeforeScan final : public WholeFileReader
 {
 public:
-    BeforeScan(const CString& path, ReferenceFileType type, unsigned codePage)
-        : m_codePage(codePage), m_path(path), m_type(type)
+    BeforeScan(const CString& path, const WalkListener* listener)
+        : m_path(path), m_listener(listener)
     {
     }
 
-    void Whole(std::string_view bytes) override
-    {
-        scanned = ScanFile(m_path, m_type, bytes, m_codePage);
-    }
+    void Whole(std::string_view bytes) override { finding = m_listener->Examine(m_path, bytes); }
 
-    std::optional<ScannedFile> scanned;
-    const unsigned m_codePage;
+    std::unique_ptr<FileFinding> finding;
 
 private:
     const CString& m_path;
-    const ReferenceFileType m_type;
+    const WalkListener* const m_listener;
 };
 
-// The check's reading of a file before the run, on a worker, as RecordBefore does it on the
-// walk: the scan of the check's first block when it held the whole file, else of the file read
-// whole into `bytes`. False when the file could not be opened for want of file handles (the
-// walk does the step again).
-bool ScanBefore(ContentJob& job, ReferenceFileType type, BeforeScan& scan, std::string& bytes)
+// The listener's reading of a file before the run, on a worker, as RecordBefore does it on the
+// walk: the finding on the check's first block when it held the whole file, else on the file
+// read whole into `bytes`. False when the file could not be opened for want of file handles
+// (the walk does the step again).
+bool ScanBefore(ContentJob& job, const WalkListener& listener, BeforeScan& scan, std::string& bytes)
 {
     if (job.check.result == ContentCheck::Result::Failed)
     {
         return true;
     }
-    if (!scan.scanned)
+    if (!scan.finding)
     {
         const WholeRead read =
-            ReadWholeFile(job.Path(), job.ListedAsRegular(), kMaxCheckedFileSize, bytes);
+            ReadWholeFile(job.Path(), job.ListedAsRegular(), kMaxExaminedFileSize, bytes);
         if (read == WholeRead::NotOpened && os::OutOfFileHandles())
         {
             return false;
@@ -150,20 +153,20 @@ bool ScanBefore(ContentJob& job, ReferenceFileType type, BeforeScan& scan, std::
         {
             return true;
         }
-        scan.scanned = ScanFile(job.Path(), type, bytes, scan.m_codePage);
+        scan.finding = listener.Examine(job.Path(), bytes);
     }
-    job.referencesBefore = std::move(scan.scanned);
+    job.before = std::move(scan.finding);
     return true;
 }
 
 } // namespace
 
-void RenameEngine::RecordReferences(RunReferences* references)
+void RenameEngine::RecordReferences(WalkListener* listener)
 {
-    m_references = references;
-    if (references != nullptr)
+    m_references = listener;
+    if (listener != nullptr)
     {
-        references->ReadIn(m_settings.codePage); // the check reads what the run reads, alike
+        listener->ReadIn(m_settings.codePage); // the check reads what the run reads, alike
     }
 }
 
@@ -172,7 +175,7 @@ RenameEngine::RenameEngine(const RunSettings& settings, RenameObserver& observer
 {
     m_replaced.bytes.reserve(4096);
     m_replaced.units.reserve(4096);
-    m_newContent.limit = kMaxCheckedFileSize;
+    m_newContent.limit = kMaxExaminedFileSize;
     if (!settings.dryRun)
     {
         m_pending.SetJournal(settings.journal);
@@ -226,18 +229,16 @@ void RenameEngine::StartPool(const CString& oldText, const CString& newText)
     const ContentTexts& texts = Texts(oldText, newText);
     // The reference check's reading is done by the workers too: each scans what it read, and
     // the walk hands the scanned files to the check in its own order (ContentStep).
-    const bool checked = m_references != nullptr;
-    ContentPool::Step step = [this, &texts, checked](ContentJob& job, RenameObserver& observer,
-                                                     ContentPool::Buffers& buffers) {
-        const ReferenceFileType type =
-            checked ? ReferenceFileTypeOf(LastComponent(job.Path())) : ReferenceFileType::None;
-        const bool record = type != ReferenceFileType::None;
-        BeforeScan scan(job.Path(), type, m_settings.codePage);
+    const WalkListener* const listener = m_references;
+    ContentPool::Step step = [this, &texts, listener](ContentJob& job, RenameObserver& observer,
+                                                      ContentPool::Buffers& buffers) {
+        const bool record = listener != nullptr && listener->Examines(LastComponent(job.Path()));
+        BeforeScan scan(job.Path(), listener);
         job.check = CheckContent(job.Path(), texts, m_settings.lineEnds, job.ListedAsRegular(),
                                  record ? &scan : nullptr);
         if (record)
         {
-            const bool opened = ScanBefore(job, type, scan, buffers.wholeFile);
+            const bool opened = ScanBefore(job, *listener, scan, buffers.wholeFile);
             Release(buffers.wholeFile);
             if (!opened)
             {
@@ -249,14 +250,13 @@ void RenameEngine::StartPool(const CString& oldText, const CString& newText)
         {
             job.rewrite.emplace(m_settings, job.Path(), job.Path(), job.ListedAsRegular(), observer,
                                 buffers.replaced);
-            buffers.newContent.limit = kMaxCheckedFileSize;
+            buffers.newContent.limit = kMaxExaminedFileSize;
             job.rewrite->CopyNewContent(record ? &buffers.newContent : nullptr);
             job.outcome = job.rewrite->Run(texts);
             if (record && job.outcome == FileRewrite::Outcome::Rewritten &&
                 !buffers.newContent.overflowed)
             {
-                job.referencesAfter =
-                    ScanFile(job.Path(), type, buffers.newContent.bytes, m_settings.codePage);
+                job.after = listener->Examine(job.Path(), buffers.newContent.bytes);
             }
             // The copy is this worker's buffer: the rewrite goes to the walk without it.
             job.rewrite->CopyNewContent(nullptr);
@@ -278,8 +278,7 @@ void RenameEngine::StartPool(const CString& oldText, const CString& newText)
             return false;
         }
         // As ProcessEntry and the folders' renames give names.
-        return IsTempFileName(ReplaceAll(entry.name, oldText, newText, options.m_bIgnoreCase,
-                                         options.m_bWholeMatch, options.m_bKeepCase));
+        return IsTempFileName(ReplaceAll(entry.name, oldText, newText, NameMatch(options)));
     };
     m_pool = std::make_unique<ContentPool>(workers, std::move(step), std::move(rules));
 }
@@ -373,7 +372,7 @@ bool RenameEngine::WalkEntries(const CString& folder, const std::vector<os::Fold
         {
             m_pool->At(index);
         }
-        if (entry.name.IsEmpty() || entry.name[0] == u'.')
+        if (!IsWalkedName(entry.name))
         {
             continue;
         }
@@ -428,8 +427,7 @@ void RenameEngine::RenameWalkedFolder(const CString& folderPath, const CString& 
         return;
     }
     const RenameOptions& options = m_settings.options;
-    const CString newComponent = ReplaceAll(component, oldText, newText, options.m_bIgnoreCase,
-                                            options.m_bWholeMatch, options.m_bKeepCase);
+    const CString newComponent = ReplaceAll(component, oldText, newText, NameMatch(options));
     // Only a folder that gets a new name is entered again (to reach its parent from it); one
     // that keeps its name is not visited once more.
     if (newComponent == component)
@@ -482,8 +480,7 @@ bool RenameEngine::ProcessEntry(const CString& folder, const os::FolderEntry& en
     // folder's is, so that alpha.rc and the #include lines that name it change together.
     if (options.m_bRenameNames)
     {
-        const CString newName = ReplaceAll(entry.name, oldText, newText, options.m_bIgnoreCase,
-                                           options.m_bWholeMatch, options.m_bKeepCase);
+        const CString newName = ReplaceAll(entry.name, oldText, newText, NameMatch(options));
         if (newName != entry.name)
         {
             Rename(folder, entry.name, newName);
@@ -524,21 +521,19 @@ bool RenameEngine::ContentStep(const CString& folder, const CString& fileName, b
     {
         ContentPool::TellRest(*job, m_observer);
     }
-    const ReferenceFileType referenceType =
-        m_references != nullptr ? ReferenceFileTypeOf(fileName) : ReferenceFileType::None;
-    const bool record = referenceType != ReferenceFileType::None;
+    const bool record = m_references != nullptr && m_references->Examines(fileName);
     // The path the scan is given only tells the kind of file: the check takes the walk's.
-    BeforeScan scan(fileName, referenceType, m_settings.codePage);
+    BeforeScan scan(fileName, m_references);
     const ContentCheck check = job ? job->check
                                    : CheckContent(fileName, texts, m_settings.lineEnds,
                                                   listedAsRegular, record ? &scan : nullptr);
     if (record && job)
     {
-        // Scanned by the worker; handed over here, in the walk's order, under the walk's path.
+        // Examined by the worker; handed over here, in the walk's order, under the walk's path.
         const CString path = JoinPath(folder, fileName);
-        if (job->referencesBefore)
+        if (job->before)
         {
-            m_references->Before(path, std::move(*job->referencesBefore));
+            m_references->Read(path, std::move(job->before));
         }
         else
         {
@@ -547,7 +542,7 @@ bool RenameEngine::ContentStep(const CString& folder, const CString& fileName, b
     }
     else if (record)
     {
-        RecordBefore(folder, fileName, listedAsRegular, referenceType, check, scan.scanned);
+        RecordBefore(folder, fileName, listedAsRegular, check, scan.finding);
     }
     switch (check.result)
     {
@@ -583,8 +578,8 @@ const ContentTexts& RenameEngine::Texts(const CString& oldText, const CString& n
 }
 
 void RenameEngine::RecordBefore(const CString& folder, const CString& fileName,
-                                bool listedAsRegular, ReferenceFileType type,
-                                const ContentCheck& check, std::optional<ScannedFile>& scanned)
+                                bool listedAsRegular, const ContentCheck& check,
+                                std::unique_ptr<FileFinding>& finding)
 {
     const CString path = JoinPath(folder, fileName);
     if (check.result == ContentCheck::Result::Failed)
@@ -593,17 +588,17 @@ void RenameEngine::RecordBefore(const CString& folder, const CString& fileName,
         return;
     }
     // Most files are whole in the first block, scanned there; a larger one is read once more.
-    if (!scanned)
+    if (!finding)
     {
-        if (ReadWholeFile(fileName, listedAsRegular, kMaxCheckedFileSize, m_wholeFile) !=
+        if (ReadWholeFile(fileName, listedAsRegular, kMaxExaminedFileSize, m_wholeFile) !=
             WholeRead::Read)
         {
             m_references->Unreadable(path);
             return;
         }
-        scanned = ScanFile(path, type, m_wholeFile, m_settings.codePage);
+        finding = m_references->Examine(path, m_wholeFile);
     }
-    m_references->Before(path, std::move(*scanned));
+    m_references->Read(path, std::move(finding));
 }
 
 bool RenameEngine::Rewrite(const CString& folder, const CString& fileName, bool listedAsRegular,
@@ -643,9 +638,9 @@ bool RenameEngine::RewriteDone(const CString& folder, const CString& fileName, b
     }
     if (copy != nullptr && outcome == FileRewrite::Outcome::Rewritten && job != nullptr)
     {
-        if (job->referencesAfter)
+        if (job->after)
         {
-            m_references->After(path, std::move(*job->referencesAfter));
+            m_references->Rewrote(path, std::move(job->after));
         }
         else
         {
@@ -660,7 +655,7 @@ bool RenameEngine::RewriteDone(const CString& folder, const CString& fileName, b
         }
         else
         {
-            m_references->After(path, m_newContent.bytes);
+            m_references->Rewrote(path, m_references->Examine(path, m_newContent.bytes));
         }
     }
     switch (outcome)

@@ -9,17 +9,17 @@
 // failure.
 #pragma once
 
-#include "engine/content/content.h"
-#include "engine/walk/content_pool.h"
-#include "engine/text/content_texts.h"
-#include "engine/walk/entry_filter.h"
 #include "engine/base/messages.h"
-#include "engine/walk/pending_changes.h"
-#include "engine/check/reference_parsers.h"
 #include "engine/base/rename_observer.h"
 #include "engine/base/rename_options.h"
+#include "engine/content/content.h"
 #include "engine/content/rewrite.h"
+#include "engine/text/content_texts.h"
+#include "engine/walk/content_pool.h"
+#include "engine/walk/entry_filter.h"
+#include "engine/walk/pending_changes.h"
 #include "engine/walk/simulated_folder.h"
+#include "engine/walk/walk_listener.h"
 #include "os/os.h"
 #include "strings/cstring.h"
 
@@ -39,8 +39,6 @@ struct RunStats
     long long foldersSkipped = 0; // folders that could not be entered or listed
     bool stopped = false;         // the host asked the walk to end early, and it did
 };
-
-class RunReferences;
 
 // Rewritten files take their place, and files their new names, in groups that share one flush
 // (PendingChanges); every public call has made all of its changes when it returns.
@@ -78,9 +76,9 @@ public:
     // (none by default).
     void SetEntryFilter(EntryFilter* filter) { m_filter = filter; }
 
-    // Hands what the walk reads and does to the reference check of the run (run_references.h);
-    // without it the walk does nothing more for the check.
-    void RecordReferences(RunReferences* references);
+    // Tells what the walk reads and does to `listener` (walk_listener.h: the run's reference
+    // check); without one the walk does nothing more for it.
+    void RecordReferences(WalkListener* listener);
 
 private:
     // The walk of a folder's contents between a save and a restore of the working folder, and
@@ -121,8 +119,7 @@ private:
     // The content of a file that makes references, before the run, for the check.
     // `scanned`: the scan of the check's first block, when it held the whole file.
     void RecordBefore(const CString& folder, const CString& fileName, bool listedAsRegular,
-                      ReferenceFileType type, const ContentCheck& check,
-                      std::optional<ScannedFile>& scanned);
+                      const ContentCheck& check, std::unique_ptr<FileFinding>& finding);
     // The texts in every encoding, made once for the texts of the run.
     const ContentTexts& Texts(const CString& oldText, const CString& newText);
     // Gives an entry of `folder` its new name: with the next group of changes (a dry run: in
@@ -152,7 +149,7 @@ private:
     std::optional<ContentTexts> m_texts;
     SimulatedFolders m_simulated; // dry runs only
     PendingChanges m_pending{*this};
-    RunReferences* m_references = nullptr;
+    WalkListener* m_references = nullptr;
     std::string m_wholeFile;  // a file the check reads whole, when its first block did not hold it
     WrittenCopy m_newContent; // the new content of a rewritten file, when the check needs it
     int m_depth = 0;          // folders being walked

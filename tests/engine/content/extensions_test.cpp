@@ -40,6 +40,18 @@ TEST(Extensions, FillAppendsTheTableInOrder)
     }
 }
 
+// The shared run makes sure of the list whichever host calls it: an empty list is filled, and a
+// filled one (the window's, shown in its list of types) gets no second copy of its entries.
+TEST(Extensions, EnsureFillsAnEmptyListOnce)
+{
+    ExtensionList.RemoveAll();
+    EnsureExtensionList();
+    ASSERT_EQ(ExtensionList.GetSize(), kCount);
+    EnsureExtensionList();
+    EXPECT_EQ(ExtensionList.GetSize(), kCount);
+    EXPECT_TRUE(IsListedExtension(u"main.cpp"));
+}
+
 TEST(Extensions, NamesAreComparedIgnoringTheCaseOfAToZ)
 {
     ExtensionList.RemoveAll();

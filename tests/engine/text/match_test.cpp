@@ -62,9 +62,10 @@ TEST(MatchText, Table)
 TEST(MatchBytes, NulIsAnOrdinaryCharacter)
 {
     using namespace std::string_literals;
-    EXPECT_EQ(MatchBytes("a\0Old"s, "old", 1, 0), 2);
-    EXPECT_EQ(MatchBytes("a\0Old"s, "\0O"s, 0, 0), 1);
-    EXPECT_EQ(MatchBytes("\xC9t\xE9", "\xE9", 1, 0), 2); // bytes above 127 never fold
+    EXPECT_EQ(MatchBytes("a\0Old"s, "old", {.ignoreCase = true}), 2);
+    EXPECT_EQ(MatchBytes("a\0Old"s, "\0O"s, MatchOptions{}), 1);
+    EXPECT_EQ(MatchBytes("\xC9t\xE9", "\xE9", {.ignoreCase = true}),
+              2); // bytes above 127 never fold
 }
 
 struct ReplaceCase
@@ -151,7 +152,8 @@ TEST(ReplaceAll, WholeWordsBeyondAscii)
                                 u"\u0430 " + project + u".h";
     const std::u16string expected =
         project + u"_1 " + project + u"1 x" + project + u" " + project + u"\u0430 New.h";
-    EXPECT_TRUE(ReplaceAll(text, project, u"New", 1, 1).Str() == expected);
+    EXPECT_TRUE(ReplaceAll(text, project, u"New", {.ignoreCase = true, .wholeMatch = true}).Str() ==
+                expected);
     std::u16string units;
     ReplaceContent<char16_t>(text, project, u"New", 1, 1, units);
     EXPECT_TRUE(units == expected);
@@ -264,7 +266,7 @@ TEST(MatchContent, CodeUnitsFoldOnlyAToZ)
     {
         SCOPED_TRACE(CString(c.text).ToUtf8());
         EXPECT_EQ(MatchContent<char16_t>(c.text, c.pattern, 1, 0), c.expected);
-        EXPECT_EQ(MatchText(CString(c.text), CString(c.pattern), 1, 0), c.expected);
+        EXPECT_EQ(MatchText(CString(c.text), CString(c.pattern), {.ignoreCase = true}), c.expected);
     }
 }
 
@@ -273,7 +275,7 @@ TEST(ReplaceAll, LeavesItsArgumentsUnchanged)
     const CString text(u"Old_Old");
     const CString oldText(u"Old");
     const CString newText(u"New");
-    EXPECT_EQ(ReplaceAll(text, oldText, newText, 0, 0), CString(u"New_New"));
+    EXPECT_EQ(ReplaceAll(text, oldText, newText, MatchOptions{}), CString(u"New_New"));
     EXPECT_EQ(text, CString(u"Old_Old"));
     EXPECT_EQ(oldText, CString(u"Old"));
     EXPECT_EQ(newText, CString(u"New"));
@@ -285,7 +287,8 @@ TEST(ReplaceAll, LongEndingCascadesComplete)
     // Every pass moves one b in front of all the a's: about n*n/4 passes.
     const int n = 400;
     const CString text = CString(u'a', n / 2) + CString(u'b', n / 2);
-    EXPECT_EQ(ReplaceAll(text, u"ab", u"ba", 0, 0), CString(u'b', n / 2) + CString(u'a', n / 2));
+    EXPECT_EQ(ReplaceAll(text, u"ab", u"ba", MatchOptions{}),
+              CString(u'b', n / 2) + CString(u'a', n / 2));
     // Every occurrence of a long text grows by a long new text.
     const CString many(u'a', 511);
     const CString wide(u'x', 200);
@@ -294,7 +297,7 @@ TEST(ReplaceAll, LongEndingCascadesComplete)
     {
         expected += wide;
     }
-    EXPECT_EQ(ReplaceAll(many, u"a", wide, 0, 0), expected);
+    EXPECT_EQ(ReplaceAll(many, u"a", wide, MatchOptions{}), expected);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The journal's hash: the published test vectors and lengths around the block and its padding,
 // fed whole and in uneven pieces, through the processor's SHA instructions (where this machine
 // has them) and through the portable code alike.
-#include "engine/journal/sha256.h"
+#include "engine/base/sha256.h"
 
 #include <gtest/gtest.h>
 
