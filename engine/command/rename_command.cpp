@@ -2,8 +2,8 @@
 
 #include "engine/paths/entry_names.h"
 #include "engine/paths/paths.h"
-#include "engine/text/project_code_page.h"
 #include "engine/paths/working_folder.h"
+#include "engine/text/project_code_page.h"
 #include "os/os.h"
 
 #include <utility>
@@ -141,6 +141,7 @@ public:
     bool StopRequested() override { return m_inner.StopRequested(); }
     void OnRenamed(const CString& oldPath, const CString& newPath) override
     {
+        FollowRename(oldPath, newPath);
         // The chosen folder is renamed last, after everything inside it.
         m_lastOldPath = oldPath;
         m_lastNewPath = newPath;
@@ -151,11 +152,12 @@ public:
         }
         m_inner.OnRenamed(oldPath, newPath);
     }
-    void OnRenameFailed(const CString& oldPath, const CString& newPath) override
+    void OnRenameFailed(const CString& oldPath, const CString& newPath,
+                        const CString& reason) override
     {
         m_failures.push_back(RunFailure{oldPath, m_chosen.Relative(oldPath), LastComponent(newPath),
-                                        kNameFailureReason});
-        m_inner.OnRenameFailed(oldPath, newPath);
+                                        reason.IsEmpty() ? CString(kNameFailureReason) : reason});
+        m_inner.OnRenameFailed(oldPath, newPath, reason);
     }
     void OnFolderSkipped(const CString& path) override
     {
@@ -185,6 +187,25 @@ public:
     std::vector<RunFailure> TakeFailures() { return std::move(m_failures); }
 
 private:
+    // A folder got its new name after what failed inside it: the failures name those entries as
+    // they are now. The chosen folder's own rename moves them all, their relative names with them.
+    void FollowRename(const CString& oldPath, const CString& newPath)
+    {
+        const int length = oldPath.GetLength();
+        for (RunFailure& failure : m_failures)
+        {
+            if (failure.path.GetLength() > length && failure.path.Left(length) == oldPath &&
+                IsSeparator(failure.path[length]))
+            {
+                failure.path = newPath + failure.path.Mid(length);
+                if (oldPath != m_folderPath)
+                {
+                    failure.relative = m_chosen.Relative(failure.path);
+                }
+            }
+        }
+    }
+
     RenameObserver& m_inner;
     const CString m_folderPath;
     const ChosenFolder m_chosen;

@@ -16,12 +16,12 @@
 //   A piece counts its units after that translation.
 #pragma once
 
-#include "engine/text/content_texts.h"
 #include "engine/base/messages.h"
 #include "engine/base/rename_observer.h"
 #include "engine/base/rename_options.h"
-#include "engine/text/text_decoding.h"
 #include "engine/journal/sha256.h"
+#include "engine/text/content_texts.h"
+#include "engine/text/text_decoding.h"
 #include "os/os.h"
 #include "strings/cstring.h"
 
@@ -219,6 +219,9 @@ struct ContentFile
     TextForm form;
     bool decided = false; // the form is the file's (not undecided)
 
+    // Why the file could not be opened, when it could not: "in use by another program".
+    CString openFailure;
+
     // False with the kind of the failure (CantOpenForReading or CantRead).
     bool Open(const CString& fileName, bool listedAsRegular, bool allBytes, MessageKind& failure);
 };
@@ -234,6 +237,7 @@ struct ContentCheck
     };
     Result result = Result::Absent;
     MessageKind failure = MessageKind::CantRead; // when Failed: CantOpenForReading or CantRead
+    CString reason; // when Failed, why, where the system told it: "in use by another program"
 };
 
 // Given a file's bytes when its first block holds all of them, where they lie, before the check

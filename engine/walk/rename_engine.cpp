@@ -1,14 +1,14 @@
 #include "engine/walk/rename_engine.h"
 
-#include "engine/content/content.h"
-#include "engine/walk/content_pool.h"
-#include "engine/paths/entry_names.h"
-#include "engine/content/extensions.h"
-#include "engine/text/match.h"
 #include "engine/base/messages.h"
-#include "engine/paths/paths.h"
 #include "engine/check/run_references.h"
+#include "engine/content/content.h"
+#include "engine/content/extensions.h"
+#include "engine/paths/entry_names.h"
+#include "engine/paths/paths.h"
 #include "engine/paths/working_folder.h"
+#include "engine/text/match.h"
+#include "engine/walk/content_pool.h"
 
 #include <optional>
 #include <utility>
@@ -559,7 +559,7 @@ bool RenameEngine::ContentStep(const CString& folder, const CString& fileName, b
         }
         return Rewrite(folder, fileName, listedAsRegular, texts, record);
     case ContentCheck::Result::Failed:
-        Fail(check.failure, folder, fileName);
+        Fail(check.failure, folder, fileName, true, check.reason);
         break;
     case ContentCheck::Result::Absent:
         break;
@@ -711,7 +711,8 @@ void RenameEngine::Rename(const CString& folder, const CString& oldName, const C
         }
         else
         {
-            RenameFailed(folder, oldName, newName);
+            // The simulated folder refuses only a name another entry has.
+            RenameFailed(folder, oldName, newName, os::ErrorText(os::Error::AlreadyExists));
         }
         return;
     }
@@ -721,10 +722,10 @@ void RenameEngine::Rename(const CString& folder, const CString& oldName, const C
 }
 
 void RenameEngine::RenameFailed(const CString& folder, const CString& oldName,
-                                const CString& newName)
+                                const CString& newName, const CString& reason)
 {
     ++m_stats.renameFailures;
-    m_observer.OnRenameFailed(JoinPath(folder, oldName), JoinPath(folder, newName));
+    m_observer.OnRenameFailed(JoinPath(folder, oldName), JoinPath(folder, newName), reason);
 }
 
 void RenameEngine::Fail(MessageKind kind, const CString& folder, const CString& fileName,
@@ -751,7 +752,7 @@ void RenameEngine::EndOfCall()
 }
 
 void RenameEngine::OnReplaced(const CString& folder, const CString& fileName, bool done,
-                              bool reached)
+                              bool reached, const CString& reason)
 {
     if (done)
     {
@@ -765,12 +766,12 @@ void RenameEngine::OnReplaced(const CString& folder, const CString& fileName, bo
             m_references->RewriteFailed(JoinPath(folder, fileName));
         }
         // Away from the file's folder, a bare name would point elsewhere.
-        Fail(MessageKind::CantWrite, folder, fileName, reached);
+        Fail(MessageKind::CantWrite, folder, fileName, reached, reason);
     }
 }
 
 void RenameEngine::OnRenamed(const CString& folder, const CString& oldName, const CString& newName,
-                             bool done)
+                             bool done, const CString& reason)
 {
     if (done)
     {
@@ -783,6 +784,6 @@ void RenameEngine::OnRenamed(const CString& folder, const CString& oldName, cons
     }
     else
     {
-        RenameFailed(folder, oldName, newName);
+        RenameFailed(folder, oldName, newName, reason);
     }
 }

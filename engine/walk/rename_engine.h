@@ -9,16 +9,16 @@
 // failure.
 #pragma once
 
-#include "engine/content/content.h"
-#include "engine/walk/content_pool.h"
-#include "engine/text/content_texts.h"
-#include "engine/walk/entry_filter.h"
 #include "engine/base/messages.h"
-#include "engine/walk/pending_changes.h"
-#include "engine/check/reference_parsers.h"
 #include "engine/base/rename_observer.h"
 #include "engine/base/rename_options.h"
+#include "engine/check/reference_parsers.h"
+#include "engine/content/content.h"
 #include "engine/content/rewrite.h"
+#include "engine/text/content_texts.h"
+#include "engine/walk/content_pool.h"
+#include "engine/walk/entry_filter.h"
+#include "engine/walk/pending_changes.h"
 #include "engine/walk/simulated_folder.h"
 #include "os/os.h"
 #include "strings/cstring.h"
@@ -128,7 +128,9 @@ private:
     // Gives an entry of `folder` its new name: with the next group of changes (a dry run: in
     // the folder's picture at once).
     void Rename(const CString& folder, const CString& oldName, const CString& newName);
-    void RenameFailed(const CString& folder, const CString& oldName, const CString& newName);
+    // `reason`: why the system refused, when it told (os::ErrorText); empty otherwise.
+    void RenameFailed(const CString& folder, const CString& oldName, const CString& newName,
+                      const CString& reason = CString());
     void FolderSkipped(const CString& path);
     // A failure the user must see: counted, and shown through the observer. The text names the
     // file bare while the process is in its folder (`inFolder`), else by its full path.
@@ -138,10 +140,10 @@ private:
     // The end of a call for a single file: everything it changed is made.
     void EndOfCall();
     // The results of the changes, as the group makes them.
-    void OnReplaced(const CString& folder, const CString& fileName, bool done,
-                    bool reached) override;
-    void OnRenamed(const CString& folder, const CString& oldName, const CString& newName,
-                   bool done) override;
+    void OnReplaced(const CString& folder, const CString& fileName, bool done, bool reached,
+                    const CString& reason) override;
+    void OnRenamed(const CString& folder, const CString& oldName, const CString& newName, bool done,
+                   const CString& reason) override;
 
     const RunSettings m_settings;
     RenameObserver& m_observer;
