@@ -119,7 +119,7 @@ bool CreateTempFile(const CString& preferredName, File& file, CString& actualNam
                     Error* error = nullptr);
 
 // True when the user may write the file (it is not read-only for them).
-bool CanWrite(const CString& name);
+bool CanWrite(const CString& name, Error* error = nullptr);
 
 // Makes what was written to open files durable: result[i] tells whether files[i] reached the
 // disk. Linux writes a group out with one flush of each file system it is on (syncfs), where

@@ -365,15 +365,15 @@ bool CreateTempFile(const CString& preferredName, File& file, CString& actualNam
     return created;
 }
 
-bool CanWrite(const CString& name)
+bool CanWrite(const CString& name, Error* error)
 {
     const std::string native = Native(name);
     struct stat status;
     if (::fstatat(AT_FDCWD, native.c_str(), &status, 0) != 0)
     {
-        return false;
+        return FailWithSystemError(error);
     }
-    return Writable(AT_FDCWD, native.c_str(), status);
+    return Writable(AT_FDCWD, native.c_str(), status) || Fail(error, Error::AccessDenied);
 }
 
 std::vector<bool> FlushFiles(const std::vector<File*>& files)

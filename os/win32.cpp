@@ -594,27 +594,27 @@ bool CreateTempFile(const CString& preferredName, File& file, CString& actualNam
     return created;
 }
 
-bool CanWrite(const CString& name)
+bool CanWrite(const CString& name, Error* error)
 {
     if (name.IsEmpty())
     {
-        return false;
+        return Fail(error, Error::NotFound);
     }
     const DWORD attributes = ::GetFileAttributesW(W(name));
     if (attributes == kNoAttributes)
     {
-        return false;
+        return FailWithSystemError(error);
     }
     if (attributes & FILE_ATTRIBUTE_READONLY)
     {
-        return false;
+        return Fail(error, Error::AccessDenied);
     }
     Handle handle(::CreateFileW(W(name), GENERIC_WRITE,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!handle.IsOpen())
     {
-        return false;
+        return FailWithSystemError(error);
     }
     return true;
 }

@@ -330,7 +330,7 @@ FileRewrite::Outcome FileRewrite::Run(const ContentTexts& texts)
         m_observer.OnFileEncoding(m_path, form.encoding);
     }
     m_signature.assign(m_source.start.Bytes().substr(0, form.signatureLength));
-    m_writable = os::CanWrite(m_fileName);
+    m_writable = os::CanWrite(m_fileName, &m_notWritable);
     m_writes = m_writable && !m_settings.dryRun;
     switch (form.encoding)
     {
@@ -398,6 +398,7 @@ FileRewrite::Outcome FileRewrite::Finish(bool written)
     }
     if (!m_writable)
     {
+        m_reason = os::ErrorText(m_notWritable);
         return Fail(MessageKind::CantWrite);
     }
     if (!m_settings.dryRun && !written)
