@@ -32,7 +32,7 @@ bool GetWorkingFolder(CString& path);
 // Enters a folder (full or relative path; ".." and "..\\" or "../" name the parent). False when
 // the folder cannot be entered; entering a folder whose full path would not fit in
 // WorkingFolderLimit() also fails and leaves the working folder where it was.
-bool SetWorkingFolder(const CString& path);
+bool SetWorkingFolder(const CString& path, Error* error = nullptr);
 
 enum class EntryKind
 {
@@ -60,9 +60,9 @@ bool UsableFullPath(const CString& path);
 
 // Reads the complete listing of the working folder, without "." and "..", in the platform's
 // order. False when the folder cannot be listed.
-bool ListWorkingFolder(std::vector<FolderEntry>& entries);
+bool ListWorkingFolder(std::vector<FolderEntry>& entries, Error* error = nullptr);
 // The same for the folder of a full path (the working folder for an empty one).
-bool ListFolder(const CString& path, std::vector<FolderEntry>& entries);
+bool ListFolder(const CString& path, std::vector<FolderEntry>& entries, Error* error = nullptr);
 
 // True when an entry matches the name in the working folder. On Windows the name is matched
 // as a directory-search pattern; elsewhere it is taken literally. An empty name never matches.

@@ -117,11 +117,11 @@ bool GetWorkingFolder(CString& path)
     return true;
 }
 
-bool SetWorkingFolder(const CString& path)
+bool SetWorkingFolder(const CString& path, Error* error)
 {
     if (path.IsEmpty())
     {
-        return false;
+        return Fail(error, Error::NotFound);
     }
 #if defined(O_PATH)
     Descriptor saved(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
@@ -130,12 +130,13 @@ bool SetWorkingFolder(const CString& path)
 #endif
     if (::chdir(Native(path).c_str()) != 0)
     {
-        return false;
+        return FailWithSystemError(error);
     }
     // A folder whose full path does not fit the limit counts as one that cannot be entered.
     char buffer[PATH_MAX];
     if (::getcwd(buffer, sizeof buffer) == nullptr)
     {
+        Tell(error, errno == ERANGE ? Error::PathTooLong : LastSystemError());
         if (saved.Get() >= 0)
         {
             (void)::fchdir(saved.Get());
@@ -151,28 +152,28 @@ bool UsableFullPath(const CString& path)
     return static_cast<size_t>(path.GetLength()) * 3 < PATH_MAX || Native(path).size() < PATH_MAX;
 }
 
-bool ListWorkingFolder(std::vector<FolderEntry>& entries)
+bool ListWorkingFolder(std::vector<FolderEntry>& entries, Error* error)
 {
-    return ListFolder(CString(), entries);
+    return ListFolder(CString(), entries, error);
 }
 
-bool ListFolder(const CString& path, std::vector<FolderEntry>& entries)
+bool ListFolder(const CString& path, std::vector<FolderEntry>& entries, Error* error)
 {
     entries.clear();
     DIR* folder = OpenFolderWithRoom(path.IsEmpty() ? "." : Native(path).c_str());
     if (folder == nullptr)
     {
-        return false;
+        return FailWithSystemError(error);
     }
     const int folderFd = ::dirfd(folder);
-    int error = 0;
+    int readError = 0;
     for (;;)
     {
         errno = 0;
         const dirent* entry = ::readdir(folder);
         if (entry == nullptr)
         {
-            error = errno;
+            readError = errno;
             break;
         }
         const std::string_view name(entry->d_name);
@@ -186,8 +187,9 @@ bool ListFolder(const CString& path, std::vector<FolderEntry>& entries)
             FolderEntry{CString::FromUtf8(name), kind, entry->d_type == DT_REG, isFolder});
     }
     ::closedir(folder);
-    if (error != 0)
+    if (readError != 0)
     {
+        Tell(error, ErrorFromSystem(static_cast<unsigned long>(readError)));
         entries.clear();
         return false;
     }

@@ -329,31 +329,31 @@ bool GetWorkingFolder(CString& path)
     return true;
 }
 
-bool SetWorkingFolder(const CString& path)
+bool SetWorkingFolder(const CString& path, Error* error)
 {
     if (path.IsEmpty())
     {
-        return false;
+        return Fail(error, Error::NotFound);
     }
     size_t length = 0;
     if (!FullFolderLength(path, length))
     {
-        return false;
+        return Fail(error, Error::PathTooLong);
     }
     if (!FitsWorkingFolderLimit(length))
     {
-        return false;
+        return Fail(error, Error::PathTooLong);
     }
     std::wstring previous;
     if (!QueryWorkingFolder(previous))
     {
-        return false;
+        return FailWithSystemError(error);
     }
     // The plain form: a working folder in the \\?\ form would be reported in it, and relative
     // names made from it.
     if (!::SetCurrentDirectoryW(path.Wide()))
     {
-        return false;
+        return FailWithSystemError(error);
     }
     // The system may spell the folder differently from the path we were given (short names,
     // for instance); what counts is what it reports now.
@@ -363,7 +363,7 @@ bool SetWorkingFolder(const CString& path)
         return true;
     }
     ::SetCurrentDirectoryW(previous.c_str());
-    return false;
+    return Fail(error, Error::PathTooLong);
 }
 
 bool UsableFullPath(const CString& path)
@@ -372,12 +372,12 @@ bool UsableFullPath(const CString& path)
     return path.GetLength() + 8 < 32767;
 }
 
-bool ListWorkingFolder(std::vector<FolderEntry>& entries)
+bool ListWorkingFolder(std::vector<FolderEntry>& entries, Error* error)
 {
-    return ListFolder(CString(), entries);
+    return ListFolder(CString(), entries, error);
 }
 
-bool ListFolder(const CString& path, std::vector<FolderEntry>& entries)
+bool ListFolder(const CString& path, std::vector<FolderEntry>& entries, Error* error)
 {
     entries.clear();
     WIN32_FIND_DATAW data{};
@@ -395,7 +395,7 @@ bool ListFolder(const CString& path, std::vector<FolderEntry>& entries)
         {
             return true;
         }
-        return false;
+        return FailWithSystemError(error);
     }
     do
     {
@@ -425,6 +425,7 @@ bool ListFolder(const CString& path, std::vector<FolderEntry>& entries)
 
     if (::GetLastError() != ERROR_NO_MORE_FILES)
     {
+        Tell(error, LastSystemError());
         entries.clear();
         return false;
     }

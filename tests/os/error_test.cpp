@@ -110,6 +110,13 @@ TEST_F(FailingCalls, SayWhy)
     error = os::Error::Other;
     EXPECT_FALSE(os::ReplaceFileAtomically(u"missing.cpp", u"b.cpp", os::Flushed::No, &error));
     EXPECT_EQ(error, os::Error::NotFound);
+    error = os::Error::Other;
+    EXPECT_FALSE(os::SetWorkingFolder(u"missing", &error));
+    EXPECT_EQ(error, os::Error::NotFound);
+    std::vector<os::FolderEntry> entries;
+    error = os::Error::Other;
+    EXPECT_FALSE(os::ListFolder(u"missing", entries, &error));
+    EXPECT_EQ(error, os::Error::NotFound);
     // Nothing was lost on the way.
     EXPECT_EQ(ReadFileBytes("a.cpp"), "a");
     EXPECT_EQ(ReadFileBytes("b.cpp"), "b");
