@@ -2,10 +2,11 @@
 
 #include "cli/console.h"
 #include "cli/interrupt.h"
-#include "engine/text/content_texts.h"
-#include "engine/paths/paths.h"
-#include "engine/text/project_code_page.h"
 #include "engine/command/rename_command.h"
+#include "engine/paths/paths.h"
+#include "engine/text/content_texts.h"
+#include "engine/text/project_code_page.h"
+#include "os/os_error.h"
 
 #include <algorithm>
 #include <string>
@@ -170,10 +171,15 @@ void RunReporter::OnRenamed(const CString& oldPath, const CString& newPath)
     UpdateProgress(false);
 }
 
-void RunReporter::OnRenameFailed(const CString& oldPath, const CString& newPath)
+void RunReporter::OnRenameFailed(const CString& oldPath, const CString& newPath,
+                                 const CString& reason)
 {
+    // A taken name keeps the words it always had; any other reason the system gave is named.
+    const bool taken = reason.IsEmpty() || reason == os::ErrorText(os::Error::AlreadyExists) ||
+                       reason == os::ErrorText(os::Error::Other);
     Warn(u"Can't rename " + oldPath + u"\n          to " + newPath +
-         u" (the name is taken, or the system refused)\n");
+         (taken ? CString(u" (the name is taken, or the system refused)\n")
+                : u" (" + reason + u")\n"));
 }
 
 void RunReporter::OnFolderSkipped(const CString& path)

@@ -2,8 +2,8 @@
 // naming full paths; the dry run's listing on standard output; progress on a terminal.
 #pragma once
 
-#include "engine/base/rename_observer.h"
 #include "cli/colour.h"
+#include "engine/base/rename_observer.h"
 #include "strings/cstring.h"
 
 #include <chrono>
@@ -30,7 +30,8 @@ public:
     void OnContentRewritten(const CString& path) override;
     void OnRenamed(const CString& oldPath, const CString& newPath) override;
     // A project left renamed in part must not look done: these are shown on standard error.
-    void OnRenameFailed(const CString& oldPath, const CString& newPath) override;
+    void OnRenameFailed(const CString& oldPath, const CString& newPath,
+                        const CString& reason) override;
     void OnFolderSkipped(const CString& path) override;
     // Ctrl+C during the walk.
     bool StopRequested() override;

@@ -1,6 +1,8 @@
 // The journal's file services on POSIX systems.
 #include "os/os.h"
 
+#include "os/posix_internal.h"
+
 #include <cerrno>
 #include <cstdlib>
 
@@ -10,6 +12,8 @@
 
 namespace os
 {
+
+using namespace posix;
 
 bool GetEnvironment(const char* name, CString& value)
 {
@@ -24,31 +28,29 @@ bool GetEnvironment(const char* name, CString& value)
 
 bool MakePrivateFolder(const CString& path)
 {
-    const std::string native = path.ToUtf8();
+    const std::string native = Native(path);
     if (::mkdir(native.c_str(), S_IRWXU) != 0 && errno != EEXIST)
     {
         return false;
     }
     // Opened without following a link, and checked through the descriptor, so that what is
     // checked is what the mode is set on.
-    const int fd = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
+    const Descriptor fd(::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.Get() < 0)
     {
         return false;
     }
     struct stat status;
-    const bool ours = ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode) &&
-                      status.st_uid == ::geteuid() &&
-                      ((status.st_mode & 077) == 0 || ::fchmod(fd, S_IRWXU) == 0);
-    ::close(fd);
-    return ours;
+    return ::fstat(fd.Get(), &status) == 0 && S_ISDIR(status.st_mode) &&
+           status.st_uid == ::geteuid() &&
+           ((status.st_mode & 077) == 0 || ::fchmod(fd.Get(), S_IRWXU) == 0);
 }
 
 bool CreatePrivateFile(const CString& path, File& file)
 {
     file.Close();
     const int fd =
-        ::open(path.ToUtf8().c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+        ::open(Native(path).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
                S_IRUSR | S_IWUSR);
     if (fd < 0)
     {
@@ -61,7 +63,7 @@ bool CreatePrivateFile(const CString& path, File& file)
 bool OpenFolderForFlush(const CString& path, File& file)
 {
     file.Close();
-    const int fd = ::open(path.ToUtf8().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::open(Native(path).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
     {
         return false;
@@ -73,19 +75,19 @@ bool OpenFolderForFlush(const CString& path, File& file)
 bool LinkFile(const CString& existing, const CString& newName)
 {
     struct stat status;
-    const std::string from = existing.ToUtf8();
+    const std::string from = Native(existing);
     if (::fstatat(AT_FDCWD, from.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
         !S_ISREG(status.st_mode))
     {
         return false;
     }
-    return ::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, newName.ToUtf8().c_str(), 0) == 0;
+    return ::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, Native(newName).c_str(), 0) == 0;
 }
 
 bool FileSize(const CString& name, uint64_t& size)
 {
     struct stat status;
-    if (::fstatat(AT_FDCWD, name.ToUtf8().c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+    if (::fstatat(AT_FDCWD, Native(name).c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
         !S_ISREG(status.st_mode))
     {
         return false;
@@ -97,7 +99,7 @@ bool FileSize(const CString& name, uint64_t& size)
 bool FileRoom(const CString& name, uint64_t& bytes)
 {
     struct stat status;
-    if (::fstatat(AT_FDCWD, name.ToUtf8().c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+    if (::fstatat(AT_FDCWD, Native(name).c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
         !S_ISREG(status.st_mode))
     {
         return false;
@@ -109,7 +111,7 @@ bool FileRoom(const CString& name, uint64_t& bytes)
 
 bool RemoveFolder(const CString& path)
 {
-    return ::rmdir(path.ToUtf8().c_str()) == 0;
+    return ::rmdir(Native(path).c_str()) == 0;
 }
 
 unsigned long ProcessId()

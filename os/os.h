@@ -6,6 +6,7 @@
 // a full path, which threads other than the one that moves the working folder must use.
 #pragma once
 
+#include "os/os_error.h"
 #include "strings/cstring.h"
 
 #include <cstddef>
@@ -31,7 +32,7 @@ bool GetWorkingFolder(CString& path);
 // Enters a folder (full or relative path; ".." and "..\\" or "../" name the parent). False when
 // the folder cannot be entered; entering a folder whose full path would not fit in
 // WorkingFolderLimit() also fails and leaves the working folder where it was.
-bool SetWorkingFolder(const CString& path);
+bool SetWorkingFolder(const CString& path, Error* error = nullptr);
 
 enum class EntryKind
 {
@@ -59,9 +60,9 @@ bool UsableFullPath(const CString& path);
 
 // Reads the complete listing of the working folder, without "." and "..", in the platform's
 // order. False when the folder cannot be listed.
-bool ListWorkingFolder(std::vector<FolderEntry>& entries);
+bool ListWorkingFolder(std::vector<FolderEntry>& entries, Error* error = nullptr);
 // The same for the folder of a full path (the working folder for an empty one).
-bool ListFolder(const CString& path, std::vector<FolderEntry>& entries);
+bool ListFolder(const CString& path, std::vector<FolderEntry>& entries, Error* error = nullptr);
 
 // True when an entry matches the name in the working folder. On Windows the name is matched
 // as a directory-search pattern; elsewhere it is taken literally. An empty name never matches.
@@ -88,8 +89,9 @@ public:
     bool Close();
 
 private:
-    friend bool OpenForReading(const CString& name, File& file, bool listedAsRegular);
-    friend bool CreateTempFile(const CString& preferredName, File& file, CString& actualName);
+    friend bool OpenForReading(const CString& name, File& file, bool listedAsRegular, Error* error);
+    friend bool CreateTempFile(const CString& preferredName, File& file, CString& actualName,
+                               Error* error);
     friend std::vector<bool> FlushFiles(const std::vector<File*>& files);
     friend bool CreatePrivateFile(const CString& path, File& file);
     friend bool OpenFolderForFlush(const CString& path, File& file);
@@ -103,7 +105,9 @@ private:
 // Opens a regular file for reading. Links are not followed, and folders, FIFOs and devices are
 // refused without blocking. `listedAsRegular` (FolderEntry::regularFile) spares the look before
 // the open; anything but a regular file is still refused.
-bool OpenForReading(const CString& name, File& file, bool listedAsRegular = false);
+// `error`, when given, tells why it failed (so do the others that take one).
+bool OpenForReading(const CString& name, File& file, bool listedAsRegular = false,
+                    Error* error = nullptr);
 
 // Right after a call above failed on this thread: whether it failed because the process (or the
 // system) had no file handle left.
@@ -111,10 +115,11 @@ bool OutOfFileHandles();
 
 // Creates a new file exclusively in the working folder: `preferredName` when no entry of that
 // name exists, otherwise the first free variant of it. An existing entry is never opened.
-bool CreateTempFile(const CString& preferredName, File& file, CString& actualName);
+bool CreateTempFile(const CString& preferredName, File& file, CString& actualName,
+                    Error* error = nullptr);
 
 // True when the user may write the file (it is not read-only for them).
-bool CanWrite(const CString& name);
+bool CanWrite(const CString& name, Error* error = nullptr);
 
 // Makes what was written to open files durable: result[i] tells whether files[i] reached the
 // disk. Linux writes a group out with one flush of each file system it is on (syncfs), where
@@ -134,13 +139,13 @@ enum class Flushed
 // permissions and attributes (and on Windows its security). The replacement's content reaches
 // the disk before the target's name points at it. On success `replacement` is gone.
 bool ReplaceFileAtomically(const CString& target, const CString& replacement,
-                           Flushed flushed = Flushed::No);
+                           Flushed flushed = Flushed::No, Error* error = nullptr);
 
 // Removes a file.
-bool RemoveFile(const CString& name);
+bool RemoveFile(const CString& name, Error* error = nullptr);
 
 // Gives an entry a new name. Never replaces an existing entry of the new name.
-bool RenameNoReplace(const CString& oldName, const CString& newName);
+bool RenameNoReplace(const CString& oldName, const CString& newName, Error* error = nullptr);
 
 // How many processors this process may run on (its affinity), at least 1.
 unsigned ProcessorCount();

@@ -2,6 +2,8 @@
 // CString losslessly (bytes that are not valid UTF-8 travel as escapes and come back unchanged).
 #include "os/os.h"
 
+#include "os/posix_internal.h"
+
 #include "os/posix_release.h"
 #include "os/temp_names.h"
 
@@ -21,40 +23,10 @@
 namespace os
 {
 
+using namespace posix;
+
 namespace
 {
-
-std::string Native(const CString& name)
-{
-    return name.ToUtf8();
-}
-
-// A descriptor that is closed when it goes out of scope.
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-        {
-            ::close(m_fd);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int Get() const { return m_fd; }
-    int Release()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-
-private:
-    int m_fd;
-};
 
 // A user may write an entry when the system grants it and the entry has a write permission at
 // all: the superuser passes access() for any mode, yet a file without write bits is read-only.
@@ -145,11 +117,11 @@ bool GetWorkingFolder(CString& path)
     return true;
 }
 
-bool SetWorkingFolder(const CString& path)
+bool SetWorkingFolder(const CString& path, Error* error)
 {
     if (path.IsEmpty())
     {
-        return false;
+        return Fail(error, Error::NotFound);
     }
 #if defined(O_PATH)
     Descriptor saved(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
@@ -158,12 +130,13 @@ bool SetWorkingFolder(const CString& path)
 #endif
     if (::chdir(Native(path).c_str()) != 0)
     {
-        return false;
+        return FailWithSystemError(error);
     }
     // A folder whose full path does not fit the limit counts as one that cannot be entered.
     char buffer[PATH_MAX];
     if (::getcwd(buffer, sizeof buffer) == nullptr)
     {
+        Tell(error, errno == ERANGE ? Error::PathTooLong : LastSystemError());
         if (saved.Get() >= 0)
         {
             (void)::fchdir(saved.Get());
@@ -179,28 +152,28 @@ bool UsableFullPath(const CString& path)
     return static_cast<size_t>(path.GetLength()) * 3 < PATH_MAX || Native(path).size() < PATH_MAX;
 }
 
-bool ListWorkingFolder(std::vector<FolderEntry>& entries)
+bool ListWorkingFolder(std::vector<FolderEntry>& entries, Error* error)
 {
-    return ListFolder(CString(), entries);
+    return ListFolder(CString(), entries, error);
 }
 
-bool ListFolder(const CString& path, std::vector<FolderEntry>& entries)
+bool ListFolder(const CString& path, std::vector<FolderEntry>& entries, Error* error)
 {
     entries.clear();
     DIR* folder = OpenFolderWithRoom(path.IsEmpty() ? "." : Native(path).c_str());
     if (folder == nullptr)
     {
-        return false;
+        return FailWithSystemError(error);
     }
     const int folderFd = ::dirfd(folder);
-    int error = 0;
+    int readError = 0;
     for (;;)
     {
         errno = 0;
         const dirent* entry = ::readdir(folder);
         if (entry == nullptr)
         {
-            error = errno;
+            readError = errno;
             break;
         }
         const std::string_view name(entry->d_name);
@@ -214,8 +187,9 @@ bool ListFolder(const CString& path, std::vector<FolderEntry>& entries)
             FolderEntry{CString::FromUtf8(name), kind, entry->d_type == DT_REG, isFolder});
     }
     ::closedir(folder);
-    if (error != 0)
+    if (readError != 0)
     {
+        Tell(error, ErrorFromSystem(static_cast<unsigned long>(readError)));
         entries.clear();
         return false;
     }
@@ -322,12 +296,12 @@ bool File::Close()
     return ::close(fd) == 0;
 }
 
-bool OpenForReading(const CString& name, File& file, bool listedAsRegular)
+bool OpenForReading(const CString& name, File& file, bool listedAsRegular, Error* error)
 {
     file.Close();
     if (name.IsEmpty())
     {
-        return false;
+        return Fail(error, Error::NotFound);
     }
     const std::string native = Native(name);
     // Look before opening, unless the listing already did: opening a device can have effects of
@@ -337,11 +311,11 @@ bool OpenForReading(const CString& name, File& file, bool listedAsRegular)
     {
         if (::fstatat(AT_FDCWD, native.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
         {
-            return false;
+            return FailWithSystemError(error);
         }
         if (!S_ISREG(status.st_mode))
         {
-            return false;
+            return Fail(error, Error::NotAFile);
         }
     }
     // Not blocking and not following links, in case the entry was swapped since the look.
@@ -349,15 +323,15 @@ bool OpenForReading(const CString& name, File& file, bool listedAsRegular)
         OpenWithRoom(native.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.Get() < 0)
     {
-        return false;
+        return FailWithSystemError(error);
     }
     if (::fstat(fd.Get(), &status) != 0)
     {
-        return false;
+        return FailWithSystemError(error);
     }
     if (!S_ISREG(status.st_mode))
     {
-        return false;
+        return Fail(error, Error::NotAFile);
     }
     // O_NONBLOCK may stay: it has no effect on reading a regular file.
     file.m_fd = fd.Release();
@@ -369,12 +343,12 @@ bool OutOfFileHandles()
     return errno == EMFILE || errno == ENFILE;
 }
 
-bool CreateTempFile(const CString& preferredName, File& file, CString& actualName)
+bool CreateTempFile(const CString& preferredName, File& file, CString& actualName, Error* error)
 {
     file.Close();
     if (preferredName.IsEmpty())
     {
-        return false;
+        return Fail(error, Error::NotFound);
     }
     int fd = -1;
     const bool created = TryNameVariants(preferredName, [&](const CString& name) {
@@ -383,6 +357,7 @@ bool CreateTempFile(const CString& preferredName, File& file, CString& actualNam
                           S_IRUSR | S_IWUSR);
         if (fd < 0)
         {
+            Tell(error, LastSystemError());
             return errno == EEXIST ? NameTry::Taken : NameTry::Failed;
         }
         actualName = name;
@@ -392,15 +367,15 @@ bool CreateTempFile(const CString& preferredName, File& file, CString& actualNam
     return created;
 }
 
-bool CanWrite(const CString& name)
+bool CanWrite(const CString& name, Error* error)
 {
     const std::string native = Native(name);
     struct stat status;
     if (::fstatat(AT_FDCWD, native.c_str(), &status, 0) != 0)
     {
-        return false;
+        return FailWithSystemError(error);
     }
-    return Writable(AT_FDCWD, native.c_str(), status);
+    return Writable(AT_FDCWD, native.c_str(), status) || Fail(error, Error::AccessDenied);
 }
 
 std::vector<bool> FlushFiles(const std::vector<File*>& files)
@@ -447,48 +422,49 @@ std::vector<bool> FlushFiles(const std::vector<File*>& files)
     return flushed;
 }
 
-bool ReplaceFileAtomically(const CString& target, const CString& replacement, Flushed flushed)
+bool ReplaceFileAtomically(const CString& target, const CString& replacement, Flushed flushed,
+                           Error* error)
 {
     const std::string targetName = Native(target);
     const std::string replacementName = Native(replacement);
     struct stat targetStatus;
     if (::fstatat(AT_FDCWD, targetName.c_str(), &targetStatus, AT_SYMLINK_NOFOLLOW) != 0)
     {
-        return false;
+        return FailWithSystemError(error);
     }
     if (!S_ISREG(targetStatus.st_mode))
     {
-        return false;
+        return Fail(error, Error::NotAFile);
     }
     {
         Descriptor fd(OpenWithRoom(replacementName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
         if (fd.Get() < 0)
         {
-            return false;
+            return FailWithSystemError(error);
         }
         struct stat status;
         if (::fstat(fd.Get(), &status) != 0)
         {
-            return false;
+            return FailWithSystemError(error);
         }
         if (!S_ISREG(status.st_mode))
         {
-            return false;
+            return Fail(error, Error::NotAFile);
         }
         // Owner first: changing it may clear set-id bits, which the mode then restores.
         if ((status.st_uid != targetStatus.st_uid || status.st_gid != targetStatus.st_gid) &&
             ::fchown(fd.Get(), targetStatus.st_uid, targetStatus.st_gid) != 0)
         {
-            return false;
+            return FailWithSystemError(error);
         }
         if (::fchmod(fd.Get(), targetStatus.st_mode & 07777) != 0)
         {
-            return false;
+            return FailWithSystemError(error);
         }
         // The new content must be on disk before the name points at it.
         if (flushed == Flushed::No && ::fsync(fd.Get()) != 0)
         {
-            return false;
+            return FailWithSystemError(error);
         }
     }
     // Held open (when it can be) so that it is let go on the release thread, not in rename.
@@ -496,7 +472,7 @@ bool ReplaceFileAtomically(const CString& target, const CString& replacement, Fl
         ::open(targetName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (::rename(replacementName.c_str(), targetName.c_str()) != 0)
     {
-        return false;
+        return FailWithSystemError(error);
     }
     if (replaced.Get() >= 0)
     {
@@ -505,16 +481,16 @@ bool ReplaceFileAtomically(const CString& target, const CString& replacement, Fl
     return true;
 }
 
-bool RemoveFile(const CString& name)
+bool RemoveFile(const CString& name, Error* error)
 {
-    return ::unlink(Native(name).c_str()) == 0;
+    return ::unlink(Native(name).c_str()) == 0 || FailWithSystemError(error);
 }
 
-bool RenameNoReplace(const CString& oldName, const CString& newName)
+bool RenameNoReplace(const CString& oldName, const CString& newName, Error* error)
 {
     if (oldName.IsEmpty() || newName.IsEmpty())
     {
-        return false;
+        return Fail(error, Error::NotFound);
     }
     const std::string from = Native(oldName);
     const std::string to = Native(newName);
@@ -525,7 +501,7 @@ bool RenameNoReplace(const CString& oldName, const CString& newName)
     }
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
     {
-        return false;
+        return FailWithSystemError(error);
     }
 #endif
     // The file system cannot rename without replacing. A file gets its new name through a hard
@@ -533,7 +509,7 @@ bool RenameNoReplace(const CString& oldName, const CString& newName)
     struct stat status;
     if (::fstatat(AT_FDCWD, from.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
     {
-        return false;
+        return FailWithSystemError(error);
     }
     if (!S_ISDIR(status.st_mode))
     {
@@ -543,8 +519,9 @@ bool RenameNoReplace(const CString& oldName, const CString& newName)
             {
                 return true;
             }
+            Tell(error, LastSystemError());
             ::unlink(to.c_str());
-            return false;
+            return FailWithSystemError(error);
         }
         if (errno == EEXIST)
         {
@@ -555,21 +532,21 @@ bool RenameNoReplace(const CString& oldName, const CString& newName)
                 taken.st_dev == status.st_dev && taken.st_ino == status.st_ino &&
                 BothNamesListed(from, to))
             {
-                return ::unlink(from.c_str()) == 0;
+                return ::unlink(from.c_str()) == 0 || FailWithSystemError(error);
             }
-            return false;
+            return Fail(error, Error::AlreadyExists);
         }
     }
     struct stat taken;
     if (::fstatat(AT_FDCWD, to.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0)
     {
-        return false;
+        return Fail(error, Error::AlreadyExists);
     }
     if (errno != ENOENT)
     {
-        return false;
+        return FailWithSystemError(error);
     }
-    return ::rename(from.c_str(), to.c_str()) == 0;
+    return ::rename(from.c_str(), to.c_str()) == 0 || FailWithSystemError(error);
 }
 
 unsigned ProcessorCount()

@@ -2,6 +2,8 @@
 // metadata, removing a tree the program made, and making a tree durable.
 #include "os/os.h"
 
+#include "os/posix_internal.h"
+
 #include "os/posix_release.h"
 
 #include <cerrno>
@@ -16,40 +18,10 @@
 namespace os
 {
 
+using namespace posix;
+
 namespace
 {
-
-std::string Native(const CString& path)
-{
-    return path.ToUtf8();
-}
-
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-        {
-            ::close(m_fd);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int Get() const { return m_fd; }
-    // Closes it now; false when the close (or a write it completes) failed.
-    bool Close()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd < 0 || ::close(fd) == 0;
-    }
-
-private:
-    int m_fd;
-};
 
 class Folder
 {

@@ -329,31 +329,31 @@ bool GetWorkingFolder(CString& path)
     return true;
 }
 
-bool SetWorkingFolder(const CString& path)
+bool SetWorkingFolder(const CString& path, Error* error)
 {
     if (path.IsEmpty())
     {
-        return false;
+        return Fail(error, Error::NotFound);
     }
     size_t length = 0;
     if (!FullFolderLength(path, length))
     {
-        return false;
+        return Fail(error, Error::PathTooLong);
     }
     if (!FitsWorkingFolderLimit(length))
     {
-        return false;
+        return Fail(error, Error::PathTooLong);
     }
     std::wstring previous;
     if (!QueryWorkingFolder(previous))
     {
-        return false;
+        return FailWithSystemError(error);
     }
     // The plain form: a working folder in the \\?\ form would be reported in it, and relative
     // names made from it.
     if (!::SetCurrentDirectoryW(path.Wide()))
     {
-        return false;
+        return FailWithSystemError(error);
     }
     // The system may spell the folder differently from the path we were given (short names,
     // for instance); what counts is what it reports now.
@@ -363,7 +363,7 @@ bool SetWorkingFolder(const CString& path)
         return true;
     }
     ::SetCurrentDirectoryW(previous.c_str());
-    return false;
+    return Fail(error, Error::PathTooLong);
 }
 
 bool UsableFullPath(const CString& path)
@@ -372,12 +372,12 @@ bool UsableFullPath(const CString& path)
     return path.GetLength() + 8 < 32767;
 }
 
-bool ListWorkingFolder(std::vector<FolderEntry>& entries)
+bool ListWorkingFolder(std::vector<FolderEntry>& entries, Error* error)
 {
-    return ListFolder(CString(), entries);
+    return ListFolder(CString(), entries, error);
 }
 
-bool ListFolder(const CString& path, std::vector<FolderEntry>& entries)
+bool ListFolder(const CString& path, std::vector<FolderEntry>& entries, Error* error)
 {
     entries.clear();
     WIN32_FIND_DATAW data{};
@@ -395,7 +395,7 @@ bool ListFolder(const CString& path, std::vector<FolderEntry>& entries)
         {
             return true;
         }
-        return false;
+        return FailWithSystemError(error);
     }
     do
     {
@@ -425,6 +425,7 @@ bool ListFolder(const CString& path, std::vector<FolderEntry>& entries)
 
     if (::GetLastError() != ERROR_NO_MORE_FILES)
     {
+        Tell(error, LastSystemError());
         entries.clear();
         return false;
     }
@@ -530,12 +531,12 @@ bool File::Close()
     return true;
 }
 
-bool OpenForReading(const CString& name, File& file, bool /*listedAsRegular*/)
+bool OpenForReading(const CString& name, File& file, bool /*listedAsRegular*/, Error* error)
 {
     file.Close();
     if (name.IsEmpty())
     {
-        return false;
+        return Fail(error, Error::NotFound);
     }
     // Without FILE_FLAG_BACKUP_SEMANTICS a folder cannot be opened; the reparse flag opens a
     // link itself, which the checks below then refuse instead of following it.
@@ -544,24 +545,24 @@ bool OpenForReading(const CString& name, File& file, bool /*listedAsRegular*/)
         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!handle.IsOpen())
     {
-        return false;
+        return FailWithSystemError(error);
     }
     if (::GetFileType(handle.Get()) != FILE_TYPE_DISK)
     {
-        return false;
+        return Fail(error, Error::NotAFile);
     }
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(handle.Get(), &info))
     {
-        return false;
+        return FailWithSystemError(error);
     }
     if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
     {
-        return false;
+        return Fail(error, Error::NotAFile);
     }
     if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
     {
-        return false;
+        return Fail(error, Error::NotAFile);
     }
     file.m_handle = handle.Release();
     return true;
@@ -572,18 +573,19 @@ bool OutOfFileHandles()
     return ::GetLastError() == ERROR_TOO_MANY_OPEN_FILES;
 }
 
-bool CreateTempFile(const CString& preferredName, File& file, CString& actualName)
+bool CreateTempFile(const CString& preferredName, File& file, CString& actualName, Error* error)
 {
     file.Close();
     if (preferredName.IsEmpty())
     {
-        return false;
+        return Fail(error, Error::NotFound);
     }
     HANDLE handle = INVALID_HANDLE_VALUE;
     const bool created = TryNameVariants(preferredName, [&](const CString& name) {
         handle = CreateNewFile(name, GENERIC_READ | GENERIC_WRITE);
         if (handle == INVALID_HANDLE_VALUE)
         {
+            Tell(error, LastSystemError());
             return IsExistsError(::GetLastError()) ? NameTry::Taken : NameTry::Failed;
         }
         actualName = name;
@@ -593,27 +595,27 @@ bool CreateTempFile(const CString& preferredName, File& file, CString& actualNam
     return created;
 }
 
-bool CanWrite(const CString& name)
+bool CanWrite(const CString& name, Error* error)
 {
     if (name.IsEmpty())
     {
-        return false;
+        return Fail(error, Error::NotFound);
     }
     const DWORD attributes = ::GetFileAttributesW(W(name));
     if (attributes == kNoAttributes)
     {
-        return false;
+        return FailWithSystemError(error);
     }
     if (attributes & FILE_ATTRIBUTE_READONLY)
     {
-        return false;
+        return Fail(error, Error::AccessDenied);
     }
     Handle handle(::CreateFileW(W(name), GENERIC_WRITE,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!handle.IsOpen())
     {
-        return false;
+        return FailWithSystemError(error);
     }
     return true;
 }
@@ -628,21 +630,25 @@ std::vector<bool> FlushFiles(const std::vector<File*>& files)
     return flushed;
 }
 
-bool ReplaceFileAtomically(const CString& target, const CString& replacement, Flushed flushed)
+bool ReplaceFileAtomically(const CString& target, const CString& replacement, Flushed flushed,
+                           Error* error)
 {
     if (target.IsEmpty() || replacement.IsEmpty())
     {
-        return false;
+        return Fail(error, Error::NotFound);
     }
     const DWORD attributes = ::GetFileAttributesW(W(target));
     if (attributes == kNoAttributes)
     {
-        return false;
+        return FailWithSystemError(error);
     }
-    if (attributes &
-        (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
+    if (attributes & FILE_ATTRIBUTE_READONLY)
     {
-        return false;
+        return Fail(error, Error::AccessDenied);
+    }
+    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
+    {
+        return Fail(error, Error::NotAFile);
     }
     // What the target carries besides its content goes over to the replacement first: its
     // creation time, its own access rules and its attributes.
@@ -653,12 +659,12 @@ bool ReplaceFileAtomically(const CString& target, const CString& replacement, Fl
                                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
         if (!old.IsOpen() || !::GetFileTime(old.Get(), &created, nullptr, nullptr))
         {
-            return false;
+            return FailWithSystemError(error);
         }
     }
     if (!CopyAccessRules(target, replacement))
     {
-        return false;
+        return Fail(error, Error::AccessDenied);
     }
     // The new content must be on disk before the target's name points at it.
     {
@@ -667,27 +673,27 @@ bool ReplaceFileAtomically(const CString& target, const CString& replacement, Fl
                                   FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
         if (!file.IsOpen())
         {
-            return false;
+            return FailWithSystemError(error);
         }
         BY_HANDLE_FILE_INFORMATION info{};
         if (!::GetFileInformationByHandle(file.Get(), &info))
         {
-            return false;
+            return FailWithSystemError(error);
         }
         if (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
         {
-            return false;
+            return Fail(error, Error::NotAFile);
         }
         if (!::SetFileTime(file.Get(), &created, nullptr, nullptr) ||
             (flushed == Flushed::No && !::FlushFileBuffers(file.Get())))
         {
-            return false;
+            return FailWithSystemError(error);
         }
     }
     const DWORD wanted = attributes & kSettableAttributes;
     if (!::SetFileAttributesW(W(replacement), wanted != 0 ? wanted : FILE_ATTRIBUTE_NORMAL))
     {
-        return false;
+        return FailWithSystemError(error);
     }
     // One rename puts the new file in the old one's place: at every moment the name holds the
     // old content or the new, even when the process is killed or the system stops half way.
@@ -697,32 +703,32 @@ bool ReplaceFileAtomically(const CString& target, const CString& replacement, Fl
     if (!::MoveFileExW(W(replacement), W(target),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     {
-        return false;
+        return FailWithSystemError(error);
     }
     KeepAttributes(target, attributes);
     return true;
 }
 
-bool RemoveFile(const CString& name)
+bool RemoveFile(const CString& name, Error* error)
 {
     if (!::DeleteFileW(W(name)))
     {
-        return false;
+        return FailWithSystemError(error);
     }
     return true;
 }
 
-bool RenameNoReplace(const CString& oldName, const CString& newName)
+bool RenameNoReplace(const CString& oldName, const CString& newName, Error* error)
 {
     if (oldName.IsEmpty() || newName.IsEmpty())
     {
-        return false;
+        return Fail(error, Error::NotFound);
     }
     // No MOVEFILE_REPLACE_EXISTING: an existing entry of the new name makes the call fail. No
     // MOVEFILE_COPY_ALLOWED either: a rename never becomes a copy.
     if (!::MoveFileExW(W(oldName), W(newName), 0))
     {
-        return false;
+        return FailWithSystemError(error);
     }
     if (oldName == newName || !SameIgnoringCase(oldName, newName))
     {
@@ -735,7 +741,7 @@ bool RenameNoReplace(const CString& oldName, const CString& newName)
     {
         return true;
     }
-    return RenameCaseThroughFreeName(oldName, newName);
+    return RenameCaseThroughFreeName(oldName, newName) || Fail(error, Error::Other);
 }
 
 unsigned ProcessorCount()

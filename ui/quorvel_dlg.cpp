@@ -223,11 +223,12 @@ public:
             m_listing->OnRenamed(oldPath, newPath);
         }
     }
-    void OnRenameFailed(const CString& oldPath, const CString& newPath) override
+    void OnRenameFailed(const CString& oldPath, const CString& newPath,
+                        const CString& reason) override
     {
         if (m_listing != nullptr)
         {
-            m_listing->OnRenameFailed(oldPath, newPath);
+            m_listing->OnRenameFailed(oldPath, newPath, reason);
         }
     }
     void OnFolderSkipped(const CString& path) override

@@ -67,10 +67,12 @@ public:
         (void)oldPath, (void)newPath;
     }
     // An entry keeps its name because the rename failed (or, in a dry run, would fail): the new
-    // name is taken, or the system refused. No message is shown for this.
-    virtual void OnRenameFailed(const CString& oldPath, const CString& newPath)
+    // name is taken, or the system refused. `reason` says why where it is known ("in use by
+    // another program", os::ErrorText), else it is empty. No message is shown for this.
+    virtual void OnRenameFailed(const CString& oldPath, const CString& newPath,
+                                const CString& reason)
     {
-        (void)oldPath, (void)newPath;
+        (void)oldPath, (void)newPath, (void)reason;
     }
     // A folder whose contents the walk leaves alone: it could not be entered or listed (nothing
     // in it was touched, and it keeps its name), or not entered again after one of its

@@ -143,6 +143,7 @@ public:
     bool StopRequested() override { return m_inner.StopRequested(); }
     void OnRenamed(const CString& oldPath, const CString& newPath) override
     {
+        FollowRename(oldPath, newPath);
         // The chosen folder is renamed last, after everything inside it.
         m_lastOldPath = oldPath;
         m_lastNewPath = newPath;
@@ -153,11 +154,12 @@ public:
         }
         m_inner.OnRenamed(oldPath, newPath);
     }
-    void OnRenameFailed(const CString& oldPath, const CString& newPath) override
+    void OnRenameFailed(const CString& oldPath, const CString& newPath,
+                        const CString& reason) override
     {
         m_failures.push_back(RunFailure{oldPath, m_chosen.Relative(oldPath), LastComponent(newPath),
-                                        kNameFailureReason});
-        m_inner.OnRenameFailed(oldPath, newPath);
+                                        reason.IsEmpty() ? CString(kNameFailureReason) : reason});
+        m_inner.OnRenameFailed(oldPath, newPath, reason);
     }
     void OnFolderSkipped(const CString& path) override
     {
@@ -187,6 +189,25 @@ public:
     std::vector<RunFailure> TakeFailures() { return std::move(m_failures); }
 
 private:
+    // A folder got its new name after what failed inside it: the failures name those entries as
+    // they are now. The chosen folder's own rename moves them all, their relative names with them.
+    void FollowRename(const CString& oldPath, const CString& newPath)
+    {
+        const int length = oldPath.GetLength();
+        for (RunFailure& failure : m_failures)
+        {
+            if (failure.path.GetLength() > length && failure.path.Left(length) == oldPath &&
+                IsSeparator(failure.path[length]))
+            {
+                failure.path = newPath + failure.path.Mid(length);
+                if (oldPath != m_folderPath)
+                {
+                    failure.relative = m_chosen.Relative(failure.path);
+                }
+            }
+        }
+    }
+
     RenameObserver& m_inner;
     const CString m_folderPath;
     const ChosenFolder m_chosen;
@@ -307,7 +328,7 @@ std::optional<CommandResult> CheckCommandFields(RenameCommandHost& host,
         return Refuse(CommandOutcome::RefusedSilently, Refusal::EqualNames);
     }
     if (fields.options.m_bKeepCase && fields.newText.GetLength() == fields.oldText.GetLength() &&
-        MatchText(fields.newText, fields.oldText, 1, 0) == 0)
+        MatchText(fields.newText, fields.oldText, MatchOptions{.ignoreCase = true}) == 0)
     {
         return Refuse(CommandOutcome::RefusedSilently, Refusal::CaseOnlyWithKeepCase);
     }

@@ -472,9 +472,11 @@ template bool FindPieceHolding<char16_t>(std::u16string_view, std::u16string_vie
 bool ContentFile::Open(const CString& fileName, bool listedAsRegular, bool allBytes,
                        MessageKind& failure)
 {
-    if (!os::OpenForReading(fileName, file, listedAsRegular))
+    os::Error error = os::Error::Other;
+    if (!os::OpenForReading(fileName, file, listedAsRegular, &error))
     {
         failure = MessageKind::CantOpenForReading;
+        openFailure = os::ErrorText(error);
         return false;
     }
     start.Read(file);
@@ -501,9 +503,10 @@ bool ContentFile::Open(const CString& fileName, bool listedAsRegular, bool allBy
             check.Add(std::string_view(buffer.get(), static_cast<size_t>(count)));
         }
         file.Close();
-        if (!os::OpenForReading(fileName, file, listedAsRegular))
+        if (!os::OpenForReading(fileName, file, listedAsRegular, &error))
         {
             failure = MessageKind::CantOpenForReading;
+            openFailure = os::ErrorText(error);
             return false;
         }
         start.Read(file);
@@ -548,7 +551,7 @@ ContentCheck CheckContent(const CString& fileName, const ContentTexts& texts, Li
     MessageKind failure = MessageKind::CantRead;
     if (!content.Open(fileName, listedAsRegular, texts.OldTextNeedsEncoding(), failure))
     {
-        return {ContentCheck::Result::Failed, failure};
+        return {ContentCheck::Result::Failed, failure, content.openFailure};
     }
     if (whole != nullptr && content.start.AtEnd() && !content.start.Failed())
     {
@@ -570,7 +573,7 @@ ContentCheck CheckContent(const CString& fileName, const ContentTexts& texts, Li
         const TextsInEncoding<char>& inFile = texts.Bytes(form.encoding);
         if (!inFile.oldOccurs)
         {
-            return {ContentCheck::Result::Absent};
+            return {ContentCheck::Result::Absent, MessageKind::CantRead, CString()};
         }
         PieceReader reader(content.file, lineEnds, std::move(content.start), form.signatureLength);
         holds = AnyPieceHolds<char>(reader, inFile.oldText);
@@ -578,13 +581,13 @@ ContentCheck CheckContent(const CString& fileName, const ContentTexts& texts, Li
     }
     if (holds)
     {
-        return {ContentCheck::Result::Holds};
+        return {ContentCheck::Result::Holds, MessageKind::CantRead, CString()};
     }
     if (failed || !content.file.Close())
     {
-        return {ContentCheck::Result::Failed, MessageKind::CantRead};
+        return {ContentCheck::Result::Failed, MessageKind::CantRead, CString()};
     }
-    return {ContentCheck::Result::Absent};
+    return {ContentCheck::Result::Absent, MessageKind::CantRead, CString()};
 }
 
 int ContainsText(CString fileName, CString oldText, LineEnds lineEnds, RenameObserver& observer,

@@ -219,6 +219,9 @@ struct ContentFile
     TextForm form;
     bool decided = false; // the form is the file's (not undecided)
 
+    // Why the file could not be opened, when it could not: "in use by another program".
+    CString openFailure;
+
     // False with the kind of the failure (CantOpenForReading or CantRead).
     bool Open(const CString& fileName, bool listedAsRegular, bool allBytes, MessageKind& failure);
 };
@@ -234,6 +237,7 @@ struct ContentCheck
     };
     Result result = Result::Absent;
     MessageKind failure = MessageKind::CantRead; // when Failed: CantOpenForReading or CantRead
+    CString reason; // when Failed, why, where the system told it: "in use by another program"
 };
 
 // Given a file's bytes when its first block holds all of them, where they lie, before the check

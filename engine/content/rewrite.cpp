@@ -330,7 +330,7 @@ FileRewrite::Outcome FileRewrite::Run(const ContentTexts& texts)
         m_observer.OnFileEncoding(m_path, form.encoding);
     }
     m_signature.assign(m_source.start.Bytes().substr(0, form.signatureLength));
-    m_writable = os::CanWrite(m_fileName);
+    m_writable = os::CanWrite(m_fileName, &m_notWritable);
     m_writes = m_writable && !m_settings.dryRun;
     switch (form.encoding)
     {
@@ -366,13 +366,18 @@ bool FileRewrite::CreateTemp()
     const CString preferred =
         separator < 0 ? CString(kTempFileName) : m_fileName.Left(separator + 1) + kTempFileName;
     // With a journal the file is recorded before it is made, so that no kill leaves it behind.
+    os::Error error = os::Error::Other;
     const bool created =
         m_settings.journal
             ? m_settings.journal->CreateTemporary(ParentPath(m_path), preferred, m_temp, m_tempName)
-            : os::CreateTempFile(preferred, m_temp, m_tempName);
+            : os::CreateTempFile(preferred, m_temp, m_tempName, &error);
     if (!created)
     {
         m_tempName.Empty();
+        if (!m_settings.journal)
+        {
+            m_reason = os::ErrorText(error);
+        }
         Fail(MessageKind::CantOpenForWriting);
         return false;
     }
@@ -393,6 +398,7 @@ FileRewrite::Outcome FileRewrite::Finish(bool written)
     }
     if (!m_writable)
     {
+        m_reason = os::ErrorText(m_notWritable);
         return Fail(MessageKind::CantWrite);
     }
     if (!m_settings.dryRun && !written)

@@ -13,11 +13,11 @@
 // encodings.
 #pragma once
 
-#include "engine/content/content.h"
-#include "engine/text/content_texts.h"
 #include "engine/base/messages.h"
 #include "engine/base/rename_observer.h"
 #include "engine/base/rename_options.h"
+#include "engine/content/content.h"
+#include "engine/text/content_texts.h"
 #include "os/os.h"
 #include "strings/cstring.h"
 
@@ -88,8 +88,9 @@ private:
     // A file the user may not write is read all the same, so that it is reported exactly when a
     // rewrite would change it; then it is left as it is.
     bool m_writable = false;
-    bool m_writes = false; // writable, and not a dry run
-    CString m_tempName;    // the temporary file while it is this rewrite's to remove
+    os::Error m_notWritable = os::Error::Other; // why, when the file is not writable
+    bool m_writes = false;                      // writable, and not a dry run
+    CString m_tempName; // the temporary file while it is this rewrite's to remove
     os::File m_temp;
     std::optional<Sha256> m_hash; // of the temporary file's bytes, for the journal
     WrittenCopy* m_copy = nullptr;

@@ -1,12 +1,12 @@
 #include "engine/copy/copy_command.h"
 
-#include "engine/copy/copy_exclusions.h"
-#include "engine/paths/entry_names.h"
-#include "engine/guids/guid_renewal.h"
-#include "engine/paths/paths.h"
-#include "engine/text/project_code_page.h"
 #include "engine/check/run_references.h"
+#include "engine/copy/copy_exclusions.h"
+#include "engine/guids/guid_renewal.h"
+#include "engine/paths/entry_names.h"
+#include "engine/paths/paths.h"
 #include "engine/paths/working_folder.h"
+#include "engine/text/project_code_page.h"
 #include "os/os.h"
 
 #include <string>
@@ -64,9 +64,10 @@ public:
     {
         m_inner.OnRenamed(Map(oldPath), Map(newPath));
     }
-    void OnRenameFailed(const CString& oldPath, const CString& newPath) override
+    void OnRenameFailed(const CString& oldPath, const CString& newPath,
+                        const CString& reason) override
     {
-        m_inner.OnRenameFailed(Map(oldPath), Map(newPath));
+        m_inner.OnRenameFailed(Map(oldPath), Map(newPath), reason);
     }
     void OnFolderSkipped(const CString& path) override { m_inner.OnFolderSkipped(Map(path)); }
     bool StopRequested() override { return m_inner.StopRequested(); }

@@ -103,10 +103,12 @@ void RunListing::OnRenamed(const CString& oldPath, const CString& newPath)
     AddLine(u"rename " + Relative(oldPath) + u" -> " + LastComponent(newPath));
 }
 
-void RunListing::OnRenameFailed(const CString& oldPath, const CString& newPath)
+void RunListing::OnRenameFailed(const CString& oldPath, const CString& newPath,
+                                const CString& reason)
 {
-    AddLine(u"can't rename " + Relative(oldPath) + u" -> " + LastComponent(newPath) +
-            u" (the name is taken, or the system refused)");
+    AddLine(u"can't rename " + Relative(oldPath) + u" -> " + LastComponent(newPath) + u" (" +
+            (reason.IsEmpty() ? CString(u"the name is taken, or the system refused") : reason) +
+            u")");
 }
 
 void RunListing::OnFolderSkipped(const CString& path)

@@ -20,7 +20,8 @@ public:
     void OnPieceChanged(const CString& path, const ChangedPiece& piece) override;
     void OnContentRewritten(const CString& path) override;
     void OnRenamed(const CString& oldPath, const CString& newPath) override;
-    void OnRenameFailed(const CString& oldPath, const CString& newPath) override;
+    void OnRenameFailed(const CString& oldPath, const CString& newPath,
+                        const CString& reason) override;
     void OnFolderSkipped(const CString& path) override;
 
     // The lines so far, each ended by CR LF (as an edit control shows them).

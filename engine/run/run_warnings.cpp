@@ -206,14 +206,15 @@ void RunWarningWatch::OnRenamed(const CString& oldPath, const CString& newPath)
     m_inner.OnRenamed(oldPath, newPath);
 }
 
-void RunWarningWatch::OnRenameFailed(const CString& oldPath, const CString& newPath)
+void RunWarningWatch::OnRenameFailed(const CString& oldPath, const CString& newPath,
+                                     const CString& reason)
 {
     if (PathExists(newPath))
     {
         m_taken.push_back(RelativeTo(m_fields.folderPath, oldPath) + u" -> " +
                           LastComponent(newPath));
     }
-    m_inner.OnRenameFailed(oldPath, newPath);
+    m_inner.OnRenameFailed(oldPath, newPath, reason);
 }
 
 std::vector<CString> RunWarningWatch::Warnings(bool dryRun,

@@ -44,7 +44,8 @@ public:
     void OnPieceChanged(const CString& path, const ChangedPiece& piece) override;
     void OnContentRewritten(const CString& path) override { m_inner.OnContentRewritten(path); }
     void OnRenamed(const CString& oldPath, const CString& newPath) override;
-    void OnRenameFailed(const CString& oldPath, const CString& newPath) override;
+    void OnRenameFailed(const CString& oldPath, const CString& newPath,
+                        const CString& reason) override;
     void OnFolderSkipped(const CString& path) override { m_inner.OnFolderSkipped(path); }
     bool StopRequested() override { return m_inner.StopRequested(); }
     void OnCopyBegins(const CString& folder, const CString& destination) override

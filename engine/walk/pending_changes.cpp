@@ -102,12 +102,15 @@ void PendingChanges::Make()
         }
         else
         {
-            const bool done = allowed && reached && os::RenameNoReplace(change.name, change.other);
+            os::Error error = os::Error::Other;
+            const bool tried = allowed && reached;
+            const bool done = tried && os::RenameNoReplace(change.name, change.other, &error);
             if (allowed && m_journal)
             {
                 m_journal->Made(done);
             }
-            m_listener.OnRenamed(change.folder, change.name, change.other, done);
+            m_listener.OnRenamed(change.folder, change.name, change.other, done,
+                                 tried && !done ? CString(os::ErrorText(error)) : CString());
         }
     }
 }
@@ -132,8 +135,10 @@ bool PendingChanges::Journal(std::vector<Change>& changes, std::vector<os::File*
 void PendingChanges::Replace(Change& change, bool flushed, bool reached, bool recorded)
 {
     const bool closed = change.temp.Close();
-    const bool done = flushed && closed && reached &&
-                      os::ReplaceFileAtomically(change.name, change.other, os::Flushed::Yes);
+    os::Error error = os::Error::Other;
+    const bool tried = flushed && closed && reached;
+    const bool done =
+        tried && os::ReplaceFileAtomically(change.name, change.other, os::Flushed::Yes, &error);
     if (recorded && m_journal)
     {
         m_journal->Made(done);
@@ -143,5 +148,6 @@ void PendingChanges::Replace(Change& change, bool flushed, bool reached, bool re
         // Out of its folder, by its full path.
         os::RemoveFile(reached ? change.other : JoinPath(change.folder, change.other));
     }
-    m_listener.OnReplaced(change.folder, change.name, done, reached);
+    m_listener.OnReplaced(change.folder, change.name, done, reached,
+                          tried && !done ? CString(os::ErrorText(error)) : CString());
 }

@@ -25,11 +25,12 @@ public:
     class Listener
     {
     public:
-        // `reached`: whether the working folder is the change's folder.
+        // `reached`: whether the working folder is the change's folder. `reason`: for a change
+        // the system refused, why (os::ErrorText); empty when it was not tried or did not tell.
         virtual void OnReplaced(const CString& folder, const CString& fileName, bool done,
-                                bool reached) = 0;
+                                bool reached, const CString& reason) = 0;
         virtual void OnRenamed(const CString& folder, const CString& oldName,
-                               const CString& newName, bool done) = 0;
+                               const CString& newName, bool done, const CString& reason) = 0;
 
     protected:
         ~Listener() = default;

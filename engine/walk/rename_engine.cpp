@@ -554,7 +554,7 @@ bool RenameEngine::ContentStep(const CString& folder, const CString& fileName, b
         }
         return Rewrite(folder, fileName, listedAsRegular, texts, record);
     case ContentCheck::Result::Failed:
-        Fail(check.failure, folder, fileName);
+        Fail(check.failure, folder, fileName, true, check.reason);
         break;
     case ContentCheck::Result::Absent:
         break;
@@ -706,7 +706,8 @@ void RenameEngine::Rename(const CString& folder, const CString& oldName, const C
         }
         else
         {
-            RenameFailed(folder, oldName, newName);
+            // The simulated folder refuses only a name another entry has.
+            RenameFailed(folder, oldName, newName, os::ErrorText(os::Error::AlreadyExists));
         }
         return;
     }
@@ -716,10 +717,10 @@ void RenameEngine::Rename(const CString& folder, const CString& oldName, const C
 }
 
 void RenameEngine::RenameFailed(const CString& folder, const CString& oldName,
-                                const CString& newName)
+                                const CString& newName, const CString& reason)
 {
     ++m_stats.renameFailures;
-    m_observer.OnRenameFailed(JoinPath(folder, oldName), JoinPath(folder, newName));
+    m_observer.OnRenameFailed(JoinPath(folder, oldName), JoinPath(folder, newName), reason);
 }
 
 void RenameEngine::Fail(MessageKind kind, const CString& folder, const CString& fileName,
@@ -746,7 +747,7 @@ void RenameEngine::EndOfCall()
 }
 
 void RenameEngine::OnReplaced(const CString& folder, const CString& fileName, bool done,
-                              bool reached)
+                              bool reached, const CString& reason)
 {
     if (done)
     {
@@ -760,12 +761,12 @@ void RenameEngine::OnReplaced(const CString& folder, const CString& fileName, bo
             m_references->RewriteFailed(JoinPath(folder, fileName));
         }
         // Away from the file's folder, a bare name would point elsewhere.
-        Fail(MessageKind::CantWrite, folder, fileName, reached);
+        Fail(MessageKind::CantWrite, folder, fileName, reached, reason);
     }
 }
 
 void RenameEngine::OnRenamed(const CString& folder, const CString& oldName, const CString& newName,
-                             bool done)
+                             bool done, const CString& reason)
 {
     if (done)
     {
@@ -778,6 +779,6 @@ void RenameEngine::OnRenamed(const CString& folder, const CString& oldName, cons
     }
     else
     {
-        RenameFailed(folder, oldName, newName);
+        RenameFailed(folder, oldName, newName, reason);
     }
 }

@@ -125,7 +125,9 @@ private:
     // Gives an entry of `folder` its new name: with the next group of changes (a dry run: in
     // the folder's picture at once).
     void Rename(const CString& folder, const CString& oldName, const CString& newName);
-    void RenameFailed(const CString& folder, const CString& oldName, const CString& newName);
+    // `reason`: why the system refused, when it told (os::ErrorText); empty otherwise.
+    void RenameFailed(const CString& folder, const CString& oldName, const CString& newName,
+                      const CString& reason = CString());
     void FolderSkipped(const CString& path);
     // A failure the user must see: counted, and shown through the observer. The text names the
     // file bare while the process is in its folder (`inFolder`), else by its full path.
@@ -135,10 +137,10 @@ private:
     // The end of a call for a single file: everything it changed is made.
     void EndOfCall();
     // The results of the changes, as the group makes them.
-    void OnReplaced(const CString& folder, const CString& fileName, bool done,
-                    bool reached) override;
-    void OnRenamed(const CString& folder, const CString& oldName, const CString& newName,
-                   bool done) override;
+    void OnReplaced(const CString& folder, const CString& fileName, bool done, bool reached,
+                    const CString& reason) override;
+    void OnRenamed(const CString& folder, const CString& oldName, const CString& newName, bool done,
+                   const CString& reason) override;
 
     const RunSettings m_settings;
     RenameObserver& m_observer;

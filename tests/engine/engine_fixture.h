@@ -3,8 +3,8 @@
 #pragma once
 
 #include "engine/content/extensions.h"
-#include "engine/walk/rename_engine.h"
 #include "engine/paths/working_folder.h"
+#include "engine/walk/rename_engine.h"
 #include "os/os.h"
 #include "tests/support/temp_folder.h"
 
@@ -72,14 +72,17 @@ public:
     {
         renamed.push_back(Relative(oldPath) + " -> " + Relative(newPath));
     }
-    void OnRenameFailed(const CString& oldPath, const CString& newPath) override
+    void OnRenameFailed(const CString& oldPath, const CString& newPath,
+                        const CString& reason) override
     {
+        renameReasons.push_back(reason);
         renameFailed.push_back(Relative(oldPath) + " -> " + Relative(newPath));
     }
     void OnFolderSkipped(const CString& path) override { skipped.push_back(Relative(path)); }
 
     std::vector<std::string> messages, seen, pieces, rewritten, renamed, renameFailed, skipped,
         encodings;
+    std::vector<CString> renameReasons; // beside renameFailed: why, as the engine told it
 
 private:
     std::string Relative(const CString& path) const

@@ -11,6 +11,7 @@
 #include "tests/reliability/program_copy.h"
 #include "tests/reliability/sandbox.h"
 #include "tests/reliability/tree_snapshot.h"
+#include "tests/support/file_holder.h"
 
 #include "strings/cstring.h"
 
@@ -304,49 +305,16 @@ class FileHolder
 {
 public:
     FileHolder(const fs::path& file, const std::wstring& mode)
+        : m_holder(BuiltProgram(QUORVEL_LOCK_HOLDER_EXE), file, mode)
     {
-        static int count = 0;
-        m_ready =
-            fs::temp_directory_path() / ("quorvel-held-" + std::to_string(::GetCurrentProcessId()) +
-                                         "-" + std::to_string(++count));
-        std::wstring line = L"\"" + BuiltProgram(QUORVEL_LOCK_HOLDER_EXE).wstring() + L"\" " +
-                            mode + L" \"" + file.wstring() + L"\" \"" + m_ready.wstring() + L"\"";
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
-                              nullptr, nullptr, &startup, &m_process))
+        if (!m_holder.Ready())
         {
-            ADD_FAILURE() << "cannot start the lock holder";
-            return;
-        }
-        std::error_code ec;
-        for (int i = 0; i < 3000 && !fs::exists(m_ready, ec); ++i)
-        {
-            if (::WaitForSingleObject(m_process.hProcess, 10) == WAIT_OBJECT_0)
-            {
-                ADD_FAILURE() << "the lock holder could not hold " << file;
-                return;
-            }
+            ADD_FAILURE() << "the lock holder could not hold " << file;
         }
     }
-    ~FileHolder()
-    {
-        if (m_process.hProcess)
-        {
-            ::TerminateProcess(m_process.hProcess, 0);
-            ::WaitForSingleObject(m_process.hProcess, INFINITE);
-            ::CloseHandle(m_process.hThread);
-            ::CloseHandle(m_process.hProcess);
-        }
-        std::error_code ec;
-        fs::remove(m_ready, ec);
-    }
-    FileHolder(const FileHolder&) = delete;
-    FileHolder& operator=(const FileHolder&) = delete;
 
 private:
-    PROCESS_INFORMATION m_process{};
-    fs::path m_ready;
+    testing_support::FileHolder m_holder;
 };
 
 // True when reading the file fails because another process has locked it.
@@ -617,7 +585,8 @@ std::vector<Case> Cases()
             holders->push_back(
                 std::make_unique<FileHolder>(s / "Project/shared.cpp", L"share-read"));
             KeptWithMessage(before, expected, "Project/held.cpp", "Project/held.cpp",
-                            "Can't open for reading\n" + PrintedPath(s.Path(), "Project/held.cpp"));
+                            "Can't open for reading\n" + PrintedPath(s.Path(), "Project/held.cpp") +
+                                "\n(in use by another program)");
             // Windows stops the read of a locked file; Wine does not enforce byte-range locks on
             // reads by others, so there the file is read, and then not replaced while another
             // program holds it open.
@@ -626,7 +595,8 @@ std::vector<Case> Cases()
                 (ReadIsLocked(s / "Project/Alpha_locked.cpp") ? "Can't read\n" : "Can't write\n") +
                     PrintedPath(s.Path(), "Project/Alpha_locked.cpp"));
             KeptWithMessage(before, expected, "Project/shared.cpp", "Project/shared.cpp",
-                            "Can't write\n" + PrintedPath(s.Path(), "Project/shared.cpp"));
+                            "Can't write\n" + PrintedPath(s.Path(), "Project/shared.cpp") +
+                                "\n(in use by another program)");
         };
         held.afterRun = [holders] { holders->clear(); };
     }

@@ -283,7 +283,7 @@ TEST(WindowJournal, TheFolderThatKeptItsNameSaysWhy)
     const Case cases[] = {
         {"names not replaced", false, false, u"names are not replaced",
          u"5 file(s) rewritten and 0 name(s) changed."},
-        {"new name taken", true, true, u"the name is taken or the system refused",
+        {"new name taken", true, true, u"a file or folder of that name already exists",
          u"5 file(s) rewritten and 6 name(s) changed."},
     };
     for (const Case& c : cases)

@@ -2,6 +2,8 @@
 // summary, refusals and the engine's messages read from the real message boxes.
 #include "engine/command/rename_command.h"
 #include "engine/paths/working_folder.h"
+#include "tests/support/command_line.h"
+#include "tests/support/file_holder.h"
 #include "tests/support/folder_chooser_driver.h"
 #include "tests/support/journal_home.h"
 #include "tests/support/message_box_hook.h"
@@ -15,6 +17,7 @@
 #include <string>
 #include <vector>
 
+using testing_support::BuiltProgram;
 using testing_support::FolderChooserDriver;
 using testing_support::ListTree;
 using testing_support::MessageBoxHook;
@@ -365,7 +368,8 @@ TEST(RenameFromDialog, EngineMessagesAndRefusalsAppearInMessageBoxes)
         EXPECT_EQ(boxes[2].text,
                   u"Project Name Partly Changed:\n" + project.FolderPath() +
                       u" (kept its name: names are not replaced)\nNew Name = Demo\nOld Name = "
-                      u"AlphaApp\n\nNot changed:\nAlphaApp.cpp: can't open for reading\n\n1 "
+                      u"AlphaApp\n\nNot changed:\nAlphaApp.cpp: can't open for reading (in use by "
+                      u"another program)\n\n1 "
                       u"file(s) rewritten and 0 name(s) changed.\nThe project makes no file "
                       u"references.\n1 file could not be read for the check.");
         EXPECT_EQ(boxes[2].icon, static_cast<UINT>(MB_ICONWARNING));
@@ -442,7 +446,8 @@ TEST(RenameFromDialog, OkAgainAfterARunStartsWhereTheProjectIs)
 class PartlyChanged : public testing::Test
 {
 protected:
-    static constexpr const char16_t* kTaken = u"the name is taken or the system refused";
+    static constexpr const char16_t* kTaken = u"a file or folder of that name already exists";
+    static constexpr const char16_t* kDenied = u"access denied";
     static constexpr const char16_t* kNoNames = u"names are not replaced";
 
     struct Run
@@ -525,7 +530,7 @@ TEST_F(PartlyChanged, TheParentFolderCannotBeWritten)
     const Run run = RenameTo(u"Demo");
     ASSERT_EQ(run.boxes.size(), 2u);
     ExpectWarning(run.boxes[1],
-                  Summary(Kept(kTaken), project.FolderPath() + u" -> Demo: " + kTaken));
+                  Summary(Kept(kDenied), project.FolderPath() + u" -> Demo: " + kDenied));
     EXPECT_EQ(project.Tree(), "AlphaApp/\nAlphaApp/Demo.cpp\nAlphaApp/DemoCore/\n"
                               "AlphaApp/DemoCore/core.h\nAlphaApp/notes.md\n");
 }
@@ -540,7 +545,10 @@ TEST_F(PartlyChanged, AFileCannotBeReadInASubfolder)
     EXPECT_EQ(run.boxes[1].text, CString(u"Can't open for reading\nAlphaAppCore\\Locked.h"));
     EXPECT_EQ(run.boxes[1].buttons, static_cast<UINT>(MB_OK));
     ExpectWarning(run.boxes[2],
-                  Summary(Kept(kNoNames), u"AlphaAppCore\\Locked.h: can't open for reading"));
+                  Summary(Kept(kNoNames),
+                          u"AlphaAppCore\\Locked.h: can't open for reading (in use by "
+                          u"another program)"));
+
     EXPECT_EQ(ReadFileBytes(project.Folder() / "AlphaAppCore" / "core.h"), "Demo\r\n");
 }
 
@@ -559,6 +567,36 @@ TEST_F(PartlyChanged, TheChosenFolderCannotBeWrittenAndTheMessageNamesTheFile)
     ExpectWarning(run.boxes[2], Summary(Kept(kNoNames), u"AlphaApp.cpp: can't open for writing"));
     EXPECT_EQ(ReadFileBytes(project.Folder() / "AlphaApp.cpp"), "class AlphaApp {};\nalphaapp\n");
     EXPECT_EQ(ReadFileBytes(project.Folder() / "AlphaAppCore" / "core.h"), "Demo\r\n");
+}
+
+TEST_F(PartlyChanged, AFileAnotherProgramHoldsIsInUse)
+{
+    // Held without sharing by another process, as an editor or a compiler may; its folder keeps
+    // its name, so the lines below name it the same whether the project's folder moves or not.
+    const std::filesystem::path held = project.Folder() / "include" / "AlphaAppHeld.h";
+    WriteFileBytes(held, "AlphaApp\r\n");
+    auto holder = std::make_unique<testing_support::FileHolder>(
+        BuiltProgram(QUORVEL_LOCK_HOLDER_EXE), held, L"share-none");
+    ASSERT_TRUE(holder->Ready());
+    const Run run = RenameTo(u"Demo");
+    holder.reset();
+    ASSERT_EQ(run.boxes.size(), 3u);
+    EXPECT_EQ(run.boxes[1].text, CString(u"Can't open for reading\ninclude\\AlphaAppHeld.h"));
+    const CString text = run.boxes[2].text;
+    EXPECT_EQ(text.Left(29), CString(u"Project Name Partly Changed:\n")) << text.ToUtf8();
+    for (const CString& line :
+         {CString(u"\ninclude\\AlphaAppHeld.h: can't open for reading (in use by another "
+                  u"program)\n"),
+          CString(u"\ninclude\\AlphaAppHeld.h -> DemoHeld.h: in use by another program\n")})
+    {
+        EXPECT_NE(text.Find(line), -1) << line.ToUtf8() << "\nin:\n" << text.ToUtf8();
+    }
+    EXPECT_EQ(run.boxes[2].icon, static_cast<UINT>(MB_ICONWARNING));
+    // Untouched, in the project's folder as it is now.
+    const std::filesystem::path now = project.Work() / "Demo";
+    EXPECT_EQ(ReadFileBytes((std::filesystem::exists(now) ? now : project.Folder()) / "include" /
+                            "AlphaAppHeld.h"),
+              "AlphaApp\r\n");
 }
 
 TEST_F(PartlyChanged, ManyFailuresListTenThenHowManyMore)

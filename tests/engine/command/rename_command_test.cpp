@@ -2,8 +2,8 @@
 #include "engine/command/rename_command.h"
 
 #include "engine/content/extensions.h"
-#include "engine/text/project_code_page.h"
 #include "engine/paths/working_folder.h"
+#include "engine/text/project_code_page.h"
 #include "os/os.h"
 #include "tests/support/read_only_folder.h"
 #include "tests/support/temp_folder.h"
@@ -431,14 +431,20 @@ TEST_F(RenameCommandTest, WhatFailedIsListedRelativeToTheChosenFolderAndMessages
     ASSERT_TRUE(locked.Ready());
     WriteFileBytes(root / "Alpha" / "Alpha" / "BetaApp.cpp", "taken\r\n");
     fs::create_directories(root / "Beta");
-    const CString sub = CString(u"Alpha") + os::Separator();
-
     const CommandResult result = RunRenameCommand(host);
     ASSERT_EQ(result.outcome, CommandOutcome::Ran);
+    // Each with the system's reason, and named as it is after the run: the file whose name was
+    // taken lies in the subfolder that then became Beta.
+#if defined(_WIN32)
+    const CString unreadable = u"can't open for reading (in use by another program)";
+#else
+    const CString unreadable = u"can't open for reading (not a regular file)";
+#endif
     std::vector<CString> expected{
-        host.fields.folderPath + u" -> Beta: the name is taken or the system refused",
-        sub + u"AlphaApp.cpp -> BetaApp.cpp: the name is taken or the system refused",
-        CString(u"Other") + os::Separator() + u"Locked.cpp: can't open for reading",
+        host.fields.folderPath + u" -> Beta: a file or folder of that name already exists",
+        CString(u"Beta") + os::Separator() +
+            u"AlphaApp.cpp -> BetaApp.cpp: a file or folder of that name already exists",
+        CString(u"Other") + os::Separator() + u"Locked.cpp: " + unreadable,
     };
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(SortedLines(result.failures), expected);
@@ -481,7 +487,7 @@ TEST_F(RenameCommandTest, FolderThatCannotBeWrittenNamesTheFileItsTemporaryFileW
     EXPECT_EQ(host.observer.messages,
               std::vector<CString>{u"Can't open for writing\nuText.tmp\n(to rewrite Alpha.sln)"});
     EXPECT_EQ(SortedLines(result.failures),
-              std::vector<CString>{u"Alpha.sln: can't open for writing"});
+              std::vector<CString>{u"Alpha.sln: can't open for writing (access denied)"});
     EXPECT_EQ(ReadFileBytes(root / "Alpha" / "Alpha.sln"),
               "Project(\"{8BC9}\") = \"Alpha\", \"Alpha\\Alpha.vcxproj\"\r\n");
 }
