@@ -93,15 +93,6 @@ void Put(const fs::path& path, const std::string& bytes)
 #endif
 }
 
-void SetEnvironment(const char* name, const std::string& value)
-{
-#if defined(_WIN32)
-    _putenv_s(name, value.c_str());
-#else
-    ::setenv(name, value.c_str(), 1);
-#endif
-}
-
 // A project in `box`/src/Alpha as Visual Studio saves one, with a chain of folders (each named
 // with the old text) down to the working-folder limit and, at its bottom, files whose full
 // paths are past MAX_PATH: a header, the source that includes it, notes; a source beside the
@@ -112,13 +103,7 @@ protected:
     void SetUp() override
     {
         // The journals go to a folder of this test's own.
-        SetEnvironment(
-#if defined(_WIN32)
-            "LOCALAPPDATA",
-#else
-            "XDG_STATE_HOME",
-#endif
-            Utf8(box / "state"));
+        cli_testing::PointJournalsAt(Utf8(box / "state"));
         project = box / "src" / "Alpha";
         const std::string bom = "\xEF\xBB\xBF";
         Put(project / "Alpha.sln",

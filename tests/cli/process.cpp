@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #if defined(_WIN32)
 #include <windows.h>
 #else
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
@@ -27,6 +30,15 @@ namespace fs = std::filesystem;
 using testing_support::ReadFileBytes;
 using testing_support::TempFolder;
 using testing_support::WriteFileBytes;
+
+void PointJournalsAt(const std::string& folder)
+{
+#if defined(_WIN32)
+    _putenv_s("LOCALAPPDATA", folder.c_str());
+#else
+    ::setenv("XDG_STATE_HOME", folder.c_str(), 1);
+#endif
+}
 
 fs::path QuorvelPath()
 {
@@ -266,6 +278,36 @@ int Wait(pid_t pid)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// Appends to `shown` everything the terminal shows, until the program has closed it (then
+// reads fail). `beforeRead` runs before each wait. A program that waits for an answer nobody
+// gives would hang the tests: it is ended.
+void ReadTerminal(
+    int master, pid_t pid, std::string& shown, const std::function<void()>& beforeRead = [] {})
+{
+    char buffer[4096];
+    for (;;)
+    {
+        beforeRead();
+        pollfd ready{master, POLLIN, 0};
+        if (poll(&ready, 1, kHangLimitMs) == 0)
+        {
+            ADD_FAILURE() << "quorvel did not end; it was stopped";
+            kill(pid, SIGKILL);
+            break;
+        }
+        const ssize_t count = read(master, buffer, sizeof(buffer));
+        if (count < 0 && errno == EINTR)
+        {
+            continue;
+        }
+        if (count <= 0)
+        {
+            break;
+        }
+        shown.append(buffer, static_cast<size_t>(count));
+    }
+}
+
 } // namespace
 
 ProcessResult RunQuorvel(const std::vector<std::string>& args, const std::string& input,
@@ -348,30 +390,7 @@ ProcessResult RunQuorvelOnTerminal(const std::vector<std::string>& args, const s
             ADD_FAILURE() << "cannot type on the terminal";
         }
     };
-    // Everything the terminal shows, until the program has closed it (then reads fail). A
-    // program that waits for an answer nobody gives would hang the tests: it is ended.
-    char buffer[4096];
-    for (;;)
-    {
-        typeWhenAsked();
-        pollfd ready{master, POLLIN, 0};
-        if (poll(&ready, 1, kHangLimitMs) == 0)
-        {
-            ADD_FAILURE() << "quorvel did not end; it was stopped";
-            kill(pid, SIGKILL);
-            break;
-        }
-        const ssize_t count = read(master, buffer, sizeof(buffer));
-        if (count < 0 && errno == EINTR)
-        {
-            continue;
-        }
-        if (count <= 0)
-        {
-            break;
-        }
-        result.err.append(buffer, static_cast<size_t>(count));
-    }
+    ReadTerminal(master, pid, result.err, typeWhenAsked);
     close(master);
     result.status = Wait(pid);
     result.out = ReadFileBytes(out);
@@ -411,27 +430,7 @@ ProcessResult RunQuorvelInTerminalWindow(const std::vector<std::string>& args, i
         ADD_FAILURE() << "cannot start quorvel: error " << started;
         return result;
     }
-    char buffer[4096];
-    for (;;)
-    {
-        pollfd ready{master, POLLIN, 0};
-        if (poll(&ready, 1, kHangLimitMs) == 0)
-        {
-            ADD_FAILURE() << "quorvel did not end; it was stopped";
-            kill(pid, SIGKILL);
-            break;
-        }
-        const ssize_t count = read(master, buffer, sizeof(buffer));
-        if (count < 0 && errno == EINTR)
-        {
-            continue;
-        }
-        if (count <= 0)
-        {
-            break;
-        }
-        result.out.append(buffer, static_cast<size_t>(count));
-    }
+    ReadTerminal(master, pid, result.out);
     close(master);
     result.status = Wait(pid);
     return result;

@@ -15,6 +15,10 @@ struct ProcessResult
     std::string err; // standard error, as bytes (on a terminal: all the terminal showed)
 };
 
+// Points the variable by which the program finds its journals' home (LOCALAPPDATA on Windows,
+// XDG_STATE_HOME elsewhere) at `folder` (UTF-8); programs started afterwards inherit it.
+void PointJournalsAt(const std::string& folder);
+
 // The program under test.
 std::filesystem::path QuorvelPath();
 

@@ -64,15 +64,6 @@ std::string Utf16Le(const std::string& ascii)
     return bytes;
 }
 
-void SetEnvironment(const char* name, const std::string& value)
-{
-#if defined(_WIN32)
-    _putenv_s(name, value.c_str());
-#else
-    ::setenv(name, value.c_str(), 1);
-#endif
-}
-
 // A project as Visual Studio saves it, in a fresh temporary folder, and a state folder of its
 // own for the journals.
 class UndoTest : public ::testing::Test
@@ -81,13 +72,7 @@ protected:
     void SetUp() override
     {
         state = root / "state";
-        SetEnvironment(
-#if defined(_WIN32)
-            "LOCALAPPDATA",
-#else
-            "XDG_STATE_HOME",
-#endif
-            Utf8(state));
+        cli_testing::PointJournalsAt(Utf8(state));
         const fs::path project = root / "work" / "Alpha";
         WriteFileBytes(
             project / "Alpha.sln",

@@ -158,4 +158,28 @@ private:
     int m_startChoosers = 0;
 };
 
+// The dialog on a folder (as from the recent list; empty: none taken), with the texts typed.
+class DialogAt
+{
+public:
+    DialogAt(const CString& folder, const CString& oldName, const CString& newName)
+        : m_open(m_chooser)
+    {
+        if (!folder.IsEmpty())
+        {
+            ::SendMessageW(m_open.Window(), WMU_OPEN_FOLDER, 0,
+                           reinterpret_cast<LPARAM>(folder.Wide()));
+        }
+        SetControlText(m_open.Window(), IDC_OLD_NAME, oldName);
+        SetControlText(m_open.Window(), IDC_NEW_NAME, newName);
+    }
+    HWND Window() const { return m_open.Window(); }
+    CQuorvelDlg& Dialog() { return m_open.Dialog(); }
+    void PressOk() { Click(Window(), IDOK); }
+
+private:
+    testing_support::FolderChooserDriver m_chooser;
+    OpenDialog m_open;
+};
+
 } // namespace ui_testing

@@ -94,23 +94,11 @@ private:
 const CString kCleanEnd =
     u"\n\n5 file(s) rewritten and 7 name(s) changed.\nAll 9 references resolve.";
 
-// The dialog on a folder (as from the recent list), with the texts typed.
-class DialogAt
+// The dialog on a folder, with the runs and their undoing driven as a user does.
+class JournalDialog : public DialogAt
 {
 public:
-    DialogAt(const CString& folder, const CString& oldName, const CString& newName)
-        : m_open(m_chooser)
-    {
-        if (!folder.IsEmpty())
-        {
-            ::SendMessageW(m_open.Window(), WMU_OPEN_FOLDER, 0,
-                           reinterpret_cast<LPARAM>(folder.Wide()));
-        }
-        SetControlText(m_open.Window(), IDC_OLD_NAME, oldName);
-        SetControlText(m_open.Window(), IDC_NEW_NAME, newName);
-    }
-    HWND Window() const { return m_open.Window(); }
-    CQuorvelDlg& Dialog() { return m_open.Dialog(); }
+    using DialogAt::DialogAt;
 
     // OK, the question answered Yes, every later box OK.
     std::vector<testing_support::MessageBoxRecord> Rename()
@@ -137,10 +125,6 @@ public:
         EXPECT_NE(state, static_cast<UINT>(-1)) << "the File menu holds the item";
         return (state & (MF_GRAYED | MF_DISABLED)) == 0;
     }
-
-private:
-    FolderChooserDriver m_chooser;
-    OpenDialog m_open;
 };
 
 std::vector<JournalRun> Journals(const JournalHomeScope& journals)
@@ -163,7 +147,7 @@ TEST(WindowJournal, ARunEndsOnTheNewFolderAndUndoTakesItBackByteForByte)
     Project project;
     RecentList recent;
     const auto before = Snapshot(project.Work());
-    DialogAt dialog(project.FolderPath(), u"AlphaApp", u"DemoApp");
+    JournalDialog dialog(project.FolderPath(), u"AlphaApp", u"DemoApp");
     EXPECT_FALSE(dialog.UndoOffered()) << "no run yet";
 
     const auto run = dialog.Rename();
@@ -254,7 +238,7 @@ TEST(WindowJournal, ARunThatBreaksReferencesIsPartlyChangedAndListsThem)
             WriteFileBytes(project.Folder() / ("Extra" + std::to_string(i) + ".hh"),
                            "#include \"AlphaApp.h\"\r\n");
         }
-        DialogAt dialog(project.FolderPath(), u"AlphaApp", u"DemoApp");
+        JournalDialog dialog(project.FolderPath(), u"AlphaApp", u"DemoApp");
         const auto run = dialog.Rename();
         ASSERT_EQ(run.size(), 2u);
         const CString total = CString::FromNumber(9 + c.including);
@@ -296,7 +280,7 @@ TEST(WindowJournal, TheFolderThatKeptItsNameSaysWhy)
         {
             fs::create_directories(project.Renamed());
         }
-        DialogAt dialog(project.FolderPath(), u"AlphaApp", u"DemoApp");
+        JournalDialog dialog(project.FolderPath(), u"AlphaApp", u"DemoApp");
         SetChecked(dialog.Window(), IDC_RENAME_NAMES, c.renameNames);
         const auto run = dialog.Rename();
         ASSERT_EQ(run.size(), 2u);
@@ -321,7 +305,7 @@ TEST(WindowJournal, WithoutAJournalTheWindowAsksFirst)
     journals.PointAt(journals.Base() / "file");
     const auto before = Snapshot(project.Work());
     {
-        DialogAt dialog(project.FolderPath(), u"AlphaApp", u"DemoApp");
+        JournalDialog dialog(project.FolderPath(), u"AlphaApp", u"DemoApp");
         // Yes to the question, then No to running without a journal.
         MessageBoxHook boxes(IDNO);
         boxes.Then(IDYES);
@@ -334,7 +318,7 @@ TEST(WindowJournal, WithoutAJournalTheWindowAsksFirst)
         EXPECT_EQ(Snapshot(project.Work()), before);
         EXPECT_EQ(recent.Count(), 0);
     }
-    DialogAt dialog(project.FolderPath(), u"AlphaApp", u"DemoApp");
+    JournalDialog dialog(project.FolderPath(), u"AlphaApp", u"DemoApp");
     MessageBoxHook boxes(IDYES);
     boxes.Then(IDYES).Then(IDYES).Then(IDOK);
     Click(dialog.Window(), IDOK);
@@ -354,7 +338,7 @@ TEST(WindowJournal, AnUndoCutOffPartWayFinishes)
     Project project;
     RecentList recent;
     const auto before = Snapshot(project.Work());
-    DialogAt dialog(project.FolderPath(), u"AlphaApp", u"DemoApp");
+    JournalDialog dialog(project.FolderPath(), u"AlphaApp", u"DemoApp");
     ASSERT_EQ(dialog.Rename().size(), 2u);
     std::vector<JournalRun> kept = Journals(journals);
     ASSERT_EQ(kept.size(), 1u);
@@ -383,7 +367,7 @@ TEST(WindowJournal, AFileChangedSinceTheRunStaysAndIsListed)
     JournalHomeScope journals;
     Project project;
     RecentList recent;
-    DialogAt dialog(project.FolderPath(), u"AlphaApp", u"DemoApp");
+    JournalDialog dialog(project.FolderPath(), u"AlphaApp", u"DemoApp");
     ASSERT_EQ(dialog.Rename().size(), 2u);
     WriteFileBytes(project.Renamed() / "DemoApp.cpp", "// edited since\r\n");
 
@@ -414,15 +398,15 @@ TEST(WindowJournal, WithNoProjectChosenTheLatestRunIsTakenBack)
     const auto secondBefore = Snapshot(second.Work());
     for (const Project* project : {&first, &second})
     {
-        DialogAt dialog(project->FolderPath(), u"AlphaApp", u"DemoApp");
+        JournalDialog dialog(project->FolderPath(), u"AlphaApp", u"DemoApp");
         ASSERT_EQ(dialog.Rename().size(), 2u);
     }
     {
         // On a folder no run was made on, there is nothing to take back.
-        DialogAt elsewhere(ToCString(first.Work()), u"Work", u"Other");
+        JournalDialog elsewhere(ToCString(first.Work()), u"Work", u"Other");
         EXPECT_FALSE(elsewhere.UndoOffered());
     }
-    DialogAt dialog(u"", u"", u"");
+    JournalDialog dialog(u"", u"", u"");
     EXPECT_TRUE(dialog.UndoOffered());
     const auto undo = dialog.Undo();
     ASSERT_EQ(undo.size(), 2u);

@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <string>
 
-using testing_support::FolderChooserDriver;
 using testing_support::ListTree;
 using testing_support::MessageBoxHook;
 using testing_support::ModalWindowDriver;
@@ -47,25 +46,6 @@ public:
 
 private:
     TempFolder m_temp;
-};
-
-class DialogAt
-{
-public:
-    DialogAt(const CString& folder, const CString& oldName, const CString& newName)
-        : m_open(m_chooser)
-    {
-        ::SendMessageW(m_open.Window(), WMU_OPEN_FOLDER, 0,
-                       reinterpret_cast<LPARAM>(folder.Wide()));
-        SetControlText(m_open.Window(), IDC_OLD_NAME, oldName);
-        SetControlText(m_open.Window(), IDC_NEW_NAME, newName);
-    }
-    HWND Window() const { return m_open.Window(); }
-    CQuorvelDlg& Dialog() { return m_open.Dialog(); }
-
-private:
-    FolderChooserDriver m_chooser;
-    OpenDialog m_open;
 };
 
 CString Question(const CString& oldName, const CString& newName, const CString& folder)

@@ -18,7 +18,6 @@
 #include <vector>
 
 using testing_support::BuiltProgram;
-using testing_support::FolderChooserDriver;
 using testing_support::ListTree;
 using testing_support::MessageBoxHook;
 using testing_support::ReadFileBytes;
@@ -70,27 +69,6 @@ CString WorkingFolder()
     ::GetCurrentDirectoryW(MAX_PATH, buffer);
     return CString(buffer);
 }
-
-// The dialog with a folder taken (as from the recent list) and the two texts typed.
-class DialogAt
-{
-public:
-    DialogAt(const CString& folder, const CString& oldName, const CString& newName)
-        : m_open(m_chooser)
-    {
-        ::SendMessageW(m_open.Window(), WMU_OPEN_FOLDER, 0,
-                       reinterpret_cast<LPARAM>(folder.Wide()));
-        SetControlText(m_open.Window(), IDC_OLD_NAME, oldName);
-        SetControlText(m_open.Window(), IDC_NEW_NAME, newName);
-    }
-    HWND Window() const { return m_open.Window(); }
-    CQuorvelDlg& Dialog() { return m_open.Dialog(); }
-    void PressOk() { Click(Window(), IDOK); }
-
-private:
-    FolderChooserDriver m_chooser;
-    OpenDialog m_open;
-};
 
 // The question's four lines, then what the dry run before it found: its counts, and any
 // warnings after them.
