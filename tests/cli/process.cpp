@@ -308,6 +308,24 @@ void ReadTerminal(
     }
 }
 
+// Starts quorvel with the file actions, then destroys them. Where it cannot start: a failure,
+// the terminal's end `master` closed, and 0.
+pid_t StartOnTerminal(const std::vector<std::string>& args, posix_spawn_file_actions_t& actions,
+                      int master)
+{
+    Argv argv(args);
+    pid_t pid = 0;
+    const int started = posix_spawn(&pid, argv.Get()[0], &actions, nullptr, argv.Get(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0)
+    {
+        close(master);
+        ADD_FAILURE() << "cannot start quorvel: error " << started;
+        return 0;
+    }
+    return pid;
+}
+
 } // namespace
 
 ProcessResult RunQuorvel(const std::vector<std::string>& args, const std::string& input,
@@ -365,14 +383,9 @@ ProcessResult RunQuorvelOnTerminal(const std::vector<std::string>& args, const s
     posix_spawn_file_actions_addopen(&actions, 0, terminal.c_str(), O_RDWR | O_NOCTTY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_adddup2(&actions, 0, 2);
-    Argv argv(args);
-    pid_t pid = 0;
-    const int started = posix_spawn(&pid, argv.Get()[0], &actions, nullptr, argv.Get(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (started != 0)
+    const pid_t pid = StartOnTerminal(args, actions, master);
+    if (pid == 0)
     {
-        close(master);
-        ADD_FAILURE() << "cannot start quorvel: error " << started;
         return result;
     }
 
@@ -420,14 +433,9 @@ ProcessResult RunQuorvelInTerminalWindow(const std::vector<std::string>& args, i
     posix_spawn_file_actions_addopen(&actions, 0, terminal.c_str(), O_RDWR | O_NOCTTY, 0);
     posix_spawn_file_actions_adddup2(&actions, 0, 1);
     posix_spawn_file_actions_adddup2(&actions, 0, 2);
-    Argv argv(args);
-    pid_t pid = 0;
-    const int started = posix_spawn(&pid, argv.Get()[0], &actions, nullptr, argv.Get(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (started != 0)
+    const pid_t pid = StartOnTerminal(args, actions, master);
+    if (pid == 0)
     {
-        close(master);
-        ADD_FAILURE() << "cannot start quorvel: error " << started;
         return result;
     }
     ReadTerminal(master, pid, result.out);
