@@ -591,9 +591,16 @@ TEST(QuorvelExe, DuringALongRunTheWindowAnswersAndShowsItsProgress)
                 unanswered += Answers(dialog) ? 0 : 1;
                 if (HWND found = program.FindWindow(IsProgressWindow))
                 {
-                    progress = found;
-                    counts = Program::ControlText(found, IDC_PROGRESS_COUNTS);
-                    cancel = Program::ControlText(found, IDCANCEL);
+                    // The window may be still filling in or already closing when found: only a
+                    // reading of a set-up window that is still there afterwards counts.
+                    const CString foundCounts = Program::ControlText(found, IDC_PROGRESS_COUNTS);
+                    const CString foundCancel = Program::ControlText(found, IDCANCEL);
+                    if (::IsWindow(found) && !foundCounts.IsEmpty())
+                    {
+                        progress = found;
+                        counts = foundCounts;
+                        cancel = foundCancel;
+                    }
                 }
                 box = program.FindWindow([&](HWND window) {
                     return testing_support::IsMessageBoxWindow(window) &&
