@@ -1,6 +1,8 @@
 // The run of one rename over a folder tree: the folder walk, the per-file step (the content
 // step, then the name) and the renames, reading their options from the settings the caller
 // fills. The content step's pieces and check are in content.h, its rewrite in rewrite.h.
+// One class over several files, one a step: folder_walk.cpp, name_step.cpp,
+// content_hand_off.cpp, worker_step.cpp; rename_engine.cpp has the calls for a single file.
 //
 // Bare names mean entries of the working folder. Every failure the user must see goes to the
 // observer's OnMessage ("Can't open for reading\n", "Can't read\n", "Can't write\n", each
@@ -86,6 +88,10 @@ private:
     // were finished (a folder not finished keeps its name), the process is in the folder.
     bool WalkContents(const CString& folderPath, const CString& oldText, const CString& newText,
                       bool top, CString& folder);
+    // The listing of `folder`, the working folder just entered: the one the pool took ahead, or
+    // the walk's own (`ownEntries`, filtered); null when it cannot be listed.
+    const std::vector<os::FolderEntry>* Listing(const CString& folder, bool top,
+                                                std::vector<os::FolderEntry>& ownEntries);
     bool WalkEntries(const CString& folder, const std::vector<os::FolderEntry>& entries,
                      const CString& oldText, const CString& newText);
     void RenameWalkedFolder(const CString& folderPath, const CString& folder,
@@ -102,6 +108,9 @@ private:
     [[nodiscard]] bool ContentStep(const CString& folder, const CString& fileName,
                                    bool listedAsRegular, const CString& oldText,
                                    const CString& newText, size_t index = kNotListed);
+    // The worker's job for entry `index`, its events told; null when the walk does the step
+    // itself (no worker started it, or open files ran short and the workers stop).
+    std::unique_ptr<ContentJob> TakeJob(size_t index);
     [[nodiscard]] bool Rewrite(const CString& folder, const CString& fileName, bool listedAsRegular,
                                const ContentTexts& texts, bool record = false);
     // The rewrite's outcome, however it was run (here or by a worker): a retry where the waiting
@@ -116,10 +125,18 @@ private:
                                    ContentJob* job = nullptr);
     // The workers, for the top folder's walk (none with one job).
     void StartPool(const CString& oldText, const CString& newText);
+    // Whether the entry gets a new name that the rewrite's temporary files could take.
+    bool TakesTempName(const os::FolderEntry& entry, const CString& oldText,
+                       const CString& newText) const;
     // The content of a file that makes references, before the run, for the check.
     // `scanned`: the scan of the check's first block, when it held the whole file.
     void RecordBefore(const CString& folder, const CString& fileName, bool listedAsRegular,
                       const ContentCheck& check, std::unique_ptr<FileFinding>& finding);
+    // The same, as a worker read it.
+    void HandOverBefore(const CString& folder, const CString& fileName, ContentJob& job);
+    // A rewritten file's new content, for the check: as the worker's `job` read it, or (null)
+    // as the rewrite here kept it.
+    void RecordAfter(const CString& path, ContentJob* job);
     // The texts in every encoding, made once for the texts of the run.
     const ContentTexts& Texts(const CString& oldText, const CString& newText);
     // Gives an entry of `folder` its new name: with the next group of changes (a dry run: in
