@@ -11,6 +11,10 @@
 // of the folders around it, never more than a few per worker that the walk has not yet taken.
 // Workers name files by full path; they never depend on the working folder, which the walk
 // moves.
+//
+// One class over four files: content_pool.cpp (its life and its workers), content_pool_order.cpp
+// (what is listed and started ahead, in walk order), content_pool_walk.cpp (the walk's moves
+// through it), content_pool_results.cpp (the jobs handed to the walk, with their events).
 #pragma once
 
 #include "engine/base/rename_observer.h"
@@ -179,9 +183,13 @@ private:
     // Lists a folder ahead and queues its content steps, and those of its subfolders, in walk
     // order. False when the pool stops.
     bool PlanFolder(const CString& folder);
+    // A folder's level as listed ahead: its entries, its candidates, whether it has barriers.
+    std::shared_ptr<Level> ListAhead(const CString& folder) const;
     // Waits for room in the queue and queues an item; false when the pool stops.
     bool Queue(std::unique_lock<std::mutex>& lock, Item item);
     void Work();
+    // The step of one job, outside the lock, with what it tells kept for the walk.
+    void RunStep(ContentJob& job, Buffers& buffers);
     // The next item a worker may start, or false. Called with the lock held.
     bool NextItem(Item& item);
     // Drops a level: nothing more starts there, what runs ends, and its jobs go (outside the
@@ -189,6 +197,12 @@ private:
     void Drop(std::unique_lock<std::mutex>& lock, Level& level,
               std::vector<std::unique_ptr<ContentJob>>& gone);
     void Record(ContentJob& job, ContentJob::Event event);
+    // Waits a moment, without sleeping, for a running job to end.
+    static void SpinFor(const ContentJob& job);
+    // Tells the events of the slot's job as they gather, until it is done. Called with the
+    // lock held, which it lets go while it tells.
+    void TellUntilDone(std::unique_lock<std::mutex>& lock, const Slot& slot,
+                       RenameObserver& observer);
     static void Tell(const ContentJob::Event& event, const CString& path, RenameObserver& observer);
     static bool Under(const CString& path, const CString& folder);
 
