@@ -83,10 +83,10 @@ public:
     bool IsOpen() const;
     // Reads up to `size` bytes: the count read, 0 at the end of the file, -1 on an error.
     long long Read(void* buffer, size_t size);
-    // Writes all `size` bytes. False on any error, a full disk included.
-    bool Write(const void* buffer, size_t size);
+    // Writes all `size` bytes. False on any error, a full disk included (Error::DiskFull).
+    bool Write(const void* buffer, size_t size, Error* error = nullptr);
     // Closes the file. False when the close (or a write it completes) failed.
-    bool Close();
+    bool Close(Error* error = nullptr);
 
 private:
     friend bool OpenForReading(const CString& name, File& file, bool listedAsRegular, Error* error);
@@ -192,13 +192,13 @@ bool ListFolder(const CString& folder, std::vector<TypedEntry>& entries);
 
 // Creates a new folder that only its owner may use for now. Fails when any entry of that name
 // exists.
-bool CreateFolder(const CString& path);
+bool CreateFolder(const CString& path, Error* error = nullptr);
 
 // Copies a regular file into a new file `target`, which must not exist: its bytes, permissions
 // and times (on Windows its attributes too; alternate data streams are not copied). On Windows
 // the copy is flushed to disk before it is closed; elsewhere FlushTree does that. A target that
 // could not be made whole is removed.
-bool CopyRegularFile(const CString& source, const CString& target);
+bool CopyRegularFile(const CString& source, const CString& target, Error* error = nullptr);
 
 // Makes `target` a link with the same target as the link `source` (on Windows of the same kind:
 // a file or folder link, or a junction), with its times where the system allows.

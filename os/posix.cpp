@@ -256,11 +256,11 @@ long long File::Read(void* buffer, size_t size)
     }
 }
 
-bool File::Write(const void* buffer, size_t size)
+bool File::Write(const void* buffer, size_t size, Error* error)
 {
     if (m_fd < 0)
     {
-        return false;
+        return Fail(error, Error::Other);
     }
     const char* next = static_cast<const char*>(buffer);
     while (size > 0)
@@ -272,11 +272,11 @@ bool File::Write(const void* buffer, size_t size)
             {
                 continue;
             }
-            return false;
+            return FailWithSystemError(error);
         }
         if (count == 0)
         {
-            return false;
+            return Fail(error, Error::Other);
         }
         next += count;
         size -= static_cast<size_t>(count);
@@ -284,7 +284,7 @@ bool File::Write(const void* buffer, size_t size)
     return true;
 }
 
-bool File::Close()
+bool File::Close(Error* error)
 {
     if (m_fd < 0)
     {
@@ -293,7 +293,7 @@ bool File::Close()
     const int fd = m_fd;
     m_fd = -1;
     // The descriptor is released even when close reports an error, so it is never retried.
-    return ::close(fd) == 0;
+    return ::close(fd) == 0 || FailWithSystemError(error);
 }
 
 bool OpenForReading(const CString& name, File& file, bool listedAsRegular, Error* error)

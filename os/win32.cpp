@@ -491,11 +491,11 @@ long long File::Read(void* buffer, size_t size)
     return static_cast<long long>(read);
 }
 
-bool File::Write(const void* buffer, size_t size)
+bool File::Write(const void* buffer, size_t size, Error* error)
 {
     if (!IsOpen())
     {
-        return false;
+        return Fail(error, Error::Other);
     }
     const char* bytes = static_cast<const char*>(buffer);
     while (size > 0)
@@ -504,11 +504,11 @@ bool File::Write(const void* buffer, size_t size)
         DWORD written = 0;
         if (!::WriteFile(m_handle, bytes, chunk, &written, nullptr))
         {
-            return false;
+            return FailWithSystemError(error);
         }
         if (written == 0)
         {
-            return false;
+            return Fail(error, Error::Other);
         }
         bytes += written;
         size -= written;
@@ -516,7 +516,7 @@ bool File::Write(const void* buffer, size_t size)
     return true;
 }
 
-bool File::Close()
+bool File::Close(Error* error)
 {
     if (!IsOpen())
     {
@@ -524,11 +524,7 @@ bool File::Close()
     }
     HANDLE handle = m_handle;
     m_handle = INVALID_HANDLE_VALUE;
-    if (!::CloseHandle(handle))
-    {
-        return false;
-    }
-    return true;
+    return ::CloseHandle(handle) || FailWithSystemError(error);
 }
 
 bool OpenForReading(const CString& name, File& file, bool /*listedAsRegular*/, Error* error)

@@ -289,7 +289,8 @@ bool RenameEngine::WalkContents(const CString& folderPath, const CString& oldTex
     WorkingFolderScope scope;
     std::vector<os::FolderEntry> ownEntries;
     const std::vector<os::FolderEntry>* entries = &ownEntries;
-    const bool entered = scope.Enter(folderPath) && os::GetWorkingFolder(folder);
+    os::Error error = os::Error::Other;
+    const bool entered = scope.Enter(folderPath, &error) && os::GetWorkingFolder(folder);
     if (entered && m_pool)
     {
         if (top)
@@ -302,7 +303,7 @@ bool RenameEngine::WalkContents(const CString& folderPath, const CString& oldTex
             entries = listed;
         }
     }
-    if (!entered || (entries == &ownEntries && !os::ListWorkingFolder(ownEntries)))
+    if (!entered || (entries == &ownEntries && !os::ListWorkingFolder(ownEntries, &error)))
     {
         if (m_pool)
         {
@@ -313,7 +314,7 @@ bool RenameEngine::WalkContents(const CString& folderPath, const CString& oldTex
             m_pool->Skip(entered ? folder : folderPath);
         }
         scope.Restore();
-        FolderSkipped(folderPath);
+        FolderSkipped(folderPath, os::ErrorText(error));
         return false;
     }
     if (m_filter != nullptr)
@@ -735,10 +736,10 @@ void RenameEngine::Fail(MessageKind kind, const CString& folder, const CString& 
         reason});
 }
 
-void RenameEngine::FolderSkipped(const CString& path)
+void RenameEngine::FolderSkipped(const CString& path, const CString& reason)
 {
     ++m_stats.foldersSkipped;
-    m_observer.OnFolderSkipped(path);
+    m_observer.OnFolderSkipped(path, reason);
 }
 
 void RenameEngine::EndOfCall()

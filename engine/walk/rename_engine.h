@@ -128,7 +128,8 @@ private:
     // `reason`: why the system refused, when it told (os::ErrorText); empty otherwise.
     void RenameFailed(const CString& folder, const CString& oldName, const CString& newName,
                       const CString& reason = CString());
-    void FolderSkipped(const CString& path);
+    // `reason`: why the folder could not be entered or listed, when the system told.
+    void FolderSkipped(const CString& path, const CString& reason = CString());
     // A failure the user must see: counted, and shown through the observer. The text names the
     // file bare while the process is in its folder (`inFolder`), else by its full path.
     // `reason`: more of why, for hosts that show it (RunMessage::reason).
