@@ -1,5 +1,5 @@
-// The file-system services on POSIX systems. Names are the bytes the system uses, carried in
-// CString losslessly (bytes that are not valid UTF-8 travel as escapes and come back unchanged).
+// Files on POSIX systems: the open file, reading and writing it, the rewrite's temporary files,
+// making a group of them durable, and putting one in another's place.
 #include "os/os.h"
 
 #include "os/posix_internal.h"
@@ -9,14 +9,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <cstdio>
 #include <string>
-#include <thread>
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,191 +19,6 @@ namespace os
 {
 
 using namespace posix;
-
-namespace
-{
-
-// A user may write an entry when the system grants it and the entry has a write permission at
-// all: the superuser passes access() for any mode, yet a file without write bits is read-only.
-bool Writable(int folderFd, const char* name, const struct stat& status)
-{
-    return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 &&
-           ::faccessat(folderFd, name, W_OK, AT_EACCESS) == 0;
-}
-
-// The kind of a listed entry, and whether it is a folder at all (`folder`), descended into or not.
-EntryKind KindOf(int folderFd, const char* name, unsigned char type, bool& folder)
-{
-    folder = type == DT_DIR;
-    if (type == DT_LNK)
-    {
-        return EntryKind::Link;
-    }
-    if (type != DT_DIR && type != DT_UNKNOWN)
-    {
-        return EntryKind::Other;
-    }
-    struct stat status;
-    if (::fstatat(folderFd, name, &status, AT_SYMLINK_NOFOLLOW) != 0)
-    {
-        // Nothing tells what it is or whether it may be written. Taken as a file it would get a
-        // new name with whatever it holds left behind unsaid; taken as a folder, the walk tries
-        // to enter it and says so when it cannot.
-        folder = true;
-        return EntryKind::Folder;
-    }
-    if (S_ISLNK(status.st_mode))
-    {
-        folder = false;
-        return EntryKind::Link;
-    }
-    folder = S_ISDIR(status.st_mode);
-    if (folder && Writable(folderFd, name, status))
-    {
-        return EntryKind::Folder;
-    }
-    return EntryKind::Other;
-}
-
-// True when the working folder lists both names, exactly as written, as entries of their own:
-// on a file system that ignores letter case two spellings can name one entry.
-bool BothNamesListed(const std::string& a, const std::string& b)
-{
-    if (a == b || a.find('/') != std::string::npos || b.find('/') != std::string::npos)
-    {
-        return false;
-    }
-    DIR* folder = ::opendir(".");
-    if (folder == nullptr)
-    {
-        return false;
-    }
-    bool seenA = false;
-    bool seenB = false;
-    while (const dirent* entry = ::readdir(folder))
-    {
-        seenA = seenA || a == entry->d_name;
-        seenB = seenB || b == entry->d_name;
-    }
-    ::closedir(folder);
-    return seenA && seenB;
-}
-
-} // namespace
-
-char16_t Separator()
-{
-    return u'/';
-}
-
-int WorkingFolderLimit()
-{
-    return PATH_MAX;
-}
-
-bool GetWorkingFolder(CString& path)
-{
-    char buffer[PATH_MAX];
-    if (::getcwd(buffer, sizeof buffer) == nullptr)
-    {
-        return false;
-    }
-    path = CString::FromUtf8(buffer);
-    return true;
-}
-
-bool SetWorkingFolder(const CString& path, Error* error)
-{
-    if (path.IsEmpty())
-    {
-        return Fail(error, Error::NotFound);
-    }
-#if defined(O_PATH)
-    Descriptor saved(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
-#else
-    Descriptor saved(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-#endif
-    if (::chdir(Native(path).c_str()) != 0)
-    {
-        return FailWithSystemError(error);
-    }
-    // A folder whose full path does not fit the limit counts as one that cannot be entered.
-    char buffer[PATH_MAX];
-    if (::getcwd(buffer, sizeof buffer) == nullptr)
-    {
-        Tell(error, errno == ERANGE ? Error::PathTooLong : LastSystemError());
-        if (saved.Get() >= 0)
-        {
-            (void)::fchdir(saved.Get());
-        }
-        return false;
-    }
-    return true;
-}
-
-bool UsableFullPath(const CString& path)
-{
-    // A code unit is at most three bytes of UTF-8, so most paths need no conversion to tell.
-    return static_cast<size_t>(path.GetLength()) * 3 < PATH_MAX || Native(path).size() < PATH_MAX;
-}
-
-bool ListWorkingFolder(std::vector<FolderEntry>& entries, Error* error)
-{
-    return ListFolder(CString(), entries, error);
-}
-
-bool ListFolder(const CString& path, std::vector<FolderEntry>& entries, Error* error)
-{
-    entries.clear();
-    DIR* folder = OpenFolderWithRoom(path.IsEmpty() ? "." : Native(path).c_str());
-    if (folder == nullptr)
-    {
-        return FailWithSystemError(error);
-    }
-    const int folderFd = ::dirfd(folder);
-    int readError = 0;
-    for (;;)
-    {
-        errno = 0;
-        const dirent* entry = ::readdir(folder);
-        if (entry == nullptr)
-        {
-            readError = errno;
-            break;
-        }
-        const std::string_view name(entry->d_name);
-        if (name == "." || name == "..")
-        {
-            continue;
-        }
-        bool isFolder = false;
-        const EntryKind kind = KindOf(folderFd, entry->d_name, entry->d_type, isFolder);
-        entries.push_back(
-            FolderEntry{CString::FromUtf8(name), kind, entry->d_type == DT_REG, isFolder});
-    }
-    ::closedir(folder);
-    if (readError != 0)
-    {
-        Tell(error, ErrorFromSystem(static_cast<unsigned long>(readError)));
-        entries.clear();
-        return false;
-    }
-    return true;
-}
-
-bool EntryExists(const CString& name)
-{
-    if (name.IsEmpty())
-    {
-        return false;
-    }
-    struct stat status;
-    if (::fstatat(AT_FDCWD, Native(name).c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
-    {
-        return false;
-    }
-    return true;
-}
 
 File::~File()
 {
@@ -484,81 +294,6 @@ bool ReplaceFileAtomically(const CString& target, const CString& replacement, Fl
 bool RemoveFile(const CString& name, Error* error)
 {
     return ::unlink(Native(name).c_str()) == 0 || FailWithSystemError(error);
-}
-
-bool RenameNoReplace(const CString& oldName, const CString& newName, Error* error)
-{
-    if (oldName.IsEmpty() || newName.IsEmpty())
-    {
-        return Fail(error, Error::NotFound);
-    }
-    const std::string from = Native(oldName);
-    const std::string to = Native(newName);
-#if defined(RENAME_NOREPLACE)
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-    {
-        return true;
-    }
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
-    {
-        return FailWithSystemError(error);
-    }
-#endif
-    // The file system cannot rename without replacing. A file gets its new name through a hard
-    // link, which fails when the name is taken; a folder only after checking the name is free.
-    struct stat status;
-    if (::fstatat(AT_FDCWD, from.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
-    {
-        return FailWithSystemError(error);
-    }
-    if (!S_ISDIR(status.st_mode))
-    {
-        if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0) == 0)
-        {
-            if (::unlink(from.c_str()) == 0)
-            {
-                return true;
-            }
-            Tell(error, LastSystemError());
-            ::unlink(to.c_str());
-            return FailWithSystemError(error);
-        }
-        if (errno == EEXIST)
-        {
-            // A rename cut off between its two steps (a crash, a kill) left the file under both
-            // names. Finishing it removes the old name only; nothing of the new name is touched.
-            struct stat taken;
-            if (::fstatat(AT_FDCWD, to.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0 &&
-                taken.st_dev == status.st_dev && taken.st_ino == status.st_ino &&
-                BothNamesListed(from, to))
-            {
-                return ::unlink(from.c_str()) == 0 || FailWithSystemError(error);
-            }
-            return Fail(error, Error::AlreadyExists);
-        }
-    }
-    struct stat taken;
-    if (::fstatat(AT_FDCWD, to.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0)
-    {
-        return Fail(error, Error::AlreadyExists);
-    }
-    if (errno != ENOENT)
-    {
-        return FailWithSystemError(error);
-    }
-    return ::rename(from.c_str(), to.c_str()) == 0 || FailWithSystemError(error);
-}
-
-unsigned ProcessorCount()
-{
-#if defined(__linux__)
-    cpu_set_t set;
-    if (::sched_getaffinity(0, sizeof set, &set) == 0)
-    {
-        return std::max(1, CPU_COUNT(&set));
-    }
-#endif
-    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 } // namespace os
