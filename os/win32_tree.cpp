@@ -352,7 +352,15 @@ bool CopyRegularFile(const CString& source, const CString& target, Error* error)
     Handle from(::CreateFileW(W(source), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                               FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!from.IsOpen() || !::GetFileInformationByHandle(from.Get(), &info))
+    if (!from.IsOpen())
+    {
+        // A folder cannot be opened as a file: the system says access denied.
+        const Error opened = LastSystemError();
+        const DWORD attributes = ::GetFileAttributesW(W(source));
+        const bool folder = attributes != kNoAttributes && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+        return Fail(error, folder ? Error::NotAFile : opened);
+    }
+    if (!::GetFileInformationByHandle(from.Get(), &info))
     {
         return FailWithSystemError(error);
     }

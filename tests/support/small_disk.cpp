@@ -182,7 +182,10 @@ bool SmallDisk::Fill(size_t leave) const
     {
         return false;
     }
-    fs::resize_file(fill, size > leave ? size - leave : 0, ec);
+    if (leave > 0)
+    {
+        fs::resize_file(fill, size > leave ? size - leave : 0, ec);
+    }
     return !ec;
 }
 
