@@ -577,6 +577,23 @@ TEST_F(PartlyChanged, TheDiskIsFull)
                               "AlphaApp/AlphaAppCore/core.h\nfill\n");
 }
 
+TEST_F(PartlyChanged, AFolderTooDeepToEnterIsListedWithTheReason)
+{
+    // Its full path is longer than a working folder may be: the walk cannot enter it, whoever
+    // runs it.
+    const std::wstring name(250, L'd');
+    const std::wstring deep = L"\\\\?\\" + (project.Folder() / name).wstring();
+    ASSERT_TRUE(std::filesystem::create_directory(deep));
+    const Run run = RenameTo(u"Demo", false);
+    ASSERT_EQ(run.boxes.size(), 2u);
+    ExpectWarning(run.boxes[1],
+                  Summary(Kept(kNoNames), CString(name.c_str()) +
+                                              u": the folder could not be entered (the path is "
+                                              u"too long)"));
+    EXPECT_EQ(ReadFileBytes(project.Folder() / "AlphaApp.cpp"), "class Demo {};\r\nDemo\r\n");
+    std::filesystem::remove(deep);
+}
+
 TEST_F(PartlyChanged, AFileAnotherProgramHoldsIsInUse)
 {
     // Held without sharing by another process, as an editor or a compiler may; its folder keeps
