@@ -182,9 +182,11 @@ void RunReporter::OnRenameFailed(const CString& oldPath, const CString& newPath,
                 : u" (" + reason + u")\n"));
 }
 
-void RunReporter::OnFolderSkipped(const CString& path)
+void RunReporter::OnFolderSkipped(const CString& path, const CString& reason)
 {
-    Warn(kCannotOpenFolderMessage + path + u"\n");
+    // The reason on a line of its own, as a file's message gives it.
+    Warn(kCannotOpenFolderMessage + path + (reason.IsEmpty() ? CString() : u"\n(" + reason + u")") +
+         u"\n");
 }
 
 bool RunReporter::StopRequested()
@@ -217,9 +219,9 @@ void RunReporter::OnCopied(const CString& path)
     UpdateProgress(m_copied == 1);
 }
 
-void RunReporter::OnCopyFailed(const CString& path)
+void RunReporter::OnCopyFailed(const CString& path, const CString& reason)
 {
-    Warn(u"Can't copy\n" + path + u"\n");
+    Warn(u"Can't copy\n" + path + (reason.IsEmpty() ? CString() : u"\n(" + reason + u")") + u"\n");
 }
 
 void RunReporter::OnUnfinishedCopyRemoved(const CString& path)

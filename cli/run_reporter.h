@@ -32,14 +32,14 @@ public:
     // A project left renamed in part must not look done: these are shown on standard error.
     void OnRenameFailed(const CString& oldPath, const CString& newPath,
                         const CString& reason) override;
-    void OnFolderSkipped(const CString& path) override;
+    void OnFolderSkipped(const CString& path, const CString& reason) override;
     // Ctrl+C during the walk.
     bool StopRequested() override;
     // A copy: its listing in a dry run, its failures on standard error, its progress.
     void OnCopyBegins(const CString& folder, const CString& destination) override;
     void OnLeftOut(const CString& path) override;
     void OnCopied(const CString& path) override;
-    void OnCopyFailed(const CString& path) override;
+    void OnCopyFailed(const CString& path, const CString& reason) override;
     void OnUnfinishedCopyRemoved(const CString& path) override;
     // New GUIDs: listed in a dry run (the summary names them after a real run).
     void OnGuidRenewed(const CString& definedIn, const CString& oldGuid,

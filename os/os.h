@@ -1,5 +1,11 @@
-// The file-system services the rename engine needs. One interface; posix.cpp and win32.cpp
-// implement it. Bare names mean the entry of that name in the process's working folder.
+// The file-system services the rename engine needs. One interface, grouped by what its functions
+// act on: paths, files and folders (posix_paths.cpp, posix_files.cpp, posix_folders.cpp and their
+// win32_ twins; the tree copy's in posix_tree.cpp and win32_tree.cpp, the journal's in
+// journal_files_posix.cpp and journal_files_win32.cpp), then texts in code pages and the process.
+// Bare names mean the entry of that name in the process's working folder. The copy of a tree
+// (the command line's --copy-to) and the journal name entries by path, full or relative to the
+// working folder, and never follow a link; what the journal makes holds copies of project files,
+// so it is the user's alone.
 //
 // Every function reports failure through its result and never throws. Each may be called from
 // several threads at once: none keeps state between calls, and those that take a name also take
@@ -18,6 +24,8 @@
 namespace os
 {
 
+// --- Paths: the working folder, and entries by their names --------------------------------------
+
 // The folder separator of paths on this platform: '\\' on Windows, '/' elsewhere.
 char16_t Separator();
 
@@ -34,39 +42,34 @@ bool GetWorkingFolder(CString& path);
 // WorkingFolderLimit() also fails and leaves the working folder where it was.
 bool SetWorkingFolder(const CString& path, Error* error = nullptr);
 
-enum class EntryKind
-{
-    Folder, // a plain folder to descend into
-    Link,   // a symbolic link or other reparse point: never followed
-    Other,  // everything else: regular files, folders with further attributes, FIFOs, devices
-};
-
-struct FolderEntry
-{
-    CString name;
-    EntryKind kind = EntryKind::Other;
-    // The listing itself showed a regular file (where the platform's listing tells), so opening
-    // it needs no look first.
-    bool regularFile = false;
-    // A folder (not a link), whether it is one to descend into (kind Folder) or not (Other: a
-    // folder the user cannot write, or with further attributes), so that a folder the walk
-    // leaves alone can be reported.
-    bool folder = false;
-};
-
 // True when the system takes `path` (a full path) as it is: not longer than its limit for a
 // path. A file in a folder that can be entered may still lie beyond it.
 bool UsableFullPath(const CString& path);
 
-// Reads the complete listing of the working folder, without "." and "..", in the platform's
-// order. False when the folder cannot be listed.
-bool ListWorkingFolder(std::vector<FolderEntry>& entries, Error* error = nullptr);
-// The same for the folder of a full path (the working folder for an empty one).
-bool ListFolder(const CString& path, std::vector<FolderEntry>& entries, Error* error = nullptr);
-
 // True when an entry matches the name in the working folder. On Windows the name is matched
 // as a directory-search pattern; elsewhere it is taken literally. An empty name never matches.
 bool EntryExists(const CString& name);
+
+// What an entry is, as it stands.
+enum class EntryType
+{
+    File,    // a regular file
+    Folder,  // a folder (whatever its permissions or attributes), not a link
+    Link,    // a symbolic link (on Windows also a junction)
+    Special, // anything else: a FIFO, a device, a socket, a reparse point of another kind
+};
+
+// The type of the entry the path names. False when there is none or it cannot be looked at.
+bool GetEntryType(const CString& path, EntryType& type);
+
+// Whether two paths name the same entry, links followed: `same` tells. False when either cannot
+// be looked at.
+bool SameEntry(const CString& a, const CString& b, bool& same);
+
+// Gives an entry a new name. Never replaces an existing entry of the new name.
+bool RenameNoReplace(const CString& oldName, const CString& newName, Error* error = nullptr);
+
+// --- Files --------------------------------------------------------------------------------------
 
 // An open file. Closes itself when it goes out of scope; Close() reports whether everything
 // written reached the file.
@@ -83,10 +86,10 @@ public:
     bool IsOpen() const;
     // Reads up to `size` bytes: the count read, 0 at the end of the file, -1 on an error.
     long long Read(void* buffer, size_t size);
-    // Writes all `size` bytes. False on any error, a full disk included.
-    bool Write(const void* buffer, size_t size);
+    // Writes all `size` bytes. False on any error, a full disk included (Error::DiskFull).
+    bool Write(const void* buffer, size_t size, Error* error = nullptr);
     // Closes the file. False when the close (or a write it completes) failed.
-    bool Close();
+    bool Close(Error* error = nullptr);
 
 private:
     friend bool OpenForReading(const CString& name, File& file, bool listedAsRegular, Error* error);
@@ -144,11 +147,102 @@ bool ReplaceFileAtomically(const CString& target, const CString& replacement,
 // Removes a file.
 bool RemoveFile(const CString& name, Error* error = nullptr);
 
-// Gives an entry a new name. Never replaces an existing entry of the new name.
-bool RenameNoReplace(const CString& oldName, const CString& newName, Error* error = nullptr);
+// Copies a regular file into a new file `target`, which must not exist: its bytes, permissions
+// and times (on Windows its attributes too; alternate data streams are not copied). On Windows
+// the copy is flushed to disk before it is closed; elsewhere FlushTree does that. A target that
+// could not be made whole is removed.
+bool CopyRegularFile(const CString& source, const CString& target, Error* error = nullptr);
 
-// How many processors this process may run on (its affinity), at least 1.
-unsigned ProcessorCount();
+// Makes `target` a link with the same target as the link `source` (on Windows of the same kind:
+// a file or folder link, or a junction), with its times where the system allows.
+bool CopyLink(const CString& source, const CString& target);
+
+// Creates a new file only its owner may read and write (0600). An existing entry is never
+// opened, a link never followed.
+bool CreatePrivateFile(const CString& path, File& file);
+
+// A second name for a regular file; a link is not followed and an existing entry not replaced.
+// False when the system cannot (another file system, say).
+bool LinkFile(const CString& existing, const CString& newName);
+
+// The size of a regular file, not following a link.
+bool FileSize(const CString& name, uint64_t& size);
+
+// The room a regular file takes on its disk of its own: its blocks, or 0 while another name
+// shares them. A link is not followed.
+bool FileRoom(const CString& name, uint64_t& bytes);
+
+// --- Folders ------------------------------------------------------------------------------------
+
+enum class EntryKind
+{
+    Folder, // a plain folder to descend into
+    Link,   // a symbolic link or other reparse point: never followed
+    Other,  // everything else: regular files, folders with further attributes, FIFOs, devices
+};
+
+struct FolderEntry
+{
+    CString name;
+    EntryKind kind = EntryKind::Other;
+    // The listing itself showed a regular file (where the platform's listing tells), so opening
+    // it needs no look first.
+    bool regularFile = false;
+    // A folder (not a link), whether it is one to descend into (kind Folder) or not (Other: a
+    // folder the user cannot write, or with further attributes), so that a folder the walk
+    // leaves alone can be reported.
+    bool folder = false;
+};
+
+// Reads the complete listing of the working folder, without "." and "..", in the platform's
+// order. False when the folder cannot be listed.
+bool ListWorkingFolder(std::vector<FolderEntry>& entries, Error* error = nullptr);
+// The same for the folder of a full path (the working folder for an empty one).
+bool ListFolder(const CString& path, std::vector<FolderEntry>& entries, Error* error = nullptr);
+
+struct TypedEntry
+{
+    CString name;
+    EntryType type = EntryType::Special;
+};
+
+// The complete listing of a folder, without "." and "..", each entry with its type. False when
+// the folder cannot be listed.
+bool ListFolder(const CString& folder, std::vector<TypedEntry>& entries);
+
+// Creates a new folder that only its owner may use for now. Fails when any entry of that name
+// exists.
+bool CreateFolder(const CString& path, Error* error = nullptr);
+
+// A folder only its owner may enter (0700 on POSIX): made when missing; an existing one is taken
+// only when it is a real folder (not a link) of the user's own, and its permissions are then
+// narrowed to the owner's.
+bool MakePrivateFolder(const CString& path);
+
+// A folder opened so that FlushFiles makes the entries made in it durable. False where the
+// platform needs no such handle (Windows file systems log their names in order).
+bool OpenFolderForFlush(const CString& path, File& file);
+
+// Gives the folder `target` the permissions and times (on Windows the attributes) of the folder
+// `source`: for after its contents are in place, since later changes inside touch its times.
+bool CopyFolderMetadata(const CString& source, const CString& target);
+
+// Makes the folder's own entries durable: names made, changed or removed in it.
+bool FlushFolder(const CString& path);
+
+// Makes everything below the folder durable: the bytes of its files and the entries of its
+// folders. (On Linux one flush of the file system; elsewhere entry by entry.)
+bool FlushTree(const CString& path);
+
+// Removes a folder and everything in it, read-only entries included. Links are removed as links,
+// never followed, and nothing on another file system (a mount inside) is touched. For folders
+// the program made itself. False when something could not be removed.
+bool RemoveTree(const CString& path);
+
+// Removes an empty folder.
+bool RemoveFolder(const CString& path);
+
+// --- Texts in code pages ------------------------------------------------------------------------
 
 // The ANSI code page of files in no other encoding: the system's on Windows (GetACP), Latin-1
 // (28591) elsewhere.
@@ -165,97 +259,18 @@ bool ToCodePage(const CString& text, unsigned codePage, std::string& bytes);
 // as the system's table has it). False when the system has no converter for the code page.
 bool FromCodePage(std::string_view bytes, unsigned codePage, CString& text);
 
-// --- Copying a tree (the command line's --copy-to) -------------------------------------------
-// These take paths, full or relative to the working folder, and never follow a link.
-
-// What an entry is, as it stands.
-enum class EntryType
-{
-    File,    // a regular file
-    Folder,  // a folder (whatever its permissions or attributes), not a link
-    Link,    // a symbolic link (on Windows also a junction)
-    Special, // anything else: a FIFO, a device, a socket, a reparse point of another kind
-};
-
-struct TypedEntry
-{
-    CString name;
-    EntryType type = EntryType::Special;
-};
-
-// The type of the entry the path names. False when there is none or it cannot be looked at.
-bool GetEntryType(const CString& path, EntryType& type);
-
-// The complete listing of a folder, without "." and "..", each entry with its type. False when
-// the folder cannot be listed.
-bool ListFolder(const CString& folder, std::vector<TypedEntry>& entries);
-
-// Creates a new folder that only its owner may use for now. Fails when any entry of that name
-// exists.
-bool CreateFolder(const CString& path);
-
-// Copies a regular file into a new file `target`, which must not exist: its bytes, permissions
-// and times (on Windows its attributes too; alternate data streams are not copied). On Windows
-// the copy is flushed to disk before it is closed; elsewhere FlushTree does that. A target that
-// could not be made whole is removed.
-bool CopyRegularFile(const CString& source, const CString& target);
-
-// Makes `target` a link with the same target as the link `source` (on Windows of the same kind:
-// a file or folder link, or a junction), with its times where the system allows.
-bool CopyLink(const CString& source, const CString& target);
-
-// Gives the folder `target` the permissions and times (on Windows the attributes) of the folder
-// `source`: for after its contents are in place, since later changes inside touch its times.
-bool CopyFolderMetadata(const CString& source, const CString& target);
-
-// Removes a folder and everything in it, read-only entries included. Links are removed as links,
-// never followed, and nothing on another file system (a mount inside) is touched. For folders
-// the program made itself. False when something could not be removed.
-bool RemoveTree(const CString& path);
-
-// Makes everything below the folder durable: the bytes of its files and the entries of its
-// folders. (On Linux one flush of the file system; elsewhere entry by entry.)
-bool FlushTree(const CString& path);
-
-// Makes the folder's own entries durable: names made, changed or removed in it.
-bool FlushFolder(const CString& path);
-
-// Whether two paths name the same entry, links followed: `same` tells. False when either cannot
-// be looked at.
-bool SameEntry(const CString& a, const CString& b, bool& same);
-
-// --- Random numbers --------------------------------------------------------------------------
-
-// Fills the buffer with random bytes from the system's generator. False when it fails.
-bool RandomBytes(void* buffer, size_t size);
-
-// What the journal of a run needs (journal_files_posix.cpp, journal_files_win32.cpp). The
-// journal holds copies of project files, so what it makes is the user's alone, and no link is
-// ever followed into it.
+// --- The environment and the process ------------------------------------------------------------
 
 // The value of an environment variable; false when it is not set or empty.
 bool GetEnvironment(const char* name, CString& value);
-// A folder only its owner may enter (0700 on POSIX): made when missing; an existing one is taken
-// only when it is a real folder (not a link) of the user's own, and its permissions are then
-// narrowed to the owner's.
-bool MakePrivateFolder(const CString& path);
-// Creates a new file only its owner may read and write (0600). An existing entry is never
-// opened, a link never followed.
-bool CreatePrivateFile(const CString& path, File& file);
-// A folder opened so that FlushFiles makes the entries made in it durable. False where the
-// platform needs no such handle (Windows file systems log their names in order).
-bool OpenFolderForFlush(const CString& path, File& file);
-// A second name for a regular file; a link is not followed and an existing entry not replaced.
-// False when the system cannot (another file system, say).
-bool LinkFile(const CString& existing, const CString& newName);
-// The size of a regular file, not following a link.
-bool FileSize(const CString& name, uint64_t& size);
-// The room a regular file takes on its disk of its own: its blocks, or 0 while another name
-// shares them. A link is not followed.
-bool FileRoom(const CString& name, uint64_t& bytes);
-// Removes an empty folder.
-bool RemoveFolder(const CString& path);
+
+// How many processors this process may run on (its affinity), at least 1.
+unsigned ProcessorCount();
+
 // The process's id, for names no other run takes at the same moment.
 unsigned long ProcessId();
+
+// Fills the buffer with random bytes from the system's generator. False when it fails.
+bool RandomBytes(void* buffer, size_t size);
 
 } // namespace os

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace os::posix
@@ -15,6 +17,14 @@ namespace os::posix
 inline std::string Native(const CString& name)
 {
     return name.ToUtf8();
+}
+
+// A user may write an entry when the system grants it and the entry has a write permission at
+// all: the superuser passes access() for any mode, yet a file without write bits is read-only.
+inline bool Writable(int folderFd, const char* name, const struct stat& status)
+{
+    return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 &&
+           ::faccessat(folderFd, name, W_OK, AT_EACCESS) == 0;
 }
 
 // A descriptor, closed when it goes out of scope.

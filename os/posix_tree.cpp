@@ -92,7 +92,7 @@ mode_t KeptMode(const struct stat& source, uid_t owner, gid_t group)
     return mode;
 }
 
-bool WriteAll(int fd, const char* bytes, size_t size)
+bool WriteAll(int fd, const char* bytes, size_t size, Error* error)
 {
     while (size > 0)
     {
@@ -101,9 +101,13 @@ bool WriteAll(int fd, const char* bytes, size_t size)
         {
             continue;
         }
-        if (written <= 0)
+        if (written < 0)
         {
-            return false;
+            return FailWithSystemError(error);
+        }
+        if (written == 0)
+        {
+            return Fail(error, Error::Other);
         }
         bytes += written;
         size -= static_cast<size_t>(written);
@@ -111,7 +115,7 @@ bool WriteAll(int fd, const char* bytes, size_t size)
     return true;
 }
 
-bool CopyBytes(int from, int to)
+bool CopyBytes(int from, int to, Error* error)
 {
     std::vector<char> buffer(256 * 1024);
     for (;;)
@@ -123,28 +127,33 @@ bool CopyBytes(int from, int to)
         }
         if (read < 0)
         {
-            return false;
+            return FailWithSystemError(error);
         }
         if (read == 0)
         {
             return true;
         }
-        if (!WriteAll(to, buffer.data(), static_cast<size_t>(read)))
+        if (!WriteAll(to, buffer.data(), static_cast<size_t>(read), error))
         {
             return false;
         }
     }
 }
 
-bool CopyOpenFile(int source, const struct stat& status, int target)
+bool CopyOpenFile(int source, const struct stat& status, int target, Error* error)
 {
     struct stat made;
-    if (!CopyBytes(source, target) || ::fstat(target, &made) != 0)
+    if (!CopyBytes(source, target, error))
     {
         return false;
     }
-    return ::fchmod(target, KeptMode(status, made.st_uid, made.st_gid)) == 0 &&
-           ::futimens(target, TimesOf(status).values) == 0;
+    if (::fstat(target, &made) != 0 ||
+        ::fchmod(target, KeptMode(status, made.st_uid, made.st_gid)) != 0 ||
+        ::futimens(target, TimesOf(status).values) != 0)
+    {
+        return FailWithSystemError(error);
+    }
+    return true;
 }
 
 // The names of a folder's entries, read in full before any of them is removed.
@@ -337,19 +346,27 @@ bool ListFolder(const CString& folder, std::vector<TypedEntry>& entries)
     }
 }
 
-bool CreateFolder(const CString& path)
+bool CreateFolder(const CString& path, Error* error)
 {
-    return !path.IsEmpty() && ::mkdir(Native(path).c_str(), S_IRWXU) == 0;
+    if (path.IsEmpty())
+    {
+        return Fail(error, Error::NotFound);
+    }
+    return ::mkdir(Native(path).c_str(), S_IRWXU) == 0 || FailWithSystemError(error);
 }
 
-bool CopyRegularFile(const CString& source, const CString& target)
+bool CopyRegularFile(const CString& source, const CString& target, Error* error)
 {
     Descriptor from(OpenWithRoom(Native(source).c_str(),
                                  O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat status;
-    if (from.Get() < 0 || ::fstat(from.Get(), &status) != 0 || !S_ISREG(status.st_mode))
+    if (from.Get() < 0 || ::fstat(from.Get(), &status) != 0)
     {
-        return false;
+        return FailWithSystemError(error);
+    }
+    if (!S_ISREG(status.st_mode))
+    {
+        return Fail(error, Error::NotAFile);
     }
     const std::string name = Native(target);
     Descriptor to(OpenWithRoom(name.c_str(),
@@ -357,10 +374,16 @@ bool CopyRegularFile(const CString& source, const CString& target)
                                S_IRUSR | S_IWUSR));
     if (to.Get() < 0)
     {
+        return FailWithSystemError(error);
+    }
+    if (!CopyOpenFile(from.Get(), status, to.Get(), error))
+    {
+        ::unlink(name.c_str());
         return false;
     }
-    if (!CopyOpenFile(from.Get(), status, to.Get()) || !to.Close())
+    if (!to.Close())
     {
+        Tell(error, LastSystemError()); // before the unlink, which sets errno of its own
         ::unlink(name.c_str());
         return false;
     }

@@ -338,28 +338,45 @@ bool ListFolder(const CString& folder, std::vector<TypedEntry>& entries)
     return true;
 }
 
-bool CreateFolder(const CString& path)
+bool CreateFolder(const CString& path, Error* error)
 {
-    return !path.IsEmpty() && ::CreateDirectoryW(W(path), nullptr) != 0;
+    if (path.IsEmpty())
+    {
+        return Fail(error, Error::NotFound);
+    }
+    return ::CreateDirectoryW(W(path), nullptr) != 0 || FailWithSystemError(error);
 }
 
-bool CopyRegularFile(const CString& source, const CString& target)
+bool CopyRegularFile(const CString& source, const CString& target, Error* error)
 {
     Handle from(::CreateFileW(W(source), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                               FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!from.IsOpen() || ::GetFileType(from.Get()) != FILE_TYPE_DISK ||
-        !::GetFileInformationByHandle(from.Get(), &info) ||
+    if (!from.IsOpen())
+    {
+        // A folder cannot be opened as a file: the system says access denied.
+        const Error opened = LastSystemError();
+        const DWORD attributes = ::GetFileAttributesW(W(source));
+        const bool folder = attributes != kNoAttributes && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+        return Fail(error, folder ? Error::NotAFile : opened);
+    }
+    if (!::GetFileInformationByHandle(from.Get(), &info))
+    {
+        return FailWithSystemError(error);
+    }
+    if (::GetFileType(from.Get()) != FILE_TYPE_DISK ||
         (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
     {
-        return false;
+        return Fail(error, Error::NotAFile);
     }
     Handle to(::CreateFileW(W(target), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                             nullptr));
     if (!to.IsOpen())
     {
-        return false;
+        return FailWithSystemError(error);
     }
+    // The first failure's reason, told before the clean-up below sets errors of its own.
+    Error failure = Error::Other;
     bool copied = true;
     std::vector<char> buffer(256 * 1024);
     for (;;)
@@ -368,7 +385,7 @@ bool CopyRegularFile(const CString& source, const CString& target)
         if (!::ReadFile(from.Get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read,
                         nullptr))
         {
-            copied = false;
+            copied = FailWithSystemError(&failure);
             break;
         }
         if (read == 0)
@@ -376,7 +393,12 @@ bool CopyRegularFile(const CString& source, const CString& target)
             break;
         }
         DWORD written = 0;
-        if (!::WriteFile(to.Get(), buffer.data(), read, &written, nullptr) || written != read)
+        if (!::WriteFile(to.Get(), buffer.data(), read, &written, nullptr))
+        {
+            copied = FailWithSystemError(&failure);
+            break;
+        }
+        if (written != read)
         {
             copied = false;
             break;
@@ -384,13 +406,23 @@ bool CopyRegularFile(const CString& source, const CString& target)
     }
     // The bytes reach the disk before the copy is counted as made; the times go last, after
     // every write.
-    copied = copied && ::FlushFileBuffers(to.Get()) &&
-             ::SetFileTime(to.Get(), &info.ftCreationTime, &info.ftLastAccessTime,
-                           &info.ftLastWriteTime);
-    copied = to.Close() && copied;
-    copied = copied && SetAttributes(target, info.dwFileAttributes);
+    if (copied && !(::FlushFileBuffers(to.Get()) &&
+                    ::SetFileTime(to.Get(), &info.ftCreationTime, &info.ftLastAccessTime,
+                                  &info.ftLastWriteTime)))
+    {
+        copied = FailWithSystemError(&failure);
+    }
+    if (!to.Close() && copied)
+    {
+        copied = FailWithSystemError(&failure);
+    }
+    if (copied && !SetAttributes(target, info.dwFileAttributes))
+    {
+        copied = FailWithSystemError(&failure);
+    }
     if (!copied)
     {
+        Tell(error, failure);
         ::SetFileAttributesW(W(target), FILE_ATTRIBUTE_NORMAL);
         ::DeleteFileW(W(target));
     }

@@ -231,11 +231,11 @@ public:
             m_listing->OnRenameFailed(oldPath, newPath, reason);
         }
     }
-    void OnFolderSkipped(const CString& path) override
+    void OnFolderSkipped(const CString& path, const CString& reason) override
     {
         if (m_listing != nullptr)
         {
-            m_listing->OnFolderSkipped(path);
+            m_listing->OnFolderSkipped(path, reason);
         }
     }
     bool StopRequested() override { return m_progress.StopRequested(); }

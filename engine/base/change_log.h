@@ -31,9 +31,10 @@ public:
                         std::vector<os::File*>& flushWith) = 0;
     // Makes a temporary file of the run in `folder` (a full path) under `preferred` (a bare name
     // in the working folder, or a full path, or its first free variant), recorded before it is
-    // made so that no kill leaves it behind unnamed. Any thread may call it.
+    // made so that no kill leaves it behind unnamed. Any thread may call it. `error`, when
+    // given, tells why it failed.
     virtual bool CreateTemporary(const CString& folder, const CString& preferred, os::File& file,
-                                 CString& actualName) = 0;
+                                 CString& actualName, os::Error* error = nullptr) = 0;
     // After the group's flush.
     virtual void Flushed() = 0;
     // What came of each recorded change, in the group's order.

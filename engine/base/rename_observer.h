@@ -79,8 +79,12 @@ public:
     // subfolders (the rest of it was not touched, and it keeps its name), or it is one the walk
     // does not descend into (a folder the user cannot write, or with further attributes: it
     // still goes through the per-file step, so it may get a new name). The path is as the walk
-    // was given it, or the folder's path and the entry's name.
-    virtual void OnFolderSkipped(const CString& path) { (void)path; }
+    // was given it, or the folder's path and the entry's name. `reason` says why the folder
+    // could not be entered or listed ("access denied", os::ErrorText); empty otherwise.
+    virtual void OnFolderSkipped(const CString& path, const CString& reason)
+    {
+        (void)path, (void)reason;
+    }
 
     // Whether the host wants the run to end early (its user interrupted it). Asked before each
     // entry; the walk then stops: what was done is kept, every rewritten file is put in place,
@@ -100,7 +104,11 @@ public:
     // An entry was copied.
     virtual void OnCopied(const CString& path) { (void)path; }
     // An entry could not be copied: the copy will not be made. A message the user must see.
-    virtual void OnCopyFailed(const CString& path) { (void)path; }
+    // `reason` says why where the system told it ("the disk is full"); empty otherwise.
+    virtual void OnCopyFailed(const CString& path, const CString& reason)
+    {
+        (void)path, (void)reason;
+    }
     // The unfinished copy an earlier run left (known by its mark) was removed (a dry run: would
     // be), so that this run can make it anew.
     virtual void OnUnfinishedCopyRemoved(const CString& path) { (void)path; }

@@ -161,11 +161,12 @@ public:
                                         reason.IsEmpty() ? CString(kNameFailureReason) : reason});
         m_inner.OnRenameFailed(oldPath, newPath, reason);
     }
-    void OnFolderSkipped(const CString& path) override
+    void OnFolderSkipped(const CString& path, const CString& reason) override
     {
-        m_failures.push_back(
-            RunFailure{path, m_chosen.Relative(path), CString(), kFolderFailureReason});
-        m_inner.OnFolderSkipped(path);
+        const CString why = reason.IsEmpty() ? CString(kFolderFailureReason)
+                                             : kFolderFailureReason + (u" (" + reason + u")");
+        m_failures.push_back(RunFailure{path, m_chosen.Relative(path), CString(), why});
+        m_inner.OnFolderSkipped(path, reason);
     }
 
     // The folder's name after the run: its new name when its rename happened, else its old one.

@@ -452,7 +452,7 @@ template <class Unit> bool BasicPieceWriter<Unit>::Flush()
         {
             m_hash->Add(std::string_view(m_buffer.get(), m_used));
         }
-        m_failed = !m_file->Write(m_buffer.get(), m_used);
+        m_failed = !m_file->Write(m_buffer.get(), m_used, &m_error);
     }
     m_used = 0;
     return !m_failed;

@@ -185,6 +185,8 @@ public:
     // Writes out what is buffered. False when any write so far failed.
     bool Flush();
     bool Failed() const { return m_failed; }
+    // Why the file's write failed, once Failed().
+    os::Error WriteError() const { return m_error; }
     // Everything written from now on is also added to the copy, with or without a file.
     void CopyTo(WrittenCopy* copy) { m_copy = copy; }
     // Every byte written to the file is also hashed, as it goes out (the journal's hash of the
@@ -201,6 +203,7 @@ private:
     std::unique_ptr<char[]> m_buffer;
     size_t m_used = 0;
     bool m_failed = false;
+    os::Error m_error = os::Error::Other;
     WrittenCopy* m_copy = nullptr;
     Sha256* m_hash = nullptr;
 };

@@ -38,7 +38,7 @@ public:
         }
         if (!m_writer->WriteBytes(r.m_signature))
         {
-            return r.Fail(MessageKind::CantWrite);
+            return WriteFailed();
         }
         for (; reader.NextRun(m_run); m_runStart += m_run.size())
         {
@@ -55,9 +55,14 @@ public:
         }
         if (!m_writer->WriteBytes(reader.OddByte()))
         {
-            return r.Fail(MessageKind::CantWrite);
+            return WriteFailed();
         }
-        return r.Finish(m_writer->Flush());
+        const bool written = m_writer->Flush();
+        if (!written)
+        {
+            r.m_reason = os::ErrorText(m_writer->WriteError());
+        }
+        return r.Finish(written);
     }
 
 private:
@@ -106,7 +111,14 @@ private:
                 : CopyStartText(m_unwritten);
         if (!copied)
         {
-            r.Fail(m_writer->Failed() ? MessageKind::CantWrite : MessageKind::CantRead);
+            if (m_writer->Failed())
+            {
+                WriteFailed();
+            }
+            else
+            {
+                r.Fail(MessageKind::CantRead);
+            }
             return false;
         }
         return true;
@@ -184,7 +196,7 @@ private:
         }
         if (!Write(out))
         {
-            r.Fail(MessageKind::CantWrite);
+            WriteFailed();
             return false;
         }
         if (!piece.empty() && piece.back() == Unit('\n'))
@@ -199,7 +211,7 @@ private:
         m_rewrite.m_line += std::count(text.begin(), text.end(), Unit('\n'));
         if (!Write(text))
         {
-            m_rewrite.Fail(MessageKind::CantWrite);
+            WriteFailed();
             return false;
         }
         return true;
@@ -275,6 +287,13 @@ private:
             count -= length;
         }
         return count == 0 && file.Close();
+    }
+
+    // A write to the temporary file failed: CantWrite, with the system's reason.
+    Outcome WriteFailed()
+    {
+        m_rewrite.m_reason = os::ErrorText(m_writer->WriteError());
+        return m_rewrite.Fail(MessageKind::CantWrite);
     }
 
     static long UnitValue(Unit unit)
@@ -367,17 +386,14 @@ bool FileRewrite::CreateTemp()
         separator < 0 ? CString(kTempFileName) : m_fileName.Left(separator + 1) + kTempFileName;
     // With a journal the file is recorded before it is made, so that no kill leaves it behind.
     os::Error error = os::Error::Other;
-    const bool created =
-        m_settings.journal
-            ? m_settings.journal->CreateTemporary(ParentPath(m_path), preferred, m_temp, m_tempName)
-            : os::CreateTempFile(preferred, m_temp, m_tempName, &error);
+    const bool created = m_settings.journal
+                             ? m_settings.journal->CreateTemporary(ParentPath(m_path), preferred,
+                                                                   m_temp, m_tempName, &error)
+                             : os::CreateTempFile(preferred, m_temp, m_tempName, &error);
     if (!created)
     {
         m_tempName.Empty();
-        if (!m_settings.journal)
-        {
-            m_reason = os::ErrorText(error);
-        }
+        m_reason = os::ErrorText(error);
         Fail(MessageKind::CantOpenForWriting);
         return false;
     }

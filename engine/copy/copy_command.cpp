@@ -69,7 +69,10 @@ public:
     {
         m_inner.OnRenameFailed(Map(oldPath), Map(newPath), reason);
     }
-    void OnFolderSkipped(const CString& path) override { m_inner.OnFolderSkipped(Map(path)); }
+    void OnFolderSkipped(const CString& path, const CString& reason) override
+    {
+        m_inner.OnFolderSkipped(Map(path), reason);
+    }
     bool StopRequested() override { return m_inner.StopRequested(); }
     void OnGuidRenewed(const CString& definedIn, const CString& oldGuid,
                        const CString& newGuid) override
@@ -449,9 +452,10 @@ void CopyRun::MakeCopy()
         }
         m_observer.OnUnfinishedCopyRemoved(m_unfinished);
     }
-    if (!os::CreateFolder(m_unfinished))
+    os::Error error = os::Error::Other;
+    if (!os::CreateFolder(m_unfinished, &error))
     {
-        Refuse(kCopyCannotMakeMessage + m_unfinished);
+        Refuse(kCopyCannotMakeMessage + m_unfinished + u"\n(" + os::ErrorText(error) + u")");
         return;
     }
     if (!WriteMark(m_unfinished, m_parent, m_folder, m_destination))

@@ -50,12 +50,13 @@ bool TreeCopy::CopyContents(const CString& source, const CString& target)
 
 bool TreeCopy::CopyEntry(const CString& source, const CString& target, os::EntryType type)
 {
+    os::Error error = os::Error::Other;
     switch (type)
     {
     case os::EntryType::File:
-        if (!os::CopyRegularFile(source, target))
+        if (!os::CopyRegularFile(source, target, &error))
         {
-            return Failed(source);
+            return Failed(source, &error);
         }
         break;
     case os::EntryType::Link:
@@ -65,9 +66,9 @@ bool TreeCopy::CopyEntry(const CString& source, const CString& target, os::Entry
         }
         break;
     case os::EntryType::Folder:
-        if (!os::CreateFolder(target))
+        if (!os::CreateFolder(target, &error))
         {
-            return Failed(source);
+            return Failed(source, &error);
         }
         // Its permissions and times once everything in it is there: a read-only folder could
         // not be filled, and every entry made in it would change its times.
@@ -89,9 +90,9 @@ bool TreeCopy::CopyEntry(const CString& source, const CString& target, os::Entry
     return true;
 }
 
-bool TreeCopy::Failed(const CString& source)
+bool TreeCopy::Failed(const CString& source, const os::Error* error)
 {
     ++m_stats.failures;
-    m_observer.OnCopyFailed(source);
+    m_observer.OnCopyFailed(source, error != nullptr ? CString(os::ErrorText(*error)) : CString());
     return false;
 }

@@ -31,7 +31,8 @@ public:
 
 private:
     bool CopyEntry(const CString& source, const CString& target, os::EntryType type);
-    bool Failed(const CString& source);
+    // `error`: why, when the system told; none for an entry no copy can keep as it is.
+    bool Failed(const CString& source, const os::Error* error = nullptr);
 
     RenameObserver& m_observer;
     const bool m_copyAll;

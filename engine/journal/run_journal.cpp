@@ -236,18 +236,21 @@ bool RunJournal::Record(const std::vector<JournalChange>& group, std::vector<boo
 }
 
 bool RunJournal::CreateTemporary(const CString& folder, const CString& preferred, os::File& file,
-                                 CString& actualName)
+                                 CString& actualName, os::Error* error)
 {
     if (!Started())
     {
-        return os::CreateTempFile(preferred, file, actualName);
+        return os::CreateTempFile(preferred, file, actualName, error);
     }
     std::lock_guard<std::mutex> lock(m_creating);
-    return CreateRecordedTemp(preferred, file, actualName, [&](char kind, const CString& name) {
-        std::string text;
-        RecordWriter(text, kind) << folder << name;
-        (void)WriteLocked(text);
-    });
+    return CreateRecordedTemp(
+        preferred, file, actualName,
+        [&](char kind, const CString& name) {
+            std::string text;
+            RecordWriter(text, kind) << folder << name;
+            (void)WriteLocked(text);
+        },
+        error);
 }
 
 void RunJournal::Flushed()
@@ -319,7 +322,8 @@ bool RunJournal::WriteLocked(std::string_view text)
 }
 
 bool CreateRecordedTemp(const CString& preferred, os::File& file, CString& actualName,
-                        const std::function<void(char kind, const CString& name)>& record)
+                        const std::function<void(char kind, const CString& name)>& record,
+                        os::Error* error)
 {
     for (int number = 0; number < os::kMaxNameVariants; ++number)
     {
@@ -330,7 +334,7 @@ bool CreateRecordedTemp(const CString& preferred, os::File& file, CString& actua
         }
         record('T', LastComponent(candidate));
         CString made;
-        if (!os::CreateTempFile(candidate, file, made))
+        if (!os::CreateTempFile(candidate, file, made, error))
         {
             record('F', LastComponent(candidate));
             return false;
@@ -345,7 +349,8 @@ bool CreateRecordedTemp(const CString& preferred, os::File& file, CString& actua
         actualName = made;
         return true;
     }
-    return false;
+    // Every name was taken by entries not of this run.
+    return os::Fail(error, os::Error::AlreadyExists);
 }
 
 bool UndoLog::CreateTemporary(const CString& folder, const CString& preferred, os::File& file,

@@ -37,7 +37,8 @@ using JournalChange = LoggedChange;
 // make, so that a record read back after a kill names every temporary file that may stand and
 // none that stood before.
 bool CreateRecordedTemp(const CString& preferred, os::File& file, CString& actualName,
-                        const std::function<void(char kind, const CString& name)>& record);
+                        const std::function<void(char kind, const CString& name)>& record,
+                        os::Error* error = nullptr);
 
 class RunJournal final : public ChangeLog
 {
@@ -63,7 +64,7 @@ public:
     // undo, removes it when this run is cut off. The record is written at once and made durable
     // with the next group: a kill loses none. Any thread may call it.
     bool CreateTemporary(const CString& folder, const CString& preferred, os::File& file,
-                         CString& actualName) override;
+                         CString& actualName, os::Error* error = nullptr) override;
     // After the group's flush: the copies made for it are closed.
     void Flushed() override;
     // What came of each recorded change, in the group's order.

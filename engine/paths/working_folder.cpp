@@ -40,9 +40,9 @@ WorkingFolderScope::~WorkingFolderScope()
     Restore();
 }
 
-bool WorkingFolderScope::Enter(const CString& path)
+bool WorkingFolderScope::Enter(const CString& path, os::Error* error)
 {
-    return os::SetWorkingFolder(path);
+    return os::SetWorkingFolder(path, error);
 }
 
 void WorkingFolderScope::Restore()

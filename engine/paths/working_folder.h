@@ -5,6 +5,7 @@
 // changes (pending_changes.h) moves the process otherwise, and ReturnToFolder comes back after.
 #pragma once
 
+#include "os/os_error.h"
 #include "strings/cstring.h"
 
 // Saved working folders, last element on top. Empty between commands.
@@ -31,9 +32,9 @@ public:
     // Whether the working folder could be queried when the scope began; when not, the scope's
     // end leaves the process where it is.
     bool Saved() const { return m_saved; }
-    // Enters a folder (full or relative path, ".." for the parent). False when it cannot be
-    // entered; the process is then where it was.
-    bool Enter(const CString& path);
+    // Enters a folder (full or relative path, ".." for the parent). False, with why when `error`
+    // is given, when it cannot be entered; the process is then where it was.
+    bool Enter(const CString& path, os::Error* error = nullptr);
     // Back to the saved folder now, before the scope ends.
     void Restore();
 

@@ -111,7 +111,8 @@ void RunListing::OnRenameFailed(const CString& oldPath, const CString& newPath,
             u")");
 }
 
-void RunListing::OnFolderSkipped(const CString& path)
+void RunListing::OnFolderSkipped(const CString& path, const CString& reason)
 {
-    AddLine(u"can't open the folder " + Relative(path));
+    AddLine(u"can't open the folder " + Relative(path) +
+            (reason.IsEmpty() ? CString() : u" (" + reason + u")"));
 }

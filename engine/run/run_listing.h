@@ -22,7 +22,7 @@ public:
     void OnRenamed(const CString& oldPath, const CString& newPath) override;
     void OnRenameFailed(const CString& oldPath, const CString& newPath,
                         const CString& reason) override;
-    void OnFolderSkipped(const CString& path) override;
+    void OnFolderSkipped(const CString& path, const CString& reason) override;
 
     // The lines so far, each ended by CR LF (as an edit control shows them).
     const CString& Text() const { return m_text; }

@@ -46,7 +46,10 @@ public:
     void OnRenamed(const CString& oldPath, const CString& newPath) override;
     void OnRenameFailed(const CString& oldPath, const CString& newPath,
                         const CString& reason) override;
-    void OnFolderSkipped(const CString& path) override { m_inner.OnFolderSkipped(path); }
+    void OnFolderSkipped(const CString& path, const CString& reason) override
+    {
+        m_inner.OnFolderSkipped(path, reason);
+    }
     bool StopRequested() override { return m_inner.StopRequested(); }
     void OnCopyBegins(const CString& folder, const CString& destination) override
     {
@@ -54,7 +57,10 @@ public:
     }
     void OnLeftOut(const CString& path) override { m_inner.OnLeftOut(path); }
     void OnCopied(const CString& path) override { m_inner.OnCopied(path); }
-    void OnCopyFailed(const CString& path) override { m_inner.OnCopyFailed(path); }
+    void OnCopyFailed(const CString& path, const CString& reason) override
+    {
+        m_inner.OnCopyFailed(path, reason);
+    }
     void OnUnfinishedCopyRemoved(const CString& path) override
     {
         m_inner.OnUnfinishedCopyRemoved(path);

@@ -42,9 +42,10 @@ bool RenameEngine::WalkContents(const CString& folderPath, const CString& oldTex
 {
     WorkingFolderScope scope;
     std::vector<os::FolderEntry> ownEntries;
-    const bool entered = scope.Enter(folderPath) && os::GetWorkingFolder(folder);
+    os::Error error = os::Error::Other;
+    const bool entered = scope.Enter(folderPath, &error) && os::GetWorkingFolder(folder);
     const std::vector<os::FolderEntry>* const entries =
-        entered ? Listing(folder, top, ownEntries) : nullptr;
+        entered ? Listing(folder, top, ownEntries, error) : nullptr;
     if (entries == nullptr)
     {
         if (m_pool)
@@ -56,7 +57,7 @@ bool RenameEngine::WalkContents(const CString& folderPath, const CString& oldTex
             m_pool->Skip(entered ? folder : folderPath);
         }
         scope.Restore();
-        FolderSkipped(folderPath);
+        FolderSkipped(folderPath, os::ErrorText(error));
         return false;
     }
     if (m_settings.dryRun)
@@ -96,7 +97,8 @@ bool RenameEngine::WalkContents(const CString& folderPath, const CString& oldTex
 }
 
 const std::vector<os::FolderEntry>* RenameEngine::Listing(const CString& folder, bool top,
-                                                          std::vector<os::FolderEntry>& ownEntries)
+                                                          std::vector<os::FolderEntry>& ownEntries,
+                                                          os::Error& error)
 {
     if (m_pool)
     {
@@ -110,7 +112,7 @@ const std::vector<os::FolderEntry>* RenameEngine::Listing(const CString& folder,
             return listed;
         }
     }
-    if (!os::ListWorkingFolder(ownEntries))
+    if (!os::ListWorkingFolder(ownEntries, &error))
     {
         return nullptr;
     }
@@ -180,8 +182,8 @@ bool RenameEngine::WalkEntries(const CString& folder, const std::vector<os::Fold
     return true;
 }
 
-void RenameEngine::FolderSkipped(const CString& path)
+void RenameEngine::FolderSkipped(const CString& path, const CString& reason)
 {
     ++m_stats.foldersSkipped;
-    m_observer.OnFolderSkipped(path);
+    m_observer.OnFolderSkipped(path, reason);
 }

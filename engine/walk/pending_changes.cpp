@@ -134,8 +134,8 @@ bool PendingChanges::Journal(std::vector<Change>& changes, std::vector<os::File*
 
 void PendingChanges::Replace(Change& change, bool flushed, bool reached, bool recorded)
 {
-    const bool closed = change.temp.Close();
     os::Error error = os::Error::Other;
+    const bool closed = change.temp.Close(&error);
     const bool tried = flushed && closed && reached;
     const bool done =
         tried && os::ReplaceFileAtomically(change.name, change.other, os::Flushed::Yes, &error);
@@ -149,5 +149,5 @@ void PendingChanges::Replace(Change& change, bool flushed, bool reached, bool re
         os::RemoveFile(reached ? change.other : JoinPath(change.folder, change.other));
     }
     m_listener.OnReplaced(change.folder, change.name, done, reached,
-                          tried && !done ? CString(os::ErrorText(error)) : CString());
+                          (tried && !done) || !closed ? CString(os::ErrorText(error)) : CString());
 }

@@ -89,9 +89,10 @@ private:
     bool WalkContents(const CString& folderPath, const CString& oldText, const CString& newText,
                       bool top, CString& folder);
     // The listing of `folder`, the working folder just entered: the one the pool took ahead, or
-    // the walk's own (`ownEntries`, filtered); null when it cannot be listed.
+    // the walk's own (`ownEntries`, filtered); null when it cannot be listed, with `error` why.
     const std::vector<os::FolderEntry>* Listing(const CString& folder, bool top,
-                                                std::vector<os::FolderEntry>& ownEntries);
+                                                std::vector<os::FolderEntry>& ownEntries,
+                                                os::Error& error);
     bool WalkEntries(const CString& folder, const std::vector<os::FolderEntry>& entries,
                      const CString& oldText, const CString& newText);
     void RenameWalkedFolder(const CString& folderPath, const CString& folder,
@@ -145,7 +146,8 @@ private:
     // `reason`: why the system refused, when it told (os::ErrorText); empty otherwise.
     void RenameFailed(const CString& folder, const CString& oldName, const CString& newName,
                       const CString& reason = CString());
-    void FolderSkipped(const CString& path);
+    // `reason`: why the folder could not be entered or listed, when the system told.
+    void FolderSkipped(const CString& path, const CString& reason = CString());
     // A failure the user must see: counted, and shown through the observer. The text names the
     // file bare while the process is in its folder (`inFolder`), else by its full path.
     // `reason`: more of why, for hosts that show it (RunMessage::reason).

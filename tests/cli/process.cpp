@@ -145,6 +145,17 @@ ProcessResult RunQuorvel(const std::vector<std::string>& args, const std::string
     return result;
 }
 
+ProcessResult RunQuorvelThrough(const std::vector<std::string>& launcher,
+                                const std::vector<std::string>& args)
+{
+    if (!launcher.empty())
+    {
+        ADD_FAILURE() << "no launcher runs quorvel on Windows";
+        return {};
+    }
+    return RunQuorvel(args);
+}
+
 namespace
 {
 
@@ -244,12 +255,16 @@ ProcessResult RunQuorvelOnTerminal(const std::vector<std::string>& args, const s
 namespace
 {
 
-// The arguments as the C strings execve takes, program name first.
+// The arguments as the C strings execve takes, program name first: the launcher's, when there
+// is one, then quorvel's.
 class Argv
 {
 public:
-    explicit Argv(const std::vector<std::string>& args) : m_strings{QuorvelPath().string()}
+    explicit Argv(const std::vector<std::string>& args,
+                  const std::vector<std::string>& launcher = {})
+        : m_strings(launcher)
     {
+        m_strings.push_back(QuorvelPath().string());
         m_strings.insert(m_strings.end(), args.begin(), args.end());
         for (std::string& s : m_strings)
         {
@@ -328,8 +343,11 @@ pid_t StartOnTerminal(const std::vector<std::string>& args, posix_spawn_file_act
 
 } // namespace
 
-ProcessResult RunQuorvel(const std::vector<std::string>& args, const std::string& input,
-                         const fs::path& workingFolder)
+namespace
+{
+
+ProcessResult Run(const std::vector<std::string>& launcher, const std::vector<std::string>& args,
+                  const std::string& input, const fs::path& workingFolder)
 {
     TempFolder streams;
     WriteFileBytes(streams / "in", input);
@@ -347,9 +365,12 @@ ProcessResult RunQuorvel(const std::vector<std::string>& args, const std::string
     {
         posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     }
-    Argv argv(args);
+    Argv argv(args, launcher);
     pid_t pid = 0;
-    const int started = posix_spawn(&pid, argv.Get()[0], &actions, nullptr, argv.Get(), environ);
+    const int started =
+        launcher.empty()
+            ? posix_spawn(&pid, argv.Get()[0], &actions, nullptr, argv.Get(), environ)
+            : posix_spawnp(&pid, argv.Get()[0], &actions, nullptr, argv.Get(), environ);
     posix_spawn_file_actions_destroy(&actions);
 
     ProcessResult result;
@@ -362,6 +383,20 @@ ProcessResult RunQuorvel(const std::vector<std::string>& args, const std::string
     result.out = ReadFileBytes(out);
     result.err = ReadFileBytes(err);
     return result;
+}
+
+} // namespace
+
+ProcessResult RunQuorvel(const std::vector<std::string>& args, const std::string& input,
+                         const fs::path& workingFolder)
+{
+    return Run({}, args, input, workingFolder);
+}
+
+ProcessResult RunQuorvelThrough(const std::vector<std::string>& launcher,
+                                const std::vector<std::string>& args)
+{
+    return Run(launcher, args, {}, {});
 }
 
 ProcessResult RunQuorvelOnTerminal(const std::vector<std::string>& args, const std::string& typed)

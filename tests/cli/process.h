@@ -28,6 +28,12 @@ std::filesystem::path QuorvelPath();
 ProcessResult RunQuorvel(const std::vector<std::string>& args, const std::string& input = {},
                          const std::filesystem::path& workingFolder = {});
 
+// Runs quorvel as RunQuorvel does, through a launcher: a program (found on the PATH) and its
+// arguments, to which quorvel's path and `args` are added ("nsenter ... --", "setpriv ... --").
+// An empty launcher runs quorvel itself; on Windows only that.
+ProcessResult RunQuorvelThrough(const std::vector<std::string>& launcher,
+                                const std::vector<std::string>& args);
+
 // Runs quorvel with standard input and standard error on a terminal (a pseudo-terminal, or a
 // console on Windows) into which `typed` has been typed; standard output is a file. `err`
 // holds what the terminal showed.

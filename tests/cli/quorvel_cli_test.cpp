@@ -7,6 +7,9 @@
 #endif
 #include "tests/support/temp_folder.h"
 #include "tests/support/unreadable_file.h"
+#if defined(_WIN32)
+#include "tests/support/unix_side.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -14,6 +17,7 @@
 #include <windows.h>
 #else
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include <algorithm>
@@ -27,6 +31,7 @@ using namespace testing_support;
 using cli_testing::ProcessResult;
 using cli_testing::RunQuorvel;
 using cli_testing::RunQuorvelOnTerminal;
+using cli_testing::RunQuorvelThrough;
 using namespace std::string_literals;
 
 namespace
@@ -417,6 +422,56 @@ TEST_F(QuorvelCliTest, TheTemporaryFileMessageSaysWhichFileItWasFor)
         << result.err;
     EXPECT_EQ(result.out, Summary("Alpha", "Beta") + FixtureCheck(folder));
     EXPECT_EQ(ReadFileBytes(root / "Alpha" / "last.txt"), "x\nAlpha");
+}
+
+// A folder the user may not enter (it may be written, but neither read nor searched) is named
+// with the system's reason, and the rest of the run goes on. The superuser enters any folder: on
+// Linux it runs quorvel without its capabilities (setpriv); under Wine, whose server would enter it
+// all the same, the test is skipped for it.
+TEST_F(QuorvelCliTest, AFolderThatCannotBeEnteredIsNamedWithTheReason)
+{
+    const fs::path locked = root / "Alpha" / "Locked";
+    WriteFileBytes(locked / "Alpha.cpp", "// Alpha\n");
+    std::vector<std::string> launcher;
+#if defined(_WIN32)
+    const std::string unix = UnixPath(locked);
+    if (unix.empty() || !RunUnixScript("chmod 200 " + ShellQuoted(unix)))
+    {
+        GTEST_SKIP() << "no Unix side to take the folder's permissions away";
+    }
+    const auto restore = [&] { RunUnixScript("chmod 755 " + ShellQuoted(unix)); };
+    std::error_code ec;
+    fs::directory_iterator probe(locked, ec);
+    if (!ec)
+    {
+        restore();
+        GTEST_SKIP() << "the superuser enters any folder";
+    }
+#else
+    ASSERT_EQ(::chmod(locked.c_str(), 0200), 0);
+    const auto restore = [&] { ::chmod(locked.c_str(), 0755); };
+    if (::geteuid() == 0)
+    {
+        if (!fs::exists("/usr/bin/setpriv") && !fs::exists("/bin/setpriv"))
+        {
+            restore();
+            GTEST_SKIP() << "the superuser enters any folder, and no setpriv can drop that";
+        }
+        launcher = {"setpriv", "--inh-caps=-all", "--bounding-set=-all", "--"};
+    }
+#endif
+    const ProcessResult result =
+        RunQuorvelThrough(launcher, {"--yes", "--line-ends", "keep", folder, "Beta"});
+    restore();
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(Contains(WithoutCarriageReturns(result.err),
+                         "Can't open the folder\n" + Utf8(locked) + "\n(access denied)\n"))
+        << result.err;
+    EXPECT_TRUE(Contains(result.err, "1 folder(s) could not be entered")) << result.err;
+    // The rest of the project was renamed; the folder's contents were not touched.
+    EXPECT_EQ(ReadFileBytes(root / "Beta" / "BetaApp.cpp"),
+              "// Beta\n#include \"BetaApp.h\"\nint Beta;\n");
+    EXPECT_EQ(ReadFileBytes(root / "Beta" / "Locked" / "Alpha.cpp"), "// Alpha\n");
 }
 
 std::string Utf16Le(std::u16string_view text)

@@ -78,7 +78,11 @@ public:
         renameReasons.push_back(reason);
         renameFailed.push_back(Relative(oldPath) + " -> " + Relative(newPath));
     }
-    void OnFolderSkipped(const CString& path) override { skipped.push_back(Relative(path)); }
+    void OnFolderSkipped(const CString& path, const CString& reason) override
+    {
+        (void)reason;
+        skipped.push_back(Relative(path));
+    }
 
     std::vector<std::string> messages, seen, pieces, rewritten, renamed, renameFailed, skipped,
         encodings;

@@ -3,12 +3,15 @@
 
 #include "os_fixture.h"
 #include "tests/support/read_only_folder.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/unreadable_file.h"
 
 #if defined(_WIN32)
 #include <windows.h>
 #else
 #include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 #endif
 
 #include <set>
@@ -17,6 +20,7 @@
 
 using namespace os_testing;
 using testing_support::ReadOnlyFolder;
+using testing_support::SmallDisk;
 using testing_support::UnreadableFile;
 
 namespace
@@ -30,6 +34,22 @@ std::string Text(os::Error error)
 {
     return CString(os::ErrorText(error)).ToUtf8();
 }
+
+#if !defined(_WIN32)
+// The descriptor this process has open on the file; -1 when none.
+int DescriptorOf(const fs::path& file)
+{
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd"))
+    {
+        std::error_code ec;
+        if (fs::read_symlink(entry.path(), ec) == file)
+        {
+            return std::stoi(entry.path().filename().string());
+        }
+    }
+    return -1;
+}
+#endif
 
 } // namespace
 
@@ -157,4 +177,65 @@ TEST_F(FailingCalls, AFileAnotherProgramCannotShareIsBusy)
     // Elsewhere nothing holds a file that way; the stand-in is a FIFO, which is refused unopened.
     EXPECT_EQ(error, os::Error::NotAFile);
 #endif
+}
+
+TEST_F(FailingCalls, CopiesAndFoldersSayWhy)
+{
+    WriteFileBytes("a.cpp", "a");
+    WriteFileBytes("b.cpp", "b");
+    fs::create_directory("folder");
+    const std::vector<std::pair<bool (*)(os::Error*), os::Error>> cases{
+        {[](os::Error* e) { return os::CreateFolder(u"folder", e); }, os::Error::AlreadyExists},
+        {[](os::Error* e) { return os::CreateFolder(u"missing/inner", e); }, os::Error::NotFound},
+        {[](os::Error* e) { return os::CopyRegularFile(u"missing.cpp", u"c.cpp", e); },
+         os::Error::NotFound},
+        {[](os::Error* e) { return os::CopyRegularFile(u"a.cpp", u"b.cpp", e); },
+         os::Error::AlreadyExists},
+        {[](os::Error* e) { return os::CopyRegularFile(u"folder", u"c.cpp", e); },
+         os::Error::NotAFile},
+    };
+    for (const auto& [call, expected] : cases)
+    {
+        os::Error error = os::Error::Other;
+        EXPECT_FALSE(call(&error));
+        EXPECT_STREQ(os::ErrorName(error), os::ErrorName(expected));
+    }
+    // A copy that could not be made leaves no part of it, and the target it met is untouched.
+    EXPECT_EQ(ReadFileBytes("b.cpp"), "b");
+    EXPECT_FALSE(fs::exists("c.cpp"));
+}
+
+TEST_F(FailingCalls, AWriteToAFullDiskIsDiskFull)
+{
+    // The file is made as the rewrite makes its temporary files; its writes then go to a device
+    // that is always full (on Linux /dev/full, taking the descriptor's place), or under Wine to a
+    // small disk filled to its last page.
+#if defined(_WIN32)
+    const SmallDisk disk(fs::current_path() / "disk", 256 * 1024);
+    if (!disk.Ready())
+    {
+        GTEST_SKIP() << disk.WhyNot();
+    }
+    ASSERT_TRUE(disk.Fill());
+    ASSERT_TRUE(os::SetWorkingFolder(ToCString(disk.Path())));
+#endif
+    os::File file;
+    CString made;
+    ASSERT_TRUE(os::CreateTempFile(u"uText.tmp", file, made));
+#if !defined(_WIN32)
+    const int fd = DescriptorOf(fs::absolute(ToPath(made)));
+    ASSERT_GE(fd, 0);
+    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    if (full < 0)
+    {
+        GTEST_SKIP() << "no /dev/full here";
+    }
+    ASSERT_EQ(::dup2(full, fd), fd);
+    ::close(full);
+#endif
+    const std::string page(64 * 1024, 'x');
+    os::Error error = os::Error::Other;
+    EXPECT_FALSE(file.Write(page.data(), page.size(), &error));
+    EXPECT_STREQ(os::ErrorName(error), "DiskFull");
+    EXPECT_EQ(CString(os::ErrorText(error)).ToUtf8(), "the disk is full");
 }

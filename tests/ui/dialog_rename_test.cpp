@@ -8,6 +8,7 @@
 #include "tests/support/journal_home.h"
 #include "tests/support/message_box_hook.h"
 #include "tests/support/read_only_folder.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/unreadable_file.h"
 #include "tests/ui/dialog_fixture.h"
@@ -542,9 +543,55 @@ TEST_F(PartlyChanged, TheChosenFolderCannotBeWrittenAndTheMessageNamesTheFile)
     // The temporary file could not be made: the message says for which file.
     EXPECT_EQ(run.boxes[1].text,
               CString(u"Can't open for writing\nuText.tmp\n(to rewrite AlphaApp.cpp)"));
-    ExpectWarning(run.boxes[2], Summary(Kept(kNoNames), u"AlphaApp.cpp: can't open for writing"));
+    ExpectWarning(run.boxes[2],
+                  Summary(Kept(kNoNames), u"AlphaApp.cpp: can't open for writing (access denied)"));
     EXPECT_EQ(ReadFileBytes(project.Folder() / "AlphaApp.cpp"), "class AlphaApp {};\nalphaapp\n");
     EXPECT_EQ(ReadFileBytes(project.Folder() / "AlphaAppCore" / "core.h"), "Demo\r\n");
+}
+
+TEST_F(PartlyChanged, TheDiskIsFull)
+{
+    // The project on a small disk of its own, filled: the files' new contents find no room.
+    const testing_support::SmallDisk disk(project.Work(), 256 * 1024);
+    if (!disk.Ready())
+    {
+        GTEST_SKIP() << disk.WhyNot();
+    }
+    WriteFileBytes(project.Folder() / "AlphaApp.cpp", "class AlphaApp {};\nalphaapp\n");
+    WriteFileBytes(project.Folder() / "AlphaAppCore" / "core.h", "AlphaApp\n");
+    ASSERT_TRUE(disk.Fill());
+    const Run run = RenameTo(u"Demo", false);
+    ASSERT_EQ(run.boxes.size(), 4u);
+    const CString summary = run.boxes[3].text;
+    EXPECT_EQ(summary.Left(29), CString(u"Project Name Partly Changed:\n")) << summary.ToUtf8();
+    for (const CString& line :
+         {CString(u"\nAlphaApp.cpp: can't write (the disk is full)\n"),
+          CString(u"\nAlphaAppCore\\core.h: can't write (the disk is full)\n")})
+    {
+        EXPECT_NE(summary.View().find(line.View()), std::u16string_view::npos) << summary.ToUtf8();
+    }
+    // Nothing lost, no temporary file left.
+    EXPECT_EQ(ReadFileBytes(project.Folder() / "AlphaApp.cpp"), "class AlphaApp {};\nalphaapp\n");
+    EXPECT_EQ(ReadFileBytes(project.Folder() / "AlphaAppCore" / "core.h"), "AlphaApp\n");
+    EXPECT_EQ(project.Tree(), "AlphaApp/\nAlphaApp/AlphaApp.cpp\nAlphaApp/AlphaAppCore/\n"
+                              "AlphaApp/AlphaAppCore/core.h\nfill\n");
+}
+
+TEST_F(PartlyChanged, AFolderTooDeepToEnterIsListedWithTheReason)
+{
+    // Its full path is longer than a working folder may be: the walk cannot enter it, whoever
+    // runs it.
+    const std::wstring name(250, L'd');
+    const std::wstring deep = L"\\\\?\\" + (project.Folder() / name).wstring();
+    ASSERT_TRUE(std::filesystem::create_directory(deep));
+    const Run run = RenameTo(u"Demo", false);
+    ASSERT_EQ(run.boxes.size(), 2u);
+    ExpectWarning(run.boxes[1],
+                  Summary(Kept(kNoNames), CString(name.c_str()) +
+                                              u": the folder could not be entered (the path is "
+                                              u"too long)"));
+    EXPECT_EQ(ReadFileBytes(project.Folder() / "AlphaApp.cpp"), "class Demo {};\r\nDemo\r\n");
+    std::filesystem::remove(deep);
 }
 
 TEST_F(PartlyChanged, AFileAnotherProgramHoldsIsInUse)
