@@ -227,6 +227,79 @@ CommandResult Refuse(CommandOutcome outcome, Refusal refusal)
     return result;
 }
 
+// The walk of the folder through the command's observer: the result with its counts and what
+// the run could not do.
+CommandResult Walk(const RunSettings& settings, const CommandFields& fields,
+                   CommandObserver& observer, RunReferences* references)
+{
+    RenameEngine engine(settings, observer);
+    engine.RecordReferences(references);
+    {
+        const WorkingFolderScope scope;
+        engine.WalkFolder(fields.folderPath, fields.oldText, fields.newText);
+    }
+    CommandResult result;
+    result.outcome = CommandOutcome::Ran;
+    result.stats = engine.Stats();
+    result.failures = observer.TakeFailures();
+    return result;
+}
+
+// What new GUIDs a real run would draw: a dry run of the renewal.
+GuidStats CountGuids(RenameObserver& observer, const CString& folder)
+{
+    GuidRenewal guids(true, observer);
+    guids.Run(folder);
+    return guids.Stats();
+}
+
+// The folder as it stands now, `finalName` its name after the run, goes to the recent list:
+// never a path that does not exist. Returns it.
+CString AddRecentEntry(RenameCommandHost& host, const CString& folderPath, const CString& finalName,
+                       CommandResult& result)
+{
+    const bool hasParent = LastSeparator(StripTrailingSeparators(folderPath)) >= 0;
+    const CString entry =
+        hasParent ? ParentPath(folderPath) + os::Separator() + finalName : finalName;
+    if (PathExists(entry))
+    {
+        host.AddToRecentFileList(entry);
+        result.recentEntry = entry;
+    }
+    return entry;
+}
+
+// New GUIDs for the tree at `folder`, recorded in the run's journal: the summary's lines for
+// them, empty when the renewal failed or was stopped.
+CString RenewGuids(RenameObserver& observer, ChangeLog* journal, const CString& folder,
+                   GuidStats& stats)
+{
+    GuidRenewal guids(false, observer);
+    guids.SetJournal(journal);
+    guids.Run(folder);
+    stats = guids.Stats();
+    if (stats.failures == 0 && !stats.stopped)
+    {
+        return GuidSummaryLines(guids.Changes());
+    }
+    return CString();
+}
+
+void ShowSummaryUnlessStopped(RenameCommandHost& host, const CommandFields& fields,
+                              const CommandResult& result, const CString& guidLines)
+{
+    // The summary says the rename is done, which a stopped run is not.
+    if (!result.stats.stopped && !result.guids.stopped)
+    {
+        host.ShowSummary(fields, result.failures);
+        // The new GUIDs follow it (only the command line asks for them).
+        if (!guidLines.IsEmpty())
+        {
+            host.ShowInformation(guidLines.Mid(1));
+        }
+    }
+}
+
 } // namespace
 
 CString BuildQuestion(const CommandFields& fields)
@@ -370,60 +443,24 @@ CommandResult RunRenameCommand(RenameCommandHost& host, RunSettings settings,
     settings.options = fields.options;
 
     CommandObserver observer(host.Observer(), fields.folderPath, spelled);
-    RenameEngine engine(settings, observer);
-    engine.RecordReferences(references);
-    {
-        const WorkingFolderScope scope;
-        engine.WalkFolder(fields.folderPath, fields.oldText, fields.newText);
-    }
-
-    CommandResult result;
-    result.outcome = CommandOutcome::Ran;
-    result.stats = engine.Stats();
-    result.failures = observer.TakeFailures();
+    CommandResult result = Walk(settings, fields, observer, references);
     if (settings.dryRun)
     {
         if (settings.newGuids && !result.stats.stopped)
         {
-            GuidRenewal guids(true, host.Observer());
-            guids.Run(fields.folderPath);
-            result.guids = guids.Stats();
+            result.guids = CountGuids(host.Observer(), fields.folderPath);
         }
         return result;
     }
 
-    // The folder as it stands now: never a path that does not exist.
-    const CString finalName = observer.FinalName();
-    const bool hasParent = LastSeparator(StripTrailingSeparators(fields.folderPath)) >= 0;
-    const CString entry =
-        hasParent ? ParentPath(fields.folderPath) + os::Separator() + finalName : finalName;
-    if (PathExists(entry))
-    {
-        host.AddToRecentFileList(entry);
-        result.recentEntry = entry;
-    }
+    const CString entry = AddRecentEntry(host, fields.folderPath, observer.FinalName(), result);
     // New GUIDs for the tree as it stands now, under the folder's new name.
     CString guidLines;
     if (settings.newGuids && !result.stats.stopped)
     {
-        GuidRenewal guids(false, host.Observer());
-        guids.SetJournal(settings.journal);
-        guids.Run(PathExists(entry) ? entry : fields.folderPath);
-        result.guids = guids.Stats();
-        if (result.guids.failures == 0 && !result.guids.stopped)
-        {
-            guidLines = GuidSummaryLines(guids.Changes());
-        }
+        guidLines = RenewGuids(host.Observer(), settings.journal,
+                               PathExists(entry) ? entry : fields.folderPath, result.guids);
     }
-    // The summary says the rename is done, which a stopped run is not.
-    if (!result.stats.stopped && !result.guids.stopped)
-    {
-        host.ShowSummary(fields, result.failures);
-        // The new GUIDs follow it (only the command line asks for them).
-        if (!guidLines.IsEmpty())
-        {
-            host.ShowInformation(guidLines.Mid(1));
-        }
-    }
+    ShowSummaryUnlessStopped(host, fields, result, guidLines);
     return result;
 }
