@@ -7,6 +7,7 @@
 #include "engine/walk/pending_changes.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/support/journal_home.h"
+#include "tests/support/open_file_limit.h"
 #include "tests/support/unreadable_file.h"
 
 #include <cstdio>
@@ -16,10 +17,7 @@
 #if defined(_WIN32)
 #include <windows.h>
 #else
-#include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #endif
 
 using namespace engine_testing;
@@ -287,21 +285,15 @@ TEST_F(GuidRenewalTest, MoreProjectsThanOneGroupHoldsAllFollowAndGoBack)
     Recorder recorder;
     GuidRenewal renewal(false, recorder);
     renewal.SetJournal(&journal);
+    {
 #if !defined(_WIN32)
-    // Room for what is open now, one group and a few more: far fewer than all the files.
-    const int probe = ::open("/", O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(probe, 0);
-    ::close(probe);
-    struct rlimit saved;
-    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-    struct rlimit limit = saved;
-    limit.rlim_cur = static_cast<rlim_t>(probe) + PendingChanges::kMaxReplacements + 12;
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+        // Room for what is open now, one group and a few more: far fewer than all the files.
+        const testing_support::OpenFileLimit limit(
+            static_cast<int>(PendingChanges::kMaxReplacements) + 12);
+        ASSERT_TRUE(limit.Ready());
 #endif
-    renewal.Run(Path(u"Many"));
-#if !defined(_WIN32)
-    ::setrlimit(RLIMIT_NOFILE, &saved);
-#endif
+        renewal.Run(Path(u"Many"));
+    }
     journal.Finish();
 
     ASSERT_TRUE(recorder.messages.empty()) << recorder.messages.front();
