@@ -7,8 +7,9 @@
 // content before its new name. The walk makes them before a folder gets its new name (their
 // paths run through it) and before it leaves the tree.
 //
-// The new GUIDs take the same way, as one group made whole or not at all: their temporary files
-// are flushed ahead of it (FlushTemporaries) so that no more of them are open than the walk's.
+// A caller whose files must all change or none (the new GUIDs) keeps them in one group made whole
+// or not at all, its temporary files flushed ahead of it (FlushTemporaries) so that no more of
+// them are open than the walk holds.
 #pragma once
 
 #include "os/os.h"
@@ -74,7 +75,8 @@ public:
     // Whether the group is to be made now: it is full, or a change in it does not wait.
     bool IsDue() const;
 
-    // Flushes the temporary files together, then makes the changes in order, entering their
+    // Flushes the temporary files together (but those flushed ahead) with the journal's record,
+    // then makes the changes in order, entering their
     // folders: the process is then in the last change's folder, or wherever it was left when
     // that could not be entered (ReturnToFolder comes back from there).
     void Make();
