@@ -263,13 +263,14 @@ TEST_F(GuidRenewalTest, MoreProjectsThanOneGroupHoldsAllFollowAndGoBack)
     std::map<std::string, std::string> before;
     for (int i = 0; i < projects; ++i)
     {
-        char guid[40];
-        std::snprintf(guid, sizeof guid, "%08X-1111-4222-8333-444455556666", i);
-        const std::string name = "P" + std::to_string(i);
+        char digits[16];
+        std::snprintf(digits, sizeof digits, "%08X", i);
+        const std::string guid = std::string(digits) + "-1111-4222-8333-444455556666";
+        const std::string name = std::string("P") + digits;
         solution += "Project(\"{" + kCppType + "}\") = \"" + name + "\", \"" + name + "\\" + name +
                     ".vcxproj\", \"{" + guid + "}\"\r\nEndProject\r\n";
         before["Many/" + name + "/" + name + ".vcxproj"] =
-            "<Project><ProjectGuid>{" + std::string(guid) + "}</ProjectGuid></Project>\r\n";
+            "<Project><ProjectGuid>{" + guid + "}</ProjectGuid></Project>\r\n";
     }
     before["Many/Many.sln"] = solution;
     for (const auto& [path, bytes] : before)
