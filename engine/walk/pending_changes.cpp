@@ -4,6 +4,7 @@
 #include "engine/paths/paths.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 PendingChanges::PendingChanges(Listener& listener) : m_listener(listener) {}
@@ -59,44 +60,27 @@ void PendingChanges::Make()
 
 bool PendingChanges::FlushTemporaries()
 {
+    std::vector<Change*> owners;
     std::vector<os::File*> files;
-    for (Change& change : m_changes)
-    {
-        if (change.replacement && !change.flushed)
-        {
-            files.push_back(&change.temp);
-        }
-    }
-    if (files.empty())
-    {
-        return true;
-    }
+    Unflushed(m_changes, owners, files);
     const std::vector<bool> flushed = os::FlushFiles(files);
-    std::vector<Change> failed;
-    size_t file = 0;
-    for (auto change = m_changes.begin(); change != m_changes.end();)
+    for (size_t i = 0; i < owners.size(); ++i)
     {
-        if (!change->replacement || change->flushed)
-        {
-            ++change;
-            continue;
-        }
         // Closed whether or not it reached the disk: from now on it holds no handle.
-        const bool closed = change->temp.Close();
-        change->flushed = closed && flushed[file++];
-        if (change->flushed)
-        {
-            ++change;
-            continue;
-        }
-        os::RemoveFile(JoinPath(change->folder, change->other));
-        failed.push_back(std::move(*change));
-        change = m_changes.erase(change);
+        owners[i]->flushed = owners[i]->temp.Close() && flushed[i];
     }
     m_replacements = 0;
-    // Told once the queue is whole again, so that a listener may ask for more.
+    // Those that did not reach the disk go, and are told once the queue holds only the others,
+    // so that a listener may ask for more.
+    const auto firstFailed =
+        std::stable_partition(m_changes.begin(), m_changes.end(),
+                              [](const Change& c) { return !c.replacement || c.flushed; });
+    std::vector<Change> failed(std::make_move_iterator(firstFailed),
+                               std::make_move_iterator(m_changes.end()));
+    m_changes.erase(firstFailed, m_changes.end());
     for (const Change& change : failed)
     {
+        os::RemoveFile(JoinPath(change.folder, change.other));
         m_listener.OnReplaced(change.folder, change.name, false, false, CString());
     }
     return failed.empty();
@@ -127,18 +111,24 @@ std::vector<PendingChanges::Change> PendingChanges::TakeGroup()
     return changes;
 }
 
-bool PendingChanges::RecordAndFlush(std::vector<Change>& changes, std::vector<bool>& recorded)
+void PendingChanges::Unflushed(std::vector<Change>& changes, std::vector<Change*>& owners,
+                               std::vector<os::File*>& files)
 {
-    std::vector<os::File*> files;
-    std::vector<Change*> flushing; // the replacements whose temporary files go with the group
     for (Change& change : changes)
     {
         if (change.replacement && !change.flushed)
         {
+            owners.push_back(&change);
             files.push_back(&change.temp);
-            flushing.push_back(&change);
         }
     }
+}
+
+bool PendingChanges::RecordAndFlush(std::vector<Change>& changes, std::vector<bool>& recorded)
+{
+    std::vector<Change*> flushing; // the replacements whose temporary files go with the group
+    std::vector<os::File*> files;
+    Unflushed(changes, flushing, files);
     const bool journaled = Journal(changes, files, recorded);
     const std::vector<bool> flushed = os::FlushFiles(files);
     for (size_t i = 0; i < flushing.size(); ++i)

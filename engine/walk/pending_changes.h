@@ -101,6 +101,9 @@ private:
             false; // its temporary file reached the disk (ahead of the group, or with it)
     };
 
+    // The replacements whose temporary files are not flushed yet, and those files.
+    static void Unflushed(std::vector<Change>& changes, std::vector<Change*>& owners,
+                          std::vector<os::File*>& files);
     // The steps of Make: the group taken out, recorded and flushed, then made in order.
     std::vector<Change> TakeGroup();
     bool RecordAndFlush(std::vector<Change>& changes, std::vector<bool>& recorded);
