@@ -43,3 +43,12 @@ public:
 protected:
     ~ChangeLog() = default;
 };
+
+// Makes a temporary file of a run: through its change log when it keeps one (CreateTemporary),
+// else as os::CreateTempFile does; `error`, when given, tells why it failed.
+inline bool CreateRunTemporary(ChangeLog* log, const CString& folder, const CString& preferred,
+                               os::File& file, CString& actualName, os::Error* error = nullptr)
+{
+    return log != nullptr ? log->CreateTemporary(folder, preferred, file, actualName, error)
+                          : os::CreateTempFile(preferred, file, actualName, error);
+}

@@ -386,11 +386,8 @@ bool FileRewrite::CreateTemp()
         separator < 0 ? CString(kTempFileName) : m_fileName.Left(separator + 1) + kTempFileName;
     // With a journal the file is recorded before it is made, so that no kill leaves it behind.
     os::Error error = os::Error::Other;
-    const bool created = m_settings.journal
-                             ? m_settings.journal->CreateTemporary(ParentPath(m_path), preferred,
-                                                                   m_temp, m_tempName, &error)
-                             : os::CreateTempFile(preferred, m_temp, m_tempName, &error);
-    if (!created)
+    if (!CreateRunTemporary(m_settings.journal, ParentPath(m_path), preferred, m_temp, m_tempName,
+                            &error))
     {
         m_tempName.Empty();
         m_reason = os::ErrorText(error);

@@ -7,50 +7,7 @@
 #include "engine/paths/working_folder.h"
 #include "os/os.h"
 
-#include <algorithm>
 #include <set>
-
-namespace
-{
-
-// How many temporary files are written and held open before they are flushed together.
-constexpr size_t kGroup = 64;
-
-// A temporary file written with a file's new bytes, waiting for its place.
-struct Waiting
-{
-    CString folder;
-    CString name;
-    CString tempName;
-    std::string hash; // of the new bytes, for the journal
-    int count = 0;
-    os::File temp;
-};
-
-// Records the rewrites in the run's journal and makes the record durable, before any is made.
-bool JournalRewrites(ChangeLog& journal, const std::vector<Waiting>& waiting)
-{
-    std::vector<LoggedChange> group;
-    for (const Waiting& file : waiting)
-    {
-        group.push_back(LoggedChange{file.folder, file.name, file.tempName, true, file.hash});
-    }
-    std::vector<bool> recorded;
-    std::vector<os::File*> files;
-    bool durable = journal.Record(group, recorded, files);
-    for (const bool flushed : os::FlushFiles(files))
-    {
-        durable = durable && flushed;
-    }
-    journal.Flushed();
-    for (const bool one : recorded)
-    {
-        durable = durable && one;
-    }
-    return durable;
-}
-
-} // namespace
 
 CString GuidRenewal::File::Path() const
 {
@@ -239,115 +196,90 @@ void GuidRenewal::Count()
 void GuidRenewal::Rewrite()
 {
     // Every new content is written and on disk before the first file takes it, so that a file
-    // that cannot be written leaves the tree's GUIDs as they were.
-    std::vector<Waiting> waiting;
+    // that cannot be written leaves the tree's GUIDs as they were: the files wait as one group,
+    // made whole or not at all, their temporary files flushed as they go.
+    PendingChanges pending(*this);
+    pending.SetJournal(m_journal);
+    pending.MakeWholeOrNothing();
     std::string bytes;
     bool ready = true;
-    size_t unflushed = 0;
-    const auto flushGroup = [&] {
-        std::vector<os::File*> group;
-        for (size_t i = waiting.size() - unflushed; i < waiting.size(); ++i)
-        {
-            group.push_back(&waiting[i].temp);
-        }
-        const std::vector<bool> flushed = os::FlushFiles(group);
-        for (size_t i = 0; i < group.size(); ++i)
-        {
-            Waiting& file = waiting[waiting.size() - unflushed + i];
-            if (!group[i]->Close() || !flushed[i])
-            {
-                Fail(MessageKind::CantWrite, file.folder, file.name);
-                ready = false;
-            }
-        }
-        unflushed = 0;
-    };
     for (const File& file : m_files)
     {
-        if (!Read(file, bytes))
+        if (!Stage(file, bytes, pending))
         {
             ready = false;
             break;
         }
-        const int count = ReplaceGuids(bytes, file.kind, m_map);
-        if (count == 0)
+        if (pending.OpenTemporaries() == PendingChanges::kMaxReplacements)
         {
-            continue;
-        }
-        if (!ReturnToFolder(file.folder) || !os::CanWrite(file.name))
-        {
-            Fail(MessageKind::CantWrite, file.folder, file.name);
-            ready = false;
-            break;
-        }
-        Waiting& temp = waiting.emplace_back();
-        temp.folder = file.folder;
-        temp.name = file.name;
-        temp.count = count;
-        // Recorded before it is made, so that no kill leaves it behind.
-        const bool created =
-            m_journal
-                ? m_journal->CreateTemporary(file.folder, kTempFileName, temp.temp, temp.tempName)
-                : os::CreateTempFile(kTempFileName, temp.temp, temp.tempName);
-        if (!created)
-        {
-            waiting.pop_back();
-            Fail(MessageKind::CantOpenForWriting, file.folder, file.name);
-            ready = false;
-            break;
-        }
-        ++unflushed;
-        if (m_journal)
-        {
-            temp.hash = Sha256::HexOf(bytes);
-        }
-        if (!temp.temp.Write(bytes.data(), bytes.size()))
-        {
-            Fail(MessageKind::CantWrite, file.folder, file.name);
-            ready = false;
-            break;
-        }
-        if (unflushed == kGroup)
-        {
-            flushGroup();
+            ready = pending.FlushTemporaries() && ready;
         }
     }
-    if (unflushed > 0)
+    ready = pending.FlushTemporaries() && ready;
+    if (ready)
     {
-        flushGroup();
+        pending.Make();
     }
-    const bool journaled = ready && m_journal && !waiting.empty();
-    if (journaled && !JournalRewrites(*m_journal, waiting))
+    else
     {
-        for (const Waiting& file : waiting)
-        {
-            Fail(MessageKind::CantWrite, file.folder, file.name);
-        }
-        ready = false;
+        pending.Drop();
     }
-    for (Waiting& file : waiting)
+}
+
+bool GuidRenewal::Stage(const File& file, std::string& bytes, PendingChanges& pending)
+{
+    if (!Read(file, bytes))
     {
-        file.temp.Close();
-        const bool reached = ReturnToFolder(file.folder);
-        const CString temp = reached ? file.tempName : JoinPath(file.folder, file.tempName);
-        const bool done =
-            ready && reached && os::ReplaceFileAtomically(file.name, temp, os::Flushed::Yes);
-        if (journaled)
-        {
-            m_journal->Made(done);
-        }
-        if (done)
-        {
-            ++m_stats.filesRewritten;
-            m_observer.OnGuidsReplaced(JoinPath(file.folder, file.name), file.count);
-            continue;
-        }
-        if (ready)
-        {
-            Fail(MessageKind::CantWrite, file.folder, file.name);
-        }
-        os::RemoveFile(temp);
+        return false;
     }
+    const int count = ReplaceGuids(bytes, file.kind, m_map);
+    if (count == 0)
+    {
+        return true;
+    }
+    if (!ReturnToFolder(file.folder) || !os::CanWrite(file.name))
+    {
+        Fail(MessageKind::CantWrite, file.folder, file.name);
+        return false;
+    }
+    // Recorded before it is made, so that no kill leaves it behind.
+    os::File temp;
+    CString tempName;
+    if (!CreateRunTemporary(m_journal, file.folder, kTempFileName, temp, tempName))
+    {
+        Fail(MessageKind::CantOpenForWriting, file.folder, file.name);
+        return false;
+    }
+    const bool written = temp.Write(bytes.data(), bytes.size());
+    // From here the temporary file is the group's, to take the file's place or to be removed.
+    m_counts[std::u16string(file.Path().View())] = count;
+    pending.AddReplacement(file.folder, file.name, tempName, std::move(temp),
+                           m_journal ? Sha256::HexOf(bytes) : std::string());
+    if (!written)
+    {
+        Fail(MessageKind::CantWrite, file.folder, file.name);
+        return false;
+    }
+    return true;
+}
+
+void GuidRenewal::OnReplaced(const CString& folder, const CString& fileName, bool done,
+                             bool /*reached*/, const CString& /*reason*/)
+{
+    const CString path = JoinPath(folder, fileName);
+    if (!done)
+    {
+        Fail(MessageKind::CantWrite, folder, fileName);
+        return;
+    }
+    ++m_stats.filesRewritten;
+    m_observer.OnGuidsReplaced(path, m_counts.find(path.View())->second);
+}
+
+void GuidRenewal::OnRenamed(const CString& /*folder*/, const CString& /*oldName*/,
+                            const CString& /*newName*/, bool /*done*/, const CString& /*reason*/)
+{
+    // The renewal gives no names.
 }
 
 void GuidRenewal::Fail(MessageKind kind, const CString& folder, const CString& name)

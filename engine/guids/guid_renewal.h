@@ -5,7 +5,8 @@
 // defined outside the tree, project types, solution folders and filters keep theirs.
 //
 // The files take their new content as a rewrite does: through a temporary file beside each,
-// which then takes its place atomically. Every temporary file is written and flushed (in groups
+// which then takes its place atomically, the walk's waiting changes (walk/pending_changes.h) as
+// one group made whole or not at all. Every temporary file is written and flushed (in groups
 // that share one flush) before the first one takes its place, so a file that cannot be read or
 // written leaves every GUID as it was.
 #pragma once
@@ -14,8 +15,11 @@
 #include "engine/base/rename_observer.h"
 #include "engine/guids/project_guids.h"
 #include "engine/walk/entry_filter.h"
+#include "engine/walk/pending_changes.h"
 #include "strings/cstring.h"
 
+#include <map>
+#include <string>
 #include <vector>
 
 struct GuidStats
@@ -35,7 +39,7 @@ struct GuidChange
 
 class ChangeLog;
 
-class GuidRenewal
+class GuidRenewal : private PendingChanges::Listener
 {
 public:
     // A dry run reads and counts, draws no GUID and changes nothing.
@@ -71,6 +75,13 @@ private:
     bool DrawNewGuids();
     void Count();
     void Rewrite();
+    // A file's new content in a temporary file waiting in the group; false when it cannot be
+    // (a message was shown).
+    bool Stage(const File& file, std::string& bytes, PendingChanges& pending);
+    void OnReplaced(const CString& folder, const CString& fileName, bool done, bool reached,
+                    const CString& reason) override;
+    void OnRenamed(const CString& folder, const CString& oldName, const CString& newName, bool done,
+                   const CString& reason) override;
     void Fail(MessageKind kind, const CString& folder, const CString& name);
     bool Stopped();
 
@@ -82,6 +93,7 @@ private:
     std::vector<File> m_files; // the solution and project files of the tree, in walk order
     std::vector<GuidChange> m_changes;
     GuidMap m_map;
+    std::map<std::u16string, int, std::less<>> m_counts; // GUIDs replaced in each staged file
 };
 
 // The summary's lines for the new GUIDs: "\nGUID {OLD} is now {NEW}" for each, in order.

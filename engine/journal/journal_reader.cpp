@@ -130,6 +130,148 @@ void RemoveLeftPieces(const CString& home, const std::vector<os::FolderEntry>& l
     }
 }
 
+// The first record: the journal's version, the run's time, its folder and its two texts.
+bool ReadRunHead(RecordReader& reader, JournalRun& run, CString& error)
+{
+    char kind = 0;
+    std::vector<std::string_view> fields;
+    long long time = 0;
+    if (!reader.Next(kind, fields) || kind != 'H' || fields.size() != 5 || fields[0] != kVersion ||
+        !ParseNumber(fields[1], time))
+    {
+        error = u"it is no journal of this version";
+        return false;
+    }
+    run.time = time;
+    run.folder = CString::FromUtf8(fields[2]);
+    run.oldText = CString::FromUtf8(fields[3]);
+    run.newText = CString::FromUtf8(fields[4]);
+    if (!IsPlainFullPath(run.folder) || !IsPlainName(LastComponent(run.folder)))
+    {
+        error = u"its folder is no plain full path";
+        return false;
+    }
+    return true;
+}
+
+// The records after the first, read into the run: its changes in turn, what came of each, the
+// temporary files it made, and its end.
+class RunRecords
+{
+public:
+    explicit RunRecords(JournalRun& run)
+        : m_run(run), m_parent(ParentPath(run.folder)), m_top(LastComponent(run.folder)),
+          m_topAfter(run.folder)
+    {
+    }
+
+    // False when a record is none a run writes.
+    bool Read(RecordReader& reader)
+    {
+        char kind = 0;
+        std::vector<std::string_view> fields;
+        while (reader.Next(kind, fields))
+        {
+            if (kind == 'E' && fields.empty())
+            {
+                // A run that went to its end removed every temporary file it made.
+                m_run.ended = true;
+                m_run.temporaries.clear();
+                return true;
+            }
+            const bool known =
+                Made(kind, fields) ||
+                (kind == 'T' || kind == 'F' ? Temporary(kind, fields) : Change(kind, fields));
+            if (!known)
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    // What came of a change recorded before it.
+    bool Made(char kind, const std::vector<std::string_view>& fields)
+    {
+        long long number = 0;
+        if (kind != 'M' || fields.size() != 2 || !ParseNumber(fields[0], number) || number < 1 ||
+            number > m_last || (fields[1] != "0" && fields[1] != "1"))
+        {
+            return false;
+        }
+        // The numbers run from 1 up, one entry each.
+        m_run.entries[static_cast<size_t>(number - 1)].made = fields[1] == "1" ? 1 : 0;
+        return true;
+    }
+
+    bool Temporary(char kind, const std::vector<std::string_view>& fields)
+    {
+        std::pair<CString, CString> temporary;
+        if (!TemporaryRecord(m_run, m_topAfter, fields, temporary))
+        {
+            return false;
+        }
+        Note(m_run.temporaries, kind, std::move(temporary));
+        return true;
+    }
+
+    // A file's new content ('C') or an entry's new name ('N'), numbered on from the last.
+    bool Change(char kind, const std::vector<std::string_view>& fields)
+    {
+        long long number = 0;
+        if ((kind != 'C' && kind != 'N') || fields.size() != (kind == 'C' ? 5u : 4u) ||
+            !ParseNumber(fields[0], number) || number != m_last + 1)
+        {
+            return false;
+        }
+        JournalEntry entry;
+        entry.replacement = kind == 'C';
+        entry.folder = CString::FromUtf8(fields[1]);
+        entry.name = CString::FromUtf8(fields[2]);
+        entry.other = CString::FromUtf8(fields[3]);
+        if (entry.replacement)
+        {
+            entry.hash.assign(fields[4]);
+        }
+        if (!LiesInTheRun(entry))
+        {
+            return false;
+        }
+        if (IsTopName(entry))
+        {
+            m_topAfter = JoinPath(m_parent, entry.other);
+        }
+        m_run.entries.push_back(std::move(entry));
+        m_last = number;
+        return true;
+    }
+
+    bool IsTopName(const JournalEntry& entry) const
+    {
+        return !entry.replacement && entry.folder == m_parent && entry.name == m_top;
+    }
+
+    // Every change lies inside the run's folder, but for the folder's own new name, given in its
+    // parent. (What follows the folder's new name, the new GUIDs, lies inside it under that name.)
+    bool LiesInTheRun(const JournalEntry& entry) const
+    {
+        const bool inside =
+            IsPlainFullPath(entry.folder) &&
+            (IsInside(entry.folder, m_run.folder) || IsInside(entry.folder, m_topAfter));
+        const bool valid =
+            (inside || IsTopName(entry)) && IsPlainName(entry.name) && IsPlainName(entry.other);
+        return valid &&
+               (!entry.replacement || (inside && IsKeptName(entry.other) && IsHash(entry.hash)));
+    }
+
+    JournalRun& m_run;
+    const CString m_parent; // the folder the run's folder is in
+    const CString m_top;    // the run's folder's name
+    CString m_topAfter;     // the run's folder under the new name it got so far
+    long long m_last = 0;   // the number of the last change read
+};
+
 } // namespace
 
 CString JournalRun::FolderAfter() const
@@ -156,90 +298,14 @@ bool ReadJournal(const CString& journalFolder, JournalRun& run, CString& error)
         return false;
     }
     RecordReader reader(text);
-    char kind = 0;
-    std::vector<std::string_view> fields;
-    long long time = 0;
-    if (!reader.Next(kind, fields) || kind != 'H' || fields.size() != 5 || fields[0] != kVersion ||
-        !ParseNumber(fields[1], time))
+    if (!ReadRunHead(reader, run, error))
     {
-        error = u"it is no journal of this version";
         return false;
     }
-    run.time = time;
-    run.folder = CString::FromUtf8(fields[2]);
-    run.oldText = CString::FromUtf8(fields[3]);
-    run.newText = CString::FromUtf8(fields[4]);
-    if (!IsPlainFullPath(run.folder) || !IsPlainName(LastComponent(run.folder)))
+    if (!RunRecords(run).Read(reader))
     {
-        error = u"its folder is no plain full path";
+        error = u"it is damaged";
         return false;
-    }
-    const CString parent = ParentPath(run.folder);
-    const CString top = LastComponent(run.folder);
-    CString topAfter = run.folder;
-    long long last = 0;
-    while (reader.Next(kind, fields))
-    {
-        long long number = 0;
-        if (kind == 'E' && fields.empty())
-        {
-            // A run that went to its end removed every temporary file it made.
-            run.ended = true;
-            run.temporaries.clear();
-            break;
-        }
-        if (kind == 'M' && fields.size() == 2 && ParseNumber(fields[0], number) && number >= 1 &&
-            number <= last && (fields[1] == "0" || fields[1] == "1"))
-        {
-            // The numbers run from 1 up, one entry each.
-            run.entries[static_cast<size_t>(number - 1)].made = fields[1] == "1" ? 1 : 0;
-            continue;
-        }
-        if (kind == 'T' || kind == 'F')
-        {
-            std::pair<CString, CString> temporary;
-            if (!TemporaryRecord(run, topAfter, fields, temporary))
-            {
-                error = u"it is damaged";
-                return false;
-            }
-            Note(run.temporaries, kind, std::move(temporary));
-            continue;
-        }
-        if ((kind != 'C' && kind != 'N') || fields.size() != (kind == 'C' ? 5u : 4u) ||
-            !ParseNumber(fields[0], number) || number != last + 1)
-        {
-            error = u"it is damaged";
-            return false;
-        }
-        JournalEntry entry;
-        entry.replacement = kind == 'C';
-        entry.folder = CString::FromUtf8(fields[1]);
-        entry.name = CString::FromUtf8(fields[2]);
-        entry.other = CString::FromUtf8(fields[3]);
-        // Every change lies inside the run's folder, but for the folder's own new name, given
-        // in its parent.
-        // (What follows the folder's new name, the new GUIDs, lies inside it under that name.)
-        const bool inside = IsPlainFullPath(entry.folder) && (IsInside(entry.folder, run.folder) ||
-                                                              IsInside(entry.folder, topAfter));
-        const bool topName = !entry.replacement && entry.folder == parent && entry.name == top;
-        bool valid = (inside || topName) && IsPlainName(entry.name) && IsPlainName(entry.other);
-        if (entry.replacement)
-        {
-            entry.hash.assign(fields[4]);
-            valid = valid && inside && IsKeptName(entry.other) && IsHash(entry.hash);
-        }
-        if (!valid)
-        {
-            error = u"it is damaged";
-            return false;
-        }
-        if (topName)
-        {
-            topAfter = JoinPath(parent, entry.other);
-        }
-        run.entries.push_back(std::move(entry));
-        last = number;
     }
     ReadUndoLogs(run);
     return true;

@@ -1,10 +1,10 @@
 #include "engine/walk/pending_changes.h"
 
 #include "engine/base/change_log.h"
-
 #include "engine/paths/paths.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 PendingChanges::PendingChanges(Listener& listener) : m_listener(listener) {}
@@ -49,68 +49,149 @@ void PendingChanges::Make()
     {
         return;
     }
+    std::vector<Change> changes = TakeGroup();
+    std::vector<bool> recorded(changes.size(), true);
+    const bool durable = RecordAndFlush(changes, recorded);
+    const std::vector<bool> allowed = MayBeMade(changes, recorded, durable);
+    // The journal hears what came of each change that may be made; in a group made whole or not
+    // at all, of each it recorded.
+    MakeInOrder(changes, allowed, m_wholeOrNothing ? recorded : allowed);
+}
+
+bool PendingChanges::FlushTemporaries()
+{
+    std::vector<Change*> owners;
     std::vector<os::File*> files;
+    Unflushed(m_changes, owners, files);
+    const std::vector<bool> flushed = os::FlushFiles(files);
+    for (size_t i = 0; i < owners.size(); ++i)
+    {
+        // Closed whether or not it reached the disk: from now on it holds no handle.
+        owners[i]->flushed = owners[i]->temp.Close() && flushed[i];
+    }
+    m_replacements = 0;
+    // Those that did not reach the disk go, and are told once the queue holds only the others,
+    // so that a listener may ask for more.
+    const auto firstFailed =
+        std::stable_partition(m_changes.begin(), m_changes.end(),
+                              [](const Change& c) { return !c.replacement || c.flushed; });
+    std::vector<Change> failed(std::make_move_iterator(firstFailed),
+                               std::make_move_iterator(m_changes.end()));
+    m_changes.erase(firstFailed, m_changes.end());
+    for (const Change& change : failed)
+    {
+        os::RemoveFile(JoinPath(change.folder, change.other));
+        m_listener.OnReplaced(change.folder, change.name, false, false, CString());
+    }
+    return failed.empty();
+}
+
+void PendingChanges::Drop()
+{
     for (Change& change : m_changes)
     {
         if (change.replacement)
         {
-            files.push_back(&change.temp);
+            change.temp.Close();
+            os::RemoveFile(JoinPath(change.folder, change.other));
         }
     }
+    m_changes.clear();
+    m_replacements = 0;
+    m_atOnce = false;
+}
+
+std::vector<PendingChanges::Change> PendingChanges::TakeGroup()
+{
     // Taken out first, so that a listener that starts another change finds the queue empty.
     std::vector<Change> changes = std::move(m_changes);
     m_changes.clear();
     m_replacements = 0;
     m_atOnce = false;
+    return changes;
+}
 
-    const size_t changeFiles = files.size();
-    std::vector<bool> recorded(changes.size(), true);
-    const bool journaled = Journal(changes, files, recorded);
-    std::vector<bool> flushed = os::FlushFiles(files);
-    if (m_journal)
+void PendingChanges::Unflushed(std::vector<Change>& changes, std::vector<Change*>& owners,
+                               std::vector<os::File*>& files)
+{
+    for (Change& change : changes)
     {
-        // The record must be on disk before any change it describes.
-        const bool durable = journaled && std::all_of(flushed.begin() + changeFiles, flushed.end(),
-                                                      [](bool f) { return f; });
-        m_journal->Flushed();
-        if (!durable)
+        if (change.replacement && !change.flushed)
         {
-            recorded.assign(changes.size(), false);
+            owners.push_back(&change);
+            files.push_back(&change.temp);
         }
     }
+}
 
+bool PendingChanges::RecordAndFlush(std::vector<Change>& changes, std::vector<bool>& recorded)
+{
+    std::vector<Change*> flushing; // the replacements whose temporary files go with the group
+    std::vector<os::File*> files;
+    Unflushed(changes, flushing, files);
+    const bool journaled = Journal(changes, files, recorded);
+    const std::vector<bool> flushed = os::FlushFiles(files);
+    for (size_t i = 0; i < flushing.size(); ++i)
+    {
+        flushing[i]->flushed = flushed[i];
+    }
+    if (!m_journal)
+    {
+        return true;
+    }
+    // The record must be on disk before any change it describes.
+    const bool durable = journaled && std::all_of(flushed.begin() + flushing.size(), flushed.end(),
+                                                  [](bool f) { return f; });
+    m_journal->Flushed();
+    return durable;
+}
+
+std::vector<bool> PendingChanges::MayBeMade(const std::vector<Change>& changes,
+                                            const std::vector<bool>& recorded, bool durable) const
+{
+    std::vector<bool> allowed = recorded;
+    if (!durable)
+    {
+        allowed.assign(changes.size(), false);
+    }
+    if (m_wholeOrNothing)
+    {
+        for (size_t i = 0; i < changes.size(); ++i)
+        {
+            if (!allowed[i] || (changes[i].replacement && !changes[i].flushed))
+            {
+                allowed.assign(changes.size(), false);
+                break;
+            }
+        }
+    }
+    return allowed;
+}
+
+void PendingChanges::MakeInOrder(std::vector<Change>& changes, const std::vector<bool>& allowed,
+                                 const std::vector<bool>& told)
+{
     CString here;
     if (!os::GetWorkingFolder(here))
     {
         here.Empty();
     }
-    size_t file = 0;
-    size_t index = 0;
-    for (Change& change : changes)
+    for (size_t i = 0; i < changes.size(); ++i)
     {
+        Change& change = changes[i];
         bool reached = change.folder == here;
         if (!reached)
         {
             reached = os::SetWorkingFolder(change.folder);
             here = reached ? change.folder : CString();
         }
-        const bool allowed = recorded[index++];
         if (change.replacement)
         {
-            const bool fileFlushed = flushed[file++];
-            Replace(change, allowed && fileFlushed, reached, allowed);
+            Replace(change, allowed[i], reached, told[i]);
         }
         else
         {
-            os::Error error = os::Error::Other;
-            const bool tried = allowed && reached;
-            const bool done = tried && os::RenameNoReplace(change.name, change.other, &error);
-            if (allowed && m_journal)
-            {
-                m_journal->Made(done);
-            }
-            m_listener.OnRenamed(change.folder, change.name, change.other, done,
-                                 tried && !done ? CString(os::ErrorText(error)) : CString());
+            Rename(change, allowed[i], reached, told[i]);
         }
     }
 }
@@ -132,14 +213,14 @@ bool PendingChanges::Journal(std::vector<Change>& changes, std::vector<os::File*
     return m_journal->Record(group, recorded, files);
 }
 
-void PendingChanges::Replace(Change& change, bool flushed, bool reached, bool recorded)
+void PendingChanges::Replace(Change& change, bool allowed, bool reached, bool told)
 {
     os::Error error = os::Error::Other;
     const bool closed = change.temp.Close(&error);
-    const bool tried = flushed && closed && reached;
+    const bool tried = allowed && change.flushed && closed && reached;
     const bool done =
         tried && os::ReplaceFileAtomically(change.name, change.other, os::Flushed::Yes, &error);
-    if (recorded && m_journal)
+    if (told && m_journal)
     {
         m_journal->Made(done);
     }
@@ -150,4 +231,17 @@ void PendingChanges::Replace(Change& change, bool flushed, bool reached, bool re
     }
     m_listener.OnReplaced(change.folder, change.name, done, reached,
                           (tried && !done) || !closed ? CString(os::ErrorText(error)) : CString());
+}
+
+void PendingChanges::Rename(const Change& change, bool allowed, bool reached, bool told)
+{
+    os::Error error = os::Error::Other;
+    const bool tried = allowed && reached;
+    const bool done = tried && os::RenameNoReplace(change.name, change.other, &error);
+    if (told && m_journal)
+    {
+        m_journal->Made(done);
+    }
+    m_listener.OnRenamed(change.folder, change.name, change.other, done,
+                         tried && !done ? CString(os::ErrorText(error)) : CString());
 }

@@ -6,6 +6,10 @@
 // The changes are made in the order they were asked for, so on disk a file still gets its new
 // content before its new name. The walk makes them before a folder gets its new name (their
 // paths run through it) and before it leaves the tree.
+//
+// A caller whose files must all change or none (the new GUIDs) keeps them in one group made whole
+// or not at all, its temporary files flushed ahead of it (FlushTemporaries) so that no more of
+// them are open than the walk holds.
 #pragma once
 
 #include "os/os.h"
@@ -61,15 +65,28 @@ public:
     // the group; a change it could not record is not made.
     void SetJournal(ChangeLog* journal) { m_journal = journal; }
 
-    // Whether temporary files wait (each an open file).
+    // Each group is made whole or not at all: should any change of it not be recorded, or its
+    // record or a temporary file not reach the disk, none of it is made (each is told, not done).
+    void MakeWholeOrNothing() { m_wholeOrNothing = true; }
+
+    // Whether temporary files wait (each an open file), and how many.
     bool HoldsFiles() const { return m_replacements > 0; }
+    size_t OpenTemporaries() const { return m_replacements; }
     // Whether the group is to be made now: it is full, or a change in it does not wait.
     bool IsDue() const;
 
-    // Flushes the temporary files together, then makes the changes in order, entering their
+    // Flushes the temporary files together (but those flushed ahead) with the journal's record,
+    // then makes the changes in order, entering their
     // folders: the process is then in the last change's folder, or wherever it was left when
     // that could not be entered (ReturnToFolder comes back from there).
     void Make();
+
+    // Flushes the temporary files that wait and closes them, ahead of the group, for a caller
+    // that keeps more of them waiting than may be open at once. One that did not reach the disk
+    // is removed and told (OnReplaced, not done); false when one did not.
+    bool FlushTemporaries();
+    // Forgets what waits: its temporary files are removed; nothing is recorded, made or told.
+    void Drop();
 
 private:
     struct Change
@@ -77,12 +94,26 @@ private:
         CString folder;
         CString name;  // the file to replace, or to rename
         CString other; // the temporary file, or the new name
-        os::File temp; // open for a replacement until it is made
+        os::File temp; // open for a replacement until it is flushed
         std::string hash;
         bool replacement = false;
+        bool flushed =
+            false; // its temporary file reached the disk (ahead of the group, or with it)
     };
 
-    void Replace(Change& change, bool flushed, bool reached, bool recorded);
+    // The replacements whose temporary files are not flushed yet, and those files.
+    static void Unflushed(std::vector<Change>& changes, std::vector<Change*>& owners,
+                          std::vector<os::File*>& files);
+    // The steps of Make: the group taken out, recorded and flushed, then made in order.
+    std::vector<Change> TakeGroup();
+    bool RecordAndFlush(std::vector<Change>& changes, std::vector<bool>& recorded);
+    std::vector<bool> MayBeMade(const std::vector<Change>& changes,
+                                const std::vector<bool>& recorded, bool durable) const;
+    void MakeInOrder(std::vector<Change>& changes, const std::vector<bool>& allowed,
+                     const std::vector<bool>& told);
+    // `allowed`: it may be made; `told`: the journal hears what came of it.
+    void Replace(Change& change, bool allowed, bool reached, bool told);
+    void Rename(const Change& change, bool allowed, bool reached, bool told);
     // The journal's record of the group; `recorded[i]` false for a change not to be made.
     bool Journal(std::vector<Change>& changes, std::vector<os::File*>& files,
                  std::vector<bool>& recorded);
@@ -91,5 +122,6 @@ private:
     std::vector<Change> m_changes;
     size_t m_replacements = 0;
     bool m_atOnce = false;
+    bool m_wholeOrNothing = false;
     ChangeLog* m_journal = nullptr;
 };

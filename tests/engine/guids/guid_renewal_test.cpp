@@ -2,9 +2,15 @@
 // and that a file that cannot be read or written leaves every GUID as it was.
 #include "engine/guids/guid_renewal.h"
 
+#include "engine/journal/run_journal.h"
+#include "engine/journal/undo.h"
+#include "engine/walk/pending_changes.h"
 #include "tests/engine/engine_fixture.h"
+#include "tests/support/journal_home.h"
+#include "tests/support/open_file_limit.h"
 #include "tests/support/unreadable_file.h"
 
+#include <cstdio>
 #include <map>
 #include <set>
 
@@ -244,4 +250,75 @@ TEST_F(GuidRenewalTest, ATreeWithoutProjectsIsLeftAlone)
     EXPECT_EQ(renewal.Stats().filesRewritten, 0);
     EXPECT_TRUE(recorder.messages.empty());
     EXPECT_EQ(Get("Empty/readme.txt"), "{" + kApp + "}");
+}
+
+// More project files than one group of temporary files holds open, where the process may open
+// little more than one group (off Windows): every file still takes its new GUIDs, each through
+// the journal, and the undo brings every byte back.
+TEST_F(GuidRenewalTest, MoreProjectsThanOneGroupHoldsAllFollowAndGoBack)
+{
+    const testing_support::JournalHomeScope journals;
+    const int projects = static_cast<int>(PendingChanges::kMaxReplacements) * 2 + 5;
+    std::string solution = "\xEF\xBB\xBF\r\n";
+    std::map<std::string, std::string> before;
+    for (int i = 0; i < projects; ++i)
+    {
+        char digits[16];
+        std::snprintf(digits, sizeof digits, "%08X", i);
+        const std::string guid = std::string(digits) + "-1111-4222-8333-444455556666";
+        const std::string name = std::string("P") + digits;
+        solution += "Project(\"{" + kCppType + "}\") = \"" + name + "\", \"" + name + "\\" + name +
+                    ".vcxproj\", \"{" + guid + "}\"\r\nEndProject\r\n";
+        before["Many/" + name + "/" + name + ".vcxproj"] =
+            "<Project><ProjectGuid>{" + guid + "}</ProjectGuid></Project>\r\n";
+    }
+    before["Many/Many.sln"] = solution;
+    for (const auto& [path, bytes] : before)
+    {
+        Put(path, bytes);
+    }
+    CString home;
+    CString error;
+    ASSERT_TRUE(JournalHome(home, error, true)) << Utf8(error);
+    RunJournal journal;
+    ASSERT_TRUE(journal.Start(home, Path(u"Many"), u"Many", u"Many", error)) << Utf8(error);
+
+    Recorder recorder;
+    GuidRenewal renewal(false, recorder);
+    renewal.SetJournal(&journal);
+    {
+#if !defined(_WIN32)
+        // Room for what is open now, one group and a few more: far fewer than all the files.
+        const testing_support::OpenFileLimit limit(
+            static_cast<int>(PendingChanges::kMaxReplacements) + 12);
+        ASSERT_TRUE(limit.Ready());
+#endif
+        renewal.Run(Path(u"Many"));
+    }
+    journal.Finish();
+
+    ASSERT_TRUE(recorder.messages.empty()) << recorder.messages.front();
+    EXPECT_EQ(renewal.Stats().guidsRenewed, projects);
+    EXPECT_EQ(renewal.Stats().filesRewritten, projects + 1);
+    EXPECT_EQ(recorder.replaced["Many.sln"], projects);
+    std::map<std::string, std::string> expected = before;
+    for (auto& [path, bytes] : expected)
+    {
+        for (const GuidChange& change : renewal.Changes())
+        {
+            bytes = Replaced(bytes, change.oldGuid, change.newGuid);
+        }
+        EXPECT_EQ(Get(path), bytes) << path;
+    }
+    EXPECT_EQ(Tree().find("uText"), std::string::npos) << Tree();
+
+    JournalRun run;
+    ASSERT_TRUE(ReadJournal(journal.Folder(), run, error)) << Utf8(error);
+    EXPECT_EQ(run.entries.size(), static_cast<size_t>(projects + 1));
+    const UndoResult undone = TakeBack(run, {});
+    EXPECT_TRUE(undone.problems.empty());
+    for (const auto& [path, bytes] : before)
+    {
+        EXPECT_EQ(Get(path), bytes) << path;
+    }
 }

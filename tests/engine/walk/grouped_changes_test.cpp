@@ -5,14 +5,9 @@
 #include "engine/walk/rename_engine.h"
 
 #include "tests/engine/engine_fixture.h"
+#include "tests/support/open_file_limit.h"
 
 #include <string>
-
-#if !defined(_WIN32)
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <unistd.h>
-#endif
 
 namespace
 {
@@ -177,18 +172,14 @@ TEST_F(GroupedChanges, FewOpenFilesAllowedStillRewritesEverything)
     {
         Put("top/f" + std::to_string(i) + ".cpp", "Old\n");
     }
-    // Room for what is open now and a handful more, far fewer than a group holds.
-    const int probe = ::open("/", O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(probe, 0);
-    ::close(probe);
-    struct rlimit saved;
-    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-    struct rlimit limit = saved;
-    limit.rlim_cur = static_cast<rlim_t>(probe + 12);
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
     RecordingObserver observer(Root());
-    const RunStats stats = Run(observer, u"top", u"Old", u"New");
-    ::setrlimit(RLIMIT_NOFILE, &saved);
+    RunStats stats;
+    {
+        // Room for what is open now and a handful more, far fewer than a group holds.
+        const testing_support::OpenFileLimit limit(12);
+        ASSERT_TRUE(limit.Ready());
+        stats = Run(observer, u"top", u"Old", u"New");
+    }
 
     EXPECT_TRUE(observer.messages.empty()) << observer.messages.front();
     EXPECT_EQ(stats.filesRewritten, files);
