@@ -395,12 +395,12 @@ LRESULT CQuorvelDlg::OnOpenFolderMessage(WPARAM, LPARAM lParam)
 void CQuorvelDlg::TakeFolder(const CString& path)
 {
     m_strFolderPath = path;
-    m_strOldName = LastComponent(path);
-    // A path without separator leaves the label as it was.
-    const int separator = LastSeparator(path);
-    if (separator >= 0)
+    m_strOldName = FolderName(path);
+    // A bare name leaves the label as it was.
+    const CString parent = ParentPath(path);
+    if (!parent.IsEmpty())
     {
-        m_strParentFolder = path.Left(separator);
+        m_strParentFolder = parent;
     }
     UpdateData(FALSE);
     GotoDlgCtrl(&m_editNewName);

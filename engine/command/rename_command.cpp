@@ -393,9 +393,7 @@ CommandResult RunRenameCommand(RenameCommandHost& host, RunSettings settings,
 
     // The folder as it stands now: never a path that does not exist.
     const CString finalName = observer.FinalName();
-    const bool hasParent = LastSeparator(StripTrailingSeparators(fields.folderPath)) >= 0;
-    const CString entry =
-        hasParent ? ParentPath(fields.folderPath) + os::Separator() + finalName : finalName;
+    const CString entry = JoinPath(ParentPath(fields.folderPath), finalName);
     if (PathExists(entry))
     {
         host.AddToRecentFileList(entry);
