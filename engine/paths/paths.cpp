@@ -2,6 +2,8 @@
 
 #include "os/os.h"
 
+#include <algorithm>
+
 int LastSeparator(const CString& path)
 {
     return path.ReverseFind(os::Separator());
@@ -25,7 +27,8 @@ CString StripTrailingSeparators(CString path)
 
 CString FolderName(const CString& path)
 {
-    return LastComponent(StripTrailingSeparators(path));
+    const CString stripped = StripTrailingSeparators(path);
+    return stripped.Mid(std::max(LastSeparator(stripped) + 1, RootLength(stripped)));
 }
 
 int RootLength(const CString& path)

@@ -31,7 +31,7 @@ CString LastComponent(const CString& path);
 CString StripTrailingSeparators(CString path);
 
 // A folder's own name: the last component once trailing separators are stripped
-// (C:\Work\Alpha\ gives Alpha, a path without separator comes back whole).
+// (C:\Work\Alpha\ gives Alpha, a path without separator comes back whole); a root has none.
 CString FolderName(const CString& path);
 
 // The length of the root the path begins with, 0 for a relative path: "/" on POSIX; on Windows

@@ -8,36 +8,42 @@ namespace
 
 using namespace engine_testing;
 
-// Written with '/' and run with the platform's separator; the two columns differ where Windows
-// reads a root that POSIX takes for plain names.
+// Written with '/' and run with the platform's separator; the columns differ where Windows reads
+// a root that POSIX takes for plain names.
+struct Split
+{
+    const char16_t* parent;
+    const char16_t* name;
+};
+
 struct ParentCase
 {
     const char16_t* path;
-    const char16_t* posix;
-    const char16_t* windows;
+    Split posix;
+    Split windows;
     bool rejoins; // JoinPath(ParentPath, FolderName) gives the path back, trailing '/' aside
 };
 
 const ParentCase kParentCases[] = {
-    {u"C:/Work/Alpha", u"C:/Work", u"C:/Work", true},
-    {u"C:/Work/Alpha//", u"C:/Work", u"C:/Work", true},
-    {u"C:/Work//Alpha", u"C:/Work", u"C:/Work", false},
-    {u"C:/Alpha", u"C:", u"C:/", true},
-    {u"C:/", u"", u"", false},
-    {u"C:", u"", u"", false},
-    {u"C:Alpha", u"", u"C:", true},
-    {u"/", u"", u"", false},
-    {u"///", u"", u"", false},
-    {u"/Alpha", u"/", u"/", true},
-    {u"/Alpha/", u"/", u"/", true},
-    {u"//Alpha", u"/", u"", false},
-    {u"//server/share/Alpha", u"//server/share", u"//server/share/", true},
-    {u"//server/share/", u"//server", u"", false},
-    {u"//server/share", u"//server", u"", false},
-    {u"Alpha", u"", u"", true},
-    {u"Alpha/", u"", u"", true},
-    {u"Work/Alpha", u"Work", u"Work", true},
-    {u"", u"", u"", false},
+    {u"C:/Work/Alpha", {u"C:/Work", u"Alpha"}, {u"C:/Work", u"Alpha"}, true},
+    {u"C:/Work/Alpha//", {u"C:/Work", u"Alpha"}, {u"C:/Work", u"Alpha"}, true},
+    {u"C:/Work//Alpha", {u"C:/Work", u"Alpha"}, {u"C:/Work", u"Alpha"}, false},
+    {u"C:/Alpha", {u"C:", u"Alpha"}, {u"C:/", u"Alpha"}, true},
+    {u"C:/", {u"", u"C:"}, {u"", u""}, false},
+    {u"C:", {u"", u"C:"}, {u"", u""}, false},
+    {u"C:Alpha", {u"", u"C:Alpha"}, {u"C:", u"Alpha"}, true},
+    {u"/", {u"", u""}, {u"", u""}, false},
+    {u"///", {u"", u""}, {u"", u""}, false},
+    {u"/Alpha", {u"/", u"Alpha"}, {u"/", u"Alpha"}, true},
+    {u"/Alpha/", {u"/", u"Alpha"}, {u"/", u"Alpha"}, true},
+    {u"//Alpha", {u"/", u"Alpha"}, {u"", u""}, false},
+    {u"//server/share/Alpha", {u"//server/share", u"Alpha"}, {u"//server/share/", u"Alpha"}, true},
+    {u"//server/share/", {u"//server", u"share"}, {u"", u""}, false},
+    {u"//server/share", {u"//server", u"share"}, {u"", u""}, false},
+    {u"Alpha", {u"", u"Alpha"}, {u"", u"Alpha"}, true},
+    {u"Alpha/", {u"", u"Alpha"}, {u"", u"Alpha"}, true},
+    {u"Work/Alpha", {u"Work", u"Alpha"}, {u"Work", u"Alpha"}, true},
+    {u"", {u"", u""}, {u"", u""}, false},
 };
 
 TEST(ParentPath, Table)
@@ -46,12 +52,13 @@ TEST(ParentPath, Table)
     {
         SCOPED_TRACE(Utf8(c.path));
 #if defined(_WIN32)
-        const CString parent = Native(c.windows);
+        const Split& split = c.windows;
 #else
-        const CString parent = Native(c.posix);
+        const Split& split = c.posix;
 #endif
         const CString path = Native(c.path);
-        EXPECT_EQ(Utf8(ParentPath(path)), Utf8(parent));
+        EXPECT_EQ(Utf8(ParentPath(path)), Utf8(Native(split.parent)));
+        EXPECT_EQ(Utf8(FolderName(path)), Utf8(split.name));
         if (c.rejoins)
         {
             EXPECT_EQ(Utf8(JoinPath(ParentPath(path), FolderName(path))),
