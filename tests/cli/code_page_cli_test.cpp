@@ -16,9 +16,7 @@
 #include <vector>
 
 using namespace testing_support;
-using cli_testing::Contains;
-using cli_testing::ProcessResult;
-using cli_testing::RunQuorvel;
+using namespace cli_testing;
 
 namespace
 {

@@ -24,11 +24,7 @@
 #include <vector>
 
 using namespace testing_support;
-using cli_testing::Contains;
-using cli_testing::ProcessResult;
-using cli_testing::RunQuorvel;
-using cli_testing::RunQuorvelOnTerminal;
-using cli_testing::WithoutCarriageReturns;
+using namespace cli_testing;
 using namespace std::string_literals;
 
 namespace

@@ -18,10 +18,7 @@
 #endif
 
 using namespace testing_support;
-using cli_testing::Contains;
-using cli_testing::ProcessResult;
-using cli_testing::RunQuorvel;
-using cli_testing::RunQuorvelOnTerminal;
+using namespace cli_testing;
 
 namespace
 {
