@@ -396,11 +396,12 @@ void CQuorvelDlg::TakeFolder(const CString& path)
 {
     m_strFolderPath = path;
     m_strOldName = FolderName(path);
-    // A bare name leaves the label as it was.
+    // The label shows the parent, or a root itself (it has none); a bare name leaves it as it was.
     const CString parent = ParentPath(path);
-    if (!parent.IsEmpty())
+    const int root = RootLength(path);
+    if (!parent.IsEmpty() || root > 0)
     {
-        m_strParentFolder = parent;
+        m_strParentFolder = parent.IsEmpty() ? path.Left(root) : parent;
     }
     UpdateData(FALSE);
     GotoDlgCtrl(&m_editNewName);
