@@ -37,7 +37,8 @@ TEST_F(JournalReader, TheRenameOfAFolderInARootReadsBack)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.folder);
-        Put("run/journal", "H" + Field("1") + Field("1700000000") + Field(c.folder) +
+        // The head, the folder's rename in its parent, that rename made, the end.
+        Put("run/journal", std::string("H") + Field("1") + Field("1700000000") + Field(c.folder) +
                                Field("Alpha") + Field("Omega") + "\nN" + Field("1") +
                                Field(c.parent) + Field("Alpha") + Field("Omega") + "\nM" +
                                Field("1") + Field("1") + "\nE\n");
