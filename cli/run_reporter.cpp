@@ -4,7 +4,6 @@
 #include "cli/interrupt.h"
 #include "engine/command/rename_command.h"
 #include "engine/paths/paths.h"
-#include "engine/text/content_texts.h"
 #include "engine/text/project_code_page.h"
 #include "os/os_error.h"
 
@@ -54,10 +53,9 @@ void WriteUnits(const ChangedPiece& piece, bool after, size_t begin, size_t end)
 
 // "  12 - line" or "  12 + line". In colour the line is red or green, and the texts the engine
 // replaced are in reverse video: the old ones in the - line, the new ones in the + line.
-void WriteChangedLine(long long line, const char16_t* mark, const ChangedPiece& piece, bool after,
-                      bool colour)
+void WriteChangedLine(const ChangedPiece& piece, bool after, bool colour)
 {
-    CString start = u"  " + CString::FromNumber(line) + mark;
+    CString start = ChangedLineStart(piece.line, after);
     if (colour)
     {
         start = (after ? sgr::kGreen : sgr::kRed) + start;
@@ -129,8 +127,7 @@ void RunReporter::OnFileSeen(const CString& path)
 
 void RunReporter::OnFileEncoding(const CString& path, TextEncoding encoding)
 {
-    m_encodedFile = path;
-    m_encoding = encoding;
+    m_lines.OnFileEncoding(path, encoding);
 }
 
 void RunReporter::OnPieceChanged(const CString& path, const ChangedPiece& piece)
@@ -142,8 +139,8 @@ void RunReporter::OnPieceChanged(const CString& path, const ChangedPiece& piece)
     // The counts may have been shown again since the file's first line.
     ClearProgress();
     ListFile(path);
-    WriteChangedLine(piece.line, u" - ", piece, false, m_colours.out);
-    WriteChangedLine(piece.line, u" + ", piece, true, m_colours.out);
+    WriteChangedLine(piece, false, m_colours.out);
+    WriteChangedLine(piece, true, m_colours.out);
 }
 
 void RunReporter::OnContentRewritten(const CString& path)
@@ -166,7 +163,7 @@ void RunReporter::OnRenamed(const CString& oldPath, const CString& newPath)
         console::Write(console::Stream::Out,
                        Coloured(m_colours.out, sgr::kBold,
                                 u"rename " + oldPath + u"\n    to " + newPath + u"\n"));
-        m_listedFile.Empty();
+        m_lines.EndFile();
     }
     UpdateProgress(false);
 }
@@ -248,7 +245,7 @@ void RunReporter::OnGuidRenewed(const CString& definedIn, const CString& oldGuid
         ClearProgress();
         console::Write(console::Stream::Out,
                        u"new GUID for " + oldGuid + u" of " + AfterRenames(definedIn) + u"\n");
-        m_listedFile.Empty();
+        m_lines.EndFile();
     }
 }
 
@@ -259,7 +256,7 @@ void RunReporter::OnGuidsReplaced(const CString& path, int count)
         ClearProgress();
         console::Write(console::Stream::Out, u"replace " + CString::FromNumber(count) +
                                                  u" GUID(s) in " + AfterRenames(path) + u"\n");
-        m_listedFile.Empty();
+        m_lines.EndFile();
     }
 }
 
@@ -282,18 +279,13 @@ CString RunReporter::AfterRenames(CString path) const
 
 void RunReporter::ListFile(const CString& path)
 {
-    if (path == m_listedFile)
+    const CString heading = m_lines.HeadingFor(path, path);
+    if (heading.IsEmpty())
     {
         return;
     }
     ClearProgress();
-    const CString encoding = path == m_encodedFile ? EncodingName(m_encoding) : CString();
-    console::Write(
-        console::Stream::Out,
-        Coloured(m_colours.out, sgr::kBold,
-                 u"rewrite " + path + (encoding.IsEmpty() ? CString() : u" (" + encoding + u")")) +
-            u"\n");
-    m_listedFile = path;
+    console::Write(console::Stream::Out, Coloured(m_colours.out, sgr::kBold, heading) + u"\n");
 }
 
 void RunReporter::EndOfRun()

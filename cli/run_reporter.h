@@ -4,6 +4,7 @@
 
 #include "cli/colour.h"
 #include "engine/base/rename_observer.h"
+#include "engine/run/changed_lines.h"
 #include "strings/cstring.h"
 
 #include <chrono>
@@ -52,7 +53,7 @@ public:
     void EndOfRun();
 
 private:
-    // "rewrite PATH", with the file's encoding when it is not single-byte: "(UTF-16 LE)".
+    // The file's heading before its first changed line.
     void ListFile(const CString& path);
     void UpdateProgress(bool force);
     // A warning on standard error, in colour where it takes colour.
@@ -64,9 +65,7 @@ private:
     const bool m_listChanges;
     const bool m_showProgress;
     const StreamColours m_colours;
-    CString m_listedFile;  // the file whose changed lines are being listed
-    CString m_encodedFile; // the file whose encoding the engine told last
-    TextEncoding m_encoding = TextEncoding::SingleByte;
+    ChangedFileLines m_lines;
     long long m_filesSeen = 0;
     long long m_filesRewritten = 0;
     long long m_namesChanged = 0;

@@ -395,12 +395,13 @@ LRESULT CQuorvelDlg::OnOpenFolderMessage(WPARAM, LPARAM lParam)
 void CQuorvelDlg::TakeFolder(const CString& path)
 {
     m_strFolderPath = path;
-    m_strOldName = LastComponent(path);
-    // A path without separator leaves the label as it was.
-    const int separator = LastSeparator(path);
-    if (separator >= 0)
+    m_strOldName = FolderName(path);
+    // The label shows the parent, or a root itself (it has none); a bare name leaves it as it was.
+    const CString parent = ParentPath(path);
+    const int root = RootLength(path);
+    if (!parent.IsEmpty() || root > 0)
     {
-        m_strParentFolder = path.Left(separator);
+        m_strParentFolder = parent.IsEmpty() ? path.Left(root) : parent;
     }
     UpdateData(FALSE);
     GotoDlgCtrl(&m_editNewName);

@@ -41,6 +41,14 @@ inline const char16_t* MessageHeading(MessageKind kind)
     return u"Can't write";
 }
 
+// The heading as a summary gives it for a file not changed, within a sentence: "can't read".
+inline CString MessageReason(MessageKind kind)
+{
+    CString reason = MessageHeading(kind);
+    reason.SetAt(0, static_cast<char16_t>(reason[0] - u'A' + u'a')); // every heading is "Can't ..."
+    return reason;
+}
+
 // The name a message about a file gives: the file's, or for CantOpenForWriting the temporary
 // file's.
 inline CString MessageName(MessageKind kind, const CString& fileName)

@@ -1,5 +1,7 @@
 #include "engine/check/project_files.h"
 
+#include "engine/base/file_pieces.h"
+
 SystemProjectFiles::SystemProjectFiles()
 {
     m_haveWorkingFolder = os::GetWorkingFolder(m_workingFolder);
@@ -27,18 +29,8 @@ bool SystemProjectFiles::ReadFile(const CString& path, std::string& bytes)
     {
         return false;
     }
-    char buffer[64 * 1024];
-    for (;;)
-    {
-        const long long count = file.Read(buffer, sizeof buffer);
-        if (count < 0)
-        {
-            return false;
-        }
-        if (count == 0)
-        {
-            return true;
-        }
-        bytes.append(buffer, static_cast<size_t>(count));
-    }
+    return ReadPieces(file, [&](std::string_view piece) {
+        bytes += piece;
+        return true;
+    });
 }

@@ -173,11 +173,7 @@ bool KeptWithoutReferences(const ScannedFile& file)
 
 void RunReferences::Seen(const CString& path)
 {
-    int last = path.GetLength() - 1;
-    while (last >= 0 && !IsSeparator(path[last]))
-    {
-        --last;
-    }
+    const int last = LastSeparator(path);
     if (last < 0)
     {
         return;
@@ -186,12 +182,8 @@ void RunReferences::Seen(const CString& path)
     const std::u16string_view folder = path.View().substr(0, static_cast<size_t>(last));
     if (m_seenListing == nullptr || !SameUnits(folder, m_seenFolder.View()))
     {
-        // A folder at the top ("/", "C:\\") is named with its separator.
-        auto listing = m_listings.find(path.Left(last));
-        if (listing == m_listings.end())
-        {
-            listing = m_listings.find(path.Left(last + 1));
-        }
+        // Named as the walk names a folder: a root ("/", "C:\\") with its separator.
+        const auto listing = m_listings.find(ParentPath(path));
         if (listing == m_listings.end())
         {
             return;

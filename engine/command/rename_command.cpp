@@ -77,23 +77,6 @@ private:
     const CString m_spelled;
 };
 
-// Why a file is not changed, as the summary lists it.
-const char16_t* FileFailureReason(MessageKind kind)
-{
-    switch (kind)
-    {
-    case MessageKind::CantOpenForReading:
-        return u"can't open for reading";
-    case MessageKind::CantOpenForWriting:
-        return u"can't open for writing";
-    case MessageKind::CantRead:
-        return u"can't read";
-    case MessageKind::CantWrite:
-        break;
-    }
-    return u"can't write";
-}
-
 constexpr const char16_t* kNameFailureReason = u"the name is taken or the system refused";
 constexpr const char16_t* kFolderFailureReason = u"the folder could not be entered";
 
@@ -124,9 +107,9 @@ public:
                                  relative);
         // A reason of the engine's own says more: "can't write (the new text cannot be written
         // in code page 1252)".
-        const CString reason = message.reason.IsEmpty() ? CString(FileFailureReason(message.kind))
-                                                        : FileFailureReason(message.kind) +
-                                                              (u" (" + message.reason + u")");
+        const CString reason =
+            MessageReason(message.kind) +
+            (message.reason.IsEmpty() ? CString() : u" (" + message.reason + u")");
         m_failures.push_back(RunFailure{file, relative, CString(), reason});
         m_inner.OnMessage(named);
     }
@@ -258,9 +241,7 @@ GuidStats CountGuids(RenameObserver& observer, const CString& folder)
 CString AddRecentEntry(RenameCommandHost& host, const CString& folderPath, const CString& finalName,
                        CommandResult& result)
 {
-    const bool hasParent = LastSeparator(StripTrailingSeparators(folderPath)) >= 0;
-    const CString entry =
-        hasParent ? ParentPath(folderPath) + os::Separator() + finalName : finalName;
+    const CString entry = JoinPath(ParentPath(folderPath), finalName);
     if (PathExists(entry))
     {
         host.AddToRecentFileList(entry);

@@ -381,9 +381,7 @@ FileRewrite::Outcome FileRewrite::Fail(MessageKind kind)
 bool FileRewrite::CreateTemp()
 {
     // Beside the file: in the working folder for a bare name, else in the folder of its path.
-    const int separator = LastSeparator(m_fileName);
-    const CString preferred =
-        separator < 0 ? CString(kTempFileName) : m_fileName.Left(separator + 1) + kTempFileName;
+    const CString preferred = JoinPath(ParentPath(m_fileName), kTempFileName);
     // With a journal the file is recorded before it is made, so that no kill leaves it behind.
     os::Error error = os::Error::Other;
     if (!CreateRunTemporary(m_settings.journal, ParentPath(m_path), preferred, m_temp, m_tempName,

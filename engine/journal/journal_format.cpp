@@ -1,5 +1,6 @@
 #include "engine/journal/journal_format.h"
 
+#include "engine/base/file_pieces.h"
 #include "engine/base/messages.h"
 #include "engine/base/sha256.h"
 #include "engine/paths/entry_names.h"
@@ -22,24 +23,10 @@ bool ReadAll(const CString& path, std::string& bytes, uint64_t limit)
         return false;
     }
     bytes.clear();
-    char buffer[64 * 1024];
-    for (;;)
-    {
-        const long long read = file.Read(buffer, sizeof buffer);
-        if (read < 0)
-        {
-            return false;
-        }
-        if (read == 0)
-        {
-            return true;
-        }
-        bytes.append(buffer, static_cast<size_t>(read));
-        if (bytes.size() > limit)
-        {
-            return false;
-        }
-    }
+    return ReadPieces(file, [&](std::string_view piece) {
+        bytes += piece;
+        return bytes.size() <= limit;
+    });
 }
 
 // The first `limit` bytes of a file, or all of it when shorter.

@@ -18,19 +18,13 @@ namespace
 {
 
 // Whether the folder of a journal's run is gone, under its old name and its new. A folder on a
-// drive that is not there now (Windows) counts as there: it may come back.
+// drive or share that is not there now (Windows) counts as there: it may come back.
 bool RunFolderGone(const CString& journalFolder, const JournalHead& head)
 {
-    if (PathExists(head.folder))
+    if (PathExists(head.folder) || !PathExists(head.folder.Left(RootLength(head.folder))))
     {
         return false;
     }
-#if defined(_WIN32)
-    if (head.folder.GetLength() >= 3 && head.folder[1] == u':' && !PathExists(head.folder.Left(3)))
-    {
-        return false;
-    }
-#endif
     JournalRun run;
     CString error;
     return ReadJournal(journalFolder, run, error) && !PathExists(run.FolderAfter());

@@ -1,5 +1,6 @@
 #include "engine/journal/run_journal.h"
 
+#include "engine/base/file_pieces.h"
 #include "engine/base/messages.h"
 #include "engine/base/sha256.h"
 #include "engine/journal/journal_format.h"
@@ -22,19 +23,12 @@ bool HashFile(const CString& path, std::string& hex)
         return false;
     }
     Sha256 hash;
-    char buffer[64 * 1024];
-    for (;;)
+    if (!ReadPieces(file, [&](std::string_view piece) {
+            hash.Add(piece);
+            return true;
+        }))
     {
-        const long long read = file.Read(buffer, sizeof buffer);
-        if (read < 0)
-        {
-            return false;
-        }
-        if (read == 0)
-        {
-            break;
-        }
-        hash.Add(std::string_view(buffer, static_cast<size_t>(read)));
+        return false;
     }
     hex = Sha256::Hex(hash.Finish());
     return true;
@@ -165,19 +159,16 @@ bool RunJournal::Keep(const CString& source, const CString& kept)
         return false;
     }
     m_made.push_back(kept);
-    char buffer[64 * 1024];
-    for (;;)
+    if (!ReadPieces(from, [&](std::string_view piece) {
+            if (!to.Write(piece.data(), piece.size()))
+            {
+                return false;
+            }
+            m_size += piece.size();
+            return true;
+        }))
     {
-        const long long read = from.Read(buffer, sizeof buffer);
-        if (read < 0 || (read > 0 && !to.Write(buffer, static_cast<size_t>(read))))
-        {
-            return false;
-        }
-        if (read == 0)
-        {
-            break;
-        }
-        m_size += static_cast<uint64_t>(read);
+        return false;
     }
     m_copies.push_back(std::move(to));
     return true;

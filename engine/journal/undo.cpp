@@ -1,5 +1,6 @@
 #include "engine/journal/undo.h"
 
+#include "engine/base/file_pieces.h"
 #include "engine/base/messages.h"
 #include "engine/base/sha256.h"
 #include "engine/paths/entry_names.h"
@@ -108,21 +109,15 @@ bool WriteTemp(const CString& kept, PendingRestore& restore, UndoLog& log)
     {
         return false;
     }
-    char buffer[64 * 1024];
-    for (;;)
+    if (!ReadPieces(from, [&](std::string_view piece) {
+            return restore.temp.Write(piece.data(), piece.size());
+        }))
     {
-        const long long read = from.Read(buffer, sizeof buffer);
-        if (read == 0)
-        {
-            return true;
-        }
-        if (read < 0 || !restore.temp.Write(buffer, static_cast<size_t>(read)))
-        {
-            restore.temp.Close();
-            os::RemoveFile(restore.tempName);
-            return false;
-        }
+        restore.temp.Close();
+        os::RemoveFile(restore.tempName);
+        return false;
     }
+    return true;
 }
 
 // Enters the folder the journal names, only when the system names it so once there.

@@ -31,12 +31,22 @@ CString LastComponent(const CString& path);
 CString StripTrailingSeparators(CString path);
 
 // A folder's own name: the last component once trailing separators are stripped
-// (C:\Work\Alpha\ gives Alpha, a path without separator comes back whole).
+// (C:\Work\Alpha\ gives Alpha, a path without separator comes back whole); a root has none.
 CString FolderName(const CString& path);
 
-// The path without trailing separators and without its last component: C:\Work\Alpha gives
-// C:\Work, C:\ gives C:, a path without separator comes back (stripped) whole.
-CString ParentPath(CString path);
+// The length of the root the path begins with, 0 for a relative path: "/" on POSIX; on Windows
+// "C:\", "C:" (the drive's working folder), "\" (the working drive's root) and "\\server\share\"
+// (with its last separator only where the path has one).
+int RootLength(const CString& path);
 
-// The folder's path, the separator and the name (no doubled separator after a root).
+// The folder that holds the entry a path names, spelled so that JoinPath(ParentPath(path),
+// FolderName(path)) names that entry again: the rule a rename in place relies on. Trailing
+// separators are ignored, and a parent that is a root keeps its separator: C:\Work\Alpha gives
+// C:\Work, C:\Alpha gives C:\ and /Alpha gives /. Empty where the path spells no folder around
+// an entry: a root ("/", "C:\", "C:", "\\server\share"), the empty path, and a bare name, which
+// lies in the working folder (JoinPath's empty folder).
+CString ParentPath(const CString& path);
+
+// The folder's path, the separator and the name: no separator after one the folder ends in or
+// after a drive alone ("C:" and "x" give "C:x"), and none when the folder is empty.
 CString JoinPath(const CString& folder, const CString& name);

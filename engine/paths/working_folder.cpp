@@ -63,11 +63,16 @@ bool ReturnToFolder(const CString& folder)
 bool PathExists(CString path)
 {
     WorkingFolderScope scope;
+    if (!path.IsEmpty() && RootLength(path) == path.GetLength())
+    {
+        return scope.Enter(path);
+    }
     CString name = path;
     const int separator = LastSeparator(path);
     if (separator > 0)
     {
-        if (!scope.Enter(path.Left(separator)))
+        // With its separator: C:\ is the drive's root, C: only the drive's working folder.
+        if (!scope.Enter(path.Left(separator + 1)))
         {
             return false;
         }

@@ -47,7 +47,8 @@ private:
 // process: entered again unless the process is there already. True when it is there afterwards.
 bool ReturnToFolder(const CString& folder);
 
-// True when the entry that the path names exists. The text before the last separator is entered
+// True when the entry that the path names exists. The text up to the last separator is entered
 // as written (unless that separator is the first character); the rest is looked up in it. A
-// path that ends in a separator names nothing. The working folder and FolderStack are as before.
+// path that ends in a separator names nothing, but a root exists when it can be entered (on
+// Windows no listing names it). The working folder and FolderStack are as before.
 bool PathExists(CString path);

@@ -2,7 +2,6 @@
 
 #include "engine/paths/entry_names.h"
 #include "engine/paths/paths.h"
-#include "engine/text/content_texts.h"
 #include "engine/text/text_decoding.h"
 
 namespace
@@ -47,7 +46,7 @@ CString RunListing::Relative(const CString& path) const
 void RunListing::AddLine(const CString& line)
 {
     m_text += line + u"\r\n";
-    m_listedFile.Empty();
+    m_lines.EndFile();
 }
 
 void RunListing::ShowMessage(const CString& text)
@@ -68,29 +67,26 @@ void RunListing::OnMessage(const RunMessage& message)
 
 void RunListing::OnFileEncoding(const CString& path, TextEncoding encoding)
 {
-    m_encodedFile = path;
-    m_encoding = encoding;
+    m_lines.OnFileEncoding(path, encoding);
 }
 
 void RunListing::ListFile(const CString& path)
 {
-    if (path == m_listedFile)
+    const CString heading = m_lines.HeadingFor(path, Relative(path));
+    if (!heading.IsEmpty())
     {
-        return;
+        m_text += heading + u"\r\n";
     }
-    const bool known = path == m_encodedFile && m_encoding != TextEncoding::SingleByte;
-    AddLine(u"rewrite " + Relative(path) +
-            (known ? u" (" + EncodingName(m_encoding) + u")" : CString()));
-    m_listedFile = path;
 }
 
 void RunListing::OnPieceChanged(const CString& path, const ChangedPiece& piece)
 {
     ListFile(path);
-    const TextEncoding encoding = path == m_encodedFile ? m_encoding : TextEncoding::SingleByte;
-    const CString number = CString::FromNumber(piece.line);
-    m_text += u"  " + number + u" - " + LineText(piece, false, encoding) + u"\r\n";
-    m_text += u"  " + number + u" + " + LineText(piece, true, encoding) + u"\r\n";
+    const TextEncoding encoding = m_lines.EncodingOf(path);
+    for (const bool after : {false, true})
+    {
+        m_text += ChangedLineStart(piece.line, after) + LineText(piece, after, encoding) + u"\r\n";
+    }
 }
 
 void RunListing::OnContentRewritten(const CString& path)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/base/rename_observer.h"
+#include "engine/run/changed_lines.h"
 #include "strings/cstring.h"
 
 #include <utility>
@@ -35,7 +36,5 @@ private:
 
     const CString m_folder;
     CString m_text;
-    CString m_listedFile;
-    CString m_encodedFile;
-    TextEncoding m_encoding = TextEncoding::SingleByte;
+    ChangedFileLines m_lines;
 };

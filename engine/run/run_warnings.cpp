@@ -64,11 +64,11 @@ std::vector<SolutionAbove> SolutionsAbove(const CString& folderPath)
 {
     std::vector<SolutionAbove> found;
     const CString folder = StripTrailingSeparators(folderPath);
-    if (LastSeparator(folder) < 0)
+    const CString parent = ParentPath(folder);
+    if (parent.IsEmpty())
     {
         return found;
     }
-    const CString parent = ParentPath(folder);
     std::vector<os::FolderEntry> entries;
     if (!os::ListFolder(parent, entries))
     {

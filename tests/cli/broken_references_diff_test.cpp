@@ -24,23 +24,16 @@
 #include <vector>
 
 using namespace testing_support;
-using cli_testing::ProcessResult;
-using cli_testing::RunQuorvel;
+using namespace cli_testing;
 
 namespace
 {
-
-std::string Plain(std::string text)
-{
-    std::erase(text, '\r');
-    return text;
-}
 
 std::vector<std::string> Lines(const std::string& text)
 {
     std::vector<std::string> lines;
     size_t start = 0;
-    const std::string plain = Plain(text);
+    const std::string plain = WithoutCarriageReturns(text);
     while (start < plain.size())
     {
         const size_t end = plain.find('\n', start);
@@ -85,7 +78,7 @@ Blame BlameOf(const ProcessResult& run)
     }
     std::sort(blame.broken.begin(), blame.broken.end());
     std::smatch match;
-    const std::string said = Plain(run.out + run.err);
+    const std::string said = WithoutCarriageReturns(run.out + run.err);
     if (std::regex_search(
             said, match, std::regex("; ([0-9]+) of the [0-9]+ references? did not resolve before")))
     {

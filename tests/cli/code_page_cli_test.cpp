@@ -16,16 +16,10 @@
 #include <vector>
 
 using namespace testing_support;
-using cli_testing::ProcessResult;
-using cli_testing::RunQuorvel;
+using namespace cli_testing;
 
 namespace
 {
-
-bool Contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
 
 // The text in code page 1251, for the letters these projects hold: ASCII and Cyrillic.
 std::string Cp1251(std::u16string_view text)
@@ -45,17 +39,6 @@ std::string Cp1251(std::u16string_view text)
         {
             ADD_FAILURE() << "not in the fixture's letters: " << static_cast<unsigned>(ch);
         }
-    }
-    return bytes;
-}
-
-std::string Utf16Le(std::u16string_view text)
-{
-    std::string bytes = "\xFF\xFE";
-    for (const char16_t unit : text)
-    {
-        bytes += static_cast<char>(unit & 0xFF);
-        bytes += static_cast<char>(unit >> 8);
     }
     return bytes;
 }

@@ -17,8 +17,7 @@
 #include <vector>
 
 using namespace testing_support;
-using cli_testing::ProcessResult;
-using cli_testing::RunQuorvel;
+using namespace cli_testing;
 
 namespace
 {
@@ -30,25 +29,9 @@ constexpr const char* kBold = "\x1b[1m";
 constexpr const char* kReverse = "\x1b[7m";
 constexpr const char* kReverseOff = "\x1b[27m";
 
-std::string Utf16Le(std::u16string_view text)
-{
-    std::string bytes = "\xFF\xFE";
-    for (char16_t unit : text)
-    {
-        bytes += static_cast<char>(unit & 0xFF);
-        bytes += static_cast<char>(unit >> 8);
-    }
-    return bytes;
-}
-
 std::string U8(std::u16string_view text)
 {
     return CString(text).ToUtf8();
-}
-
-bool Contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
 }
 
 // The text without its escape sequences (ESC [ ... letter).

@@ -481,4 +481,15 @@ ProcessResult RunQuorvelInTerminalWindow(const std::vector<std::string>& args, i
 
 #endif
 
+std::string WithoutCarriageReturns(std::string text)
+{
+    std::erase(text, '\r');
+    return text;
+}
+
+bool Contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
 } // namespace cli_testing

@@ -15,6 +15,11 @@ struct ProcessResult
     std::string err; // standard error, as bytes (on a terminal: all the terminal showed)
 };
 
+// The program's output with its line ends as LF (on Windows it writes CR LF).
+std::string WithoutCarriageReturns(std::string text);
+// Whether the output holds `part`.
+bool Contains(const std::string& text, const std::string& part);
+
 // Points the variable by which the program finds its journals' home (LOCALAPPDATA on Windows,
 // XDG_STATE_HOME elsewhere) at `folder` (UTF-8); programs started afterwards inherit it.
 void PointJournalsAt(const std::string& folder);

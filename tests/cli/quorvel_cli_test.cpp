@@ -28,10 +28,7 @@
 #include <vector>
 
 using namespace testing_support;
-using cli_testing::ProcessResult;
-using cli_testing::RunQuorvel;
-using cli_testing::RunQuorvelOnTerminal;
-using cli_testing::RunQuorvelThrough;
+using namespace cli_testing;
 using namespace std::string_literals;
 
 namespace
@@ -57,17 +54,6 @@ Tree Snapshot(const fs::path& root)
             entry.is_directory() && !entry.is_symlink() ? "<folder>" : ReadFileBytes(entry.path());
     }
     return entries;
-}
-
-std::string WithoutCarriageReturns(std::string text)
-{
-    std::erase(text, '\r');
-    return text;
-}
-
-bool Contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
 }
 
 // The last line of an output, without its line end.
@@ -472,17 +458,6 @@ TEST_F(QuorvelCliTest, AFolderThatCannotBeEnteredIsNamedWithTheReason)
     EXPECT_EQ(ReadFileBytes(root / "Beta" / "BetaApp.cpp"),
               "// Beta\n#include \"BetaApp.h\"\nint Beta;\n");
     EXPECT_EQ(ReadFileBytes(root / "Beta" / "Locked" / "Alpha.cpp"), "// Alpha\n");
-}
-
-std::string Utf16Le(std::u16string_view text)
-{
-    std::string bytes = "\xFF\xFE";
-    for (char16_t unit : text)
-    {
-        bytes += static_cast<char>(unit & 0xFF);
-        bytes += static_cast<char>(unit >> 8);
-    }
-    return bytes;
 }
 
 // Each file in its own encoding. A file in the ANSI code page named with --code-page takes the
@@ -980,6 +955,21 @@ TEST_F(QuorvelCliTest, KeepCaseOnATableOfOccurrences)
     EXPECT_EQ(after, wanted);
 }
 
+#if !defined(_WIN32)
+// Whether the project's one source and one resource script compile; the tools' log if not.
+testing::AssertionResult SourceAndScriptBuild(const fs::path& project)
+{
+    for (const BuildResult& built : {CompileSources(project), CompileResources(project)})
+    {
+        if (!built.ok || built.steps != 1)
+        {
+            return testing::AssertionFailure() << built.log;
+        }
+    }
+    return testing::AssertionSuccess();
+}
+#endif
+
 // A project whose files spell the old text in other cases than the folder's: its project file
 // and #include lines name alpha.rc, ALPHA.H and CAlphaApp.cpp. Under every rule the names change
 // exactly where the lines that name them do, so the project still builds and every reference
@@ -1033,10 +1023,7 @@ TEST_F(QuorvelCliTest, NamesFollowTheContentsRuleAndTheProjectStillBuilds)
         WriteFileBytes(top / "ALPHA.H", header);
         WriteFileBytes(top / "CAlphaApp.cpp", source);
 #if !defined(_WIN32)
-        const BuildResult before = CompileSources(top);
-        ASSERT_TRUE(before.ok && before.steps == 1) << before.log;
-        const BuildResult resourcesBefore = CompileResources(top);
-        ASSERT_TRUE(resourcesBefore.ok && resourcesBefore.steps == 1) << resourcesBefore.log;
+        ASSERT_TRUE(SourceAndScriptBuild(top));
 #endif
         std::vector<std::string> args = {"--yes", "--no-journal"};
         args.insert(args.end(), c.options.begin(), c.options.end());
@@ -1060,10 +1047,7 @@ TEST_F(QuorvelCliTest, NamesFollowTheContentsRuleAndTheProjectStillBuilds)
         const ProcessResult check = RunQuorvel({"--check", Utf8(renamed)});
         EXPECT_EQ(check.status, 0) << check.out << check.err;
 #if !defined(_WIN32)
-        const BuildResult after = CompileSources(renamed);
-        EXPECT_TRUE(after.ok && after.steps == 1) << after.log;
-        const BuildResult resourcesAfter = CompileResources(renamed);
-        EXPECT_TRUE(resourcesAfter.ok && resourcesAfter.steps == 1) << resourcesAfter.log;
+        EXPECT_TRUE(SourceAndScriptBuild(renamed));
 #endif
     }
 }

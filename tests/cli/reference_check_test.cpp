@@ -13,22 +13,10 @@
 #include <vector>
 
 using namespace testing_support;
-using cli_testing::ProcessResult;
-using cli_testing::RunQuorvel;
+using namespace cli_testing;
 
 namespace
 {
-
-std::string Plain(std::string text)
-{
-    std::erase(text, '\r');
-    return text;
-}
-
-bool Contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
 
 std::map<std::string, std::string> Snapshot(const fs::path& root)
 {
@@ -45,7 +33,7 @@ std::map<std::string, std::string> Snapshot(const fs::path& root)
 int AllResolve(const std::string& out)
 {
     std::smatch match;
-    const std::string text = Plain(out);
+    const std::string text = WithoutCarriageReturns(out);
     if (std::regex_search(text, match, std::regex("[Aa]ll ([0-9]+) references resolve\\.\n$")))
     {
         return std::stoi(match[1]);
@@ -100,8 +88,9 @@ TEST(ReferenceCheck, SampleProjectsBeforeAndAfterRenames)
         // The dry run and the run say the same of the tree they leave; --check agrees after.
         const ProcessResult dry = RunQuorvel({"--dry-run", Utf8(before), newText});
         EXPECT_EQ(dry.status, 0) << dry.err;
-        EXPECT_TRUE(Contains(Plain(dry.out), "Check: all " + std::to_string(references) +
-                                                 " references would resolve.\n"))
+        EXPECT_TRUE(
+            Contains(WithoutCarriageReturns(dry.out),
+                     "Check: all " + std::to_string(references) + " references would resolve.\n"))
             << dry.out;
         const ProcessResult run = RunQuorvel({"--yes", Utf8(before), newText});
         EXPECT_EQ(run.status, 0) << run.err;
@@ -127,9 +116,9 @@ TEST(ReferenceCheck, ListsWhatDoesNotResolveAndChangesNothing)
     const ProcessResult result = RunQuorvel({"--check", Utf8(project)});
     EXPECT_EQ(result.status, 1);
     const std::string in = Utf8(project) + kSeparator;
-    EXPECT_EQ(Plain(result.out), in + "Alpha.h: Gone\\Old.h (include)\n" + in +
-                                     "Alpha.vcxproj: Missing.h (project item)\n"
-                                     "2 references of 4 do not resolve.\n");
+    EXPECT_EQ(WithoutCarriageReturns(result.out), in + "Alpha.h: Gone\\Old.h (include)\n" + in +
+                                                      "Alpha.vcxproj: Missing.h (project item)\n"
+                                                      "2 references of 4 do not resolve.\n");
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(Snapshot(root.Path()), tree);
 
@@ -186,8 +175,9 @@ TEST_F(BrokenByTheRun, TheRunNamesWhatItBrokeAndNotWhatWasBrokenBefore)
 {
     const ProcessResult before = RunQuorvel({"--check", folder});
     EXPECT_EQ(before.status, 1);
-    EXPECT_TRUE(Contains(Plain(before.out), "Alpha.vcxproj: Missing.txt (project item)\n"
-                                            "1 reference of 37 does not resolve.\n"))
+    EXPECT_TRUE(Contains(WithoutCarriageReturns(before.out),
+                         "Alpha.vcxproj: Missing.txt (project item)\n"
+                         "1 reference of 37 does not resolve.\n"))
         << before.out;
 
     const auto tree = Snapshot(root.Path());
@@ -201,20 +191,22 @@ TEST_F(BrokenByTheRun, TheRunNamesWhatItBrokeAndNotWhatWasBrokenBefore)
                              "(quorvel --check " +
                              Utf8(root / "Beta") + " lists them)\n";
     EXPECT_EQ(run.status, 1) << "a run that broke references is no success";
-    EXPECT_EQ(Plain(run.err), real);
+    EXPECT_EQ(WithoutCarriageReturns(run.err), real);
     EXPECT_TRUE(Contains(run.out, "Project Name Changed:")) << run.out;
     // The dry run says the same of the run it shows, from the names it would give.
     EXPECT_EQ(dry.status, 1);
-    EXPECT_EQ(Plain(dry.err), BrokenLines() +
-                                  "quorvel: the run would break 2 references of 37 (listed "
-                                  "above); 1 of the 37 references did not resolve before the run "
-                                  "and would still not (quorvel --check " +
-                                  folder + " lists them)\n");
+    EXPECT_EQ(WithoutCarriageReturns(dry.err),
+              BrokenLines() +
+                  "quorvel: the run would break 2 references of 37 (listed "
+                  "above); 1 of the 37 references did not resolve before the run "
+                  "and would still not (quorvel --check " +
+                  folder + " lists them)\n");
 
     // Afterwards --check lists all three.
     const ProcessResult after = RunQuorvel({"--check", Utf8(root / "Beta")});
     EXPECT_EQ(after.status, 1);
-    EXPECT_TRUE(Contains(Plain(after.out), "3 references of 37 do not resolve.\n")) << after.out;
+    EXPECT_TRUE(Contains(WithoutCarriageReturns(after.out), "3 references of 37 do not resolve.\n"))
+        << after.out;
 }
 
 TEST_F(BrokenByTheRun, NoCheckLeavesItOut)
@@ -237,7 +229,7 @@ TEST(ReferenceCheck, NamesInARenamedFolderAreFoundIgnoringCase)
     WriteFileBytes(root / "Alpha" / "Extra.hh", "#include \"ALPHA.h\"\r\n#include \"bEtA.h\"\r\n");
     const ProcessResult run = RunQuorvel({"--yes", Utf8(root / "Alpha"), "Beta"});
     EXPECT_EQ(run.status, 1) << run.out;
-    const std::string err = Plain(run.err);
+    const std::string err = WithoutCarriageReturns(run.err);
     EXPECT_TRUE(Contains(err, Utf8(root / "Beta" / "Extra.hh") + ": ALPHA.h (include)\n")) << err;
     EXPECT_TRUE(Contains(err, "the run broke 1 reference of 3")) << err;
     EXPECT_FALSE(Contains(err, "bEtA.h")) << err;
@@ -311,13 +303,15 @@ TEST(ReferenceCheck, OnALineOfSeveralReferencesTheRunIsBlamedForTheOnesItBroke)
 
         const ProcessResult dry = RunQuorvel({"--dry-run", folder, c.newText});
         EXPECT_EQ(dry.status, 1);
-        EXPECT_EQ(Plain(dry.err), listed + "quorvel: the run would break " + count +
-                                      "would still not" + tail + folder + " lists them)\n");
+        EXPECT_EQ(WithoutCarriageReturns(dry.err), listed + "quorvel: the run would break " +
+                                                       count + "would still not" + tail + folder +
+                                                       " lists them)\n");
         const ProcessResult run = RunQuorvel({"--yes", folder, c.newText});
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(Plain(run.err), listed + "quorvel: the run broke " + count +
-                                      (c.already == 1 ? "still does not" : "still do not") + tail +
-                                      after + " lists them)\n");
+        EXPECT_EQ(WithoutCarriageReturns(run.err),
+                  listed + "quorvel: the run broke " + count +
+                      (c.already == 1 ? "still does not" : "still do not") + tail + after +
+                      " lists them)\n");
     }
 }
 
@@ -330,10 +324,11 @@ TEST(ReferenceCheck, BrokenBeforeIsNotTheRuns)
     const ProcessResult run = RunQuorvel({"--yes", Utf8(root / "Alpha"), "Beta"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    EXPECT_TRUE(Contains(Plain(run.out), "Check: the run broke no reference; 1 of the 2 references "
-                                         "did not resolve before the run and still does not "
-                                         "(quorvel --check " +
-                                             Utf8(root / "Beta") + " lists them).\n"))
+    EXPECT_TRUE(Contains(WithoutCarriageReturns(run.out),
+                         "Check: the run broke no reference; 1 of the 2 references "
+                         "did not resolve before the run and still does not "
+                         "(quorvel --check " +
+                             Utf8(root / "Beta") + " lists them).\n"))
         << run.out;
 }
 
@@ -367,8 +362,8 @@ TEST(ReferenceCheck, LargeFilesAndFoldersTheWalkLeavesAlone)
     const std::string broken = "  " + Utf8(project / "Shared" / "Inc.h") +
                                ": ../Alpha.h (include)\nquorvel: the run broke 1 reference of 2 "
                                "(listed above)\n";
-    EXPECT_TRUE(Plain(run.err).ends_with(broken)) << run.err;
-    EXPECT_TRUE(Plain(dry.err).ends_with(
+    EXPECT_TRUE(WithoutCarriageReturns(run.err).ends_with(broken)) << run.err;
+    EXPECT_TRUE(WithoutCarriageReturns(dry.err).ends_with(
         std::regex_replace(broken, std::regex("the run broke"), "the run would break")))
         << dry.err;
     EXPECT_TRUE(Contains(ReadFileBytes(project / "Big.cpp"), "#include \"Beta.h\""));

@@ -18,17 +18,10 @@
 #endif
 
 using namespace testing_support;
-using cli_testing::ProcessResult;
-using cli_testing::RunQuorvel;
-using cli_testing::RunQuorvelOnTerminal;
+using namespace cli_testing;
 
 namespace
 {
-
-bool Contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
 
 // Every entry below a root: its content (or "<folder>") and, on POSIX, its permission bits.
 using Tree = std::map<std::string, std::string>;
@@ -51,17 +44,6 @@ Tree Snapshot(const fs::path& root)
         entries[name] = value;
     }
     return entries;
-}
-
-std::string Utf16Le(const std::string& ascii)
-{
-    std::string bytes = "\xff\xfe";
-    for (const char ch : ascii)
-    {
-        bytes += ch;
-        bytes += '\0';
-    }
-    return bytes;
 }
 
 // A project as Visual Studio saves it, in a fresh temporary folder, and a state folder of its

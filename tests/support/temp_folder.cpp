@@ -118,4 +118,20 @@ std::string ListTree(const fs::path& root)
     return out;
 }
 
+std::string Utf16Le(std::u16string_view text)
+{
+    std::string bytes = "\xFF\xFE";
+    for (const char16_t unit : text)
+    {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    return bytes;
+}
+
+std::string Utf16Le(std::string_view utf8)
+{
+    return Utf16Le(CString::FromUtf8(utf8).View());
+}
+
 } // namespace testing_support

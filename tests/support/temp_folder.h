@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace testing_support
 {
@@ -49,6 +50,11 @@ private:
 void WriteFileBytes(const fs::path& path, const std::string& bytes);
 // The file's bytes exactly (binary); an empty string when it cannot be read.
 std::string ReadFileBytes(const fs::path& path);
+
+// A file's bytes in UTF-16 LE with its signature, as Visual Studio saves a resource script and
+// resource.h; the second from UTF-8 text.
+std::string Utf16Le(std::u16string_view text);
+std::string Utf16Le(std::string_view utf8);
 
 // Sorted list of every entry below `root`, as relative generic paths ("a/b.txt"), folders
 // marked with a trailing '/'. Useful to compare whole trees.

@@ -204,8 +204,11 @@ TEST(MainDialog, OpenFolderMessageTakesThePathAndShowsItsParentAsThePickerDoes)
         // Without a backslash the whole text is both the old text and the folder; the label
         // stays, as after the picker.
         {L"Plain", u"Plain", u"Plain", u"D:\\Other"},
-        // A trailing backslash leaves an empty old text, and the drive as the label.
-        {L"C:\\", u"", u"C:\\", u"C:"},
+        // Trailing backslashes are not part of the name; a parent that is a root keeps its own.
+        {L"D:\\Other\\Demo\\", u"Demo", u"D:\\Other\\Demo\\", u"D:\\Other"},
+        {L"C:\\Demo", u"Demo", u"C:\\Demo", u"C:\\"},
+        // A root has no name and no parent: an empty old text, and the root as the label.
+        {L"C:\\", u"", u"C:\\", u"C:\\"},
     };
     chooser.ThenChoose(ToCString(temp / "Work" / "MyApp"));
     OpenDialog open(chooser);

@@ -20,6 +20,7 @@ using testing_support::MessageBoxHook;
 using testing_support::ReadFileBytes;
 using testing_support::TempFolder;
 using testing_support::ToCString;
+using testing_support::Utf16Le;
 using testing_support::WriteFileBytes;
 using namespace ui_testing;
 
@@ -29,17 +30,6 @@ namespace
 {
 
 namespace fs = std::filesystem;
-
-std::string Utf16Le(const std::string& ascii)
-{
-    std::string bytes = "\xFF\xFE";
-    for (const char ch : ascii)
-    {
-        bytes += ch;
-        bytes += '\0';
-    }
-    return bytes;
-}
 
 // Every entry below `root` and every file's bytes.
 std::map<std::string, std::string> Snapshot(const fs::path& root)

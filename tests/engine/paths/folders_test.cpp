@@ -8,21 +8,42 @@ namespace
 
 using namespace engine_testing;
 
+// Written with '/' and run with the platform's separator; the columns differ where Windows reads
+// a root that POSIX takes for plain names.
+struct Split
+{
+    const char16_t* parent;
+    const char16_t* name;
+};
+
 struct ParentCase
 {
-    const char16_t* path; // written with '/', run with the platform's separator
-    const char16_t* parent;
+    const char16_t* path;
+    Split posix;
+    Split windows;
+    bool rejoins; // JoinPath(ParentPath, FolderName) gives the path back, trailing '/' aside
 };
 
 const ParentCase kParentCases[] = {
-    {u"C:/Work/Alpha", u"C:/Work"},
-    {u"C:/Work/Alpha//", u"C:/Work"},
-    {u"Alpha", u"Alpha"},
-    {u"Alpha/", u"Alpha"},
-    {u"C:/", u"C:"},
-    {u"", u""},
-    {u"///", u""},
-    {u"/Alpha", u""},
+    {u"C:/Work/Alpha", {u"C:/Work", u"Alpha"}, {u"C:/Work", u"Alpha"}, true},
+    {u"C:/Work/Alpha//", {u"C:/Work", u"Alpha"}, {u"C:/Work", u"Alpha"}, true},
+    {u"C:/Work//Alpha", {u"C:/Work", u"Alpha"}, {u"C:/Work", u"Alpha"}, false},
+    {u"C:/Alpha", {u"C:", u"Alpha"}, {u"C:/", u"Alpha"}, true},
+    {u"C:/", {u"", u"C:"}, {u"", u""}, false},
+    {u"C:", {u"", u"C:"}, {u"", u""}, false},
+    {u"C:Alpha", {u"", u"C:Alpha"}, {u"C:", u"Alpha"}, true},
+    {u"/", {u"", u""}, {u"", u""}, false},
+    {u"///", {u"", u""}, {u"", u""}, false},
+    {u"/Alpha", {u"/", u"Alpha"}, {u"/", u"Alpha"}, true},
+    {u"/Alpha/", {u"/", u"Alpha"}, {u"/", u"Alpha"}, true},
+    {u"//Alpha", {u"/", u"Alpha"}, {u"", u""}, false},
+    {u"//server/share/Alpha", {u"//server/share", u"Alpha"}, {u"//server/share/", u"Alpha"}, true},
+    {u"//server/share/", {u"//server", u"share"}, {u"", u""}, false},
+    {u"//server/share", {u"//server", u"share"}, {u"", u""}, false},
+    {u"Alpha", {u"", u"Alpha"}, {u"", u"Alpha"}, true},
+    {u"Alpha/", {u"", u"Alpha"}, {u"", u"Alpha"}, true},
+    {u"Work/Alpha", {u"Work", u"Alpha"}, {u"Work", u"Alpha"}, true},
+    {u"", {u"", u""}, {u"", u""}, false},
 };
 
 TEST(ParentPath, Table)
@@ -30,7 +51,51 @@ TEST(ParentPath, Table)
     for (const ParentCase& c : kParentCases)
     {
         SCOPED_TRACE(Utf8(c.path));
-        EXPECT_EQ(Utf8(ParentPath(Native(c.path))), Utf8(Native(c.parent)));
+#if defined(_WIN32)
+        const Split& split = c.windows;
+#else
+        const Split& split = c.posix;
+#endif
+        const CString path = Native(c.path);
+        EXPECT_EQ(Utf8(ParentPath(path)), Utf8(Native(split.parent)));
+        EXPECT_EQ(Utf8(FolderName(path)), Utf8(split.name));
+        if (c.rejoins)
+        {
+            EXPECT_EQ(Utf8(JoinPath(ParentPath(path), FolderName(path))),
+                      Utf8(StripTrailingSeparators(path)));
+        }
+    }
+}
+
+struct JoinCase
+{
+    const char16_t* folder;
+    const char16_t* name;
+    const char16_t* posix;
+    const char16_t* windows;
+};
+
+const JoinCase kJoinCases[] = {
+    {u"C:/Work", u"Alpha", u"C:/Work/Alpha", u"C:/Work/Alpha"},
+    {u"C:/Work/", u"Alpha", u"C:/Work/Alpha", u"C:/Work/Alpha"},
+    {u"C:/", u"Alpha", u"C:/Alpha", u"C:/Alpha"},
+    {u"C:", u"Alpha", u"C:/Alpha", u"C:Alpha"}, // a drive alone: its working folder
+    {u"/", u"Alpha", u"/Alpha", u"/Alpha"},
+    {u"//server/share/", u"Alpha", u"//server/share/Alpha", u"//server/share/Alpha"},
+    {u"", u"Alpha", u"Alpha", u"Alpha"},
+};
+
+TEST(JoinPath, Table)
+{
+    for (const JoinCase& c : kJoinCases)
+    {
+        SCOPED_TRACE(Utf8(c.folder));
+#if defined(_WIN32)
+        const CString joined = Native(c.windows);
+#else
+        const CString joined = Native(c.posix);
+#endif
+        EXPECT_EQ(Utf8(JoinPath(Native(c.folder), c.name)), Utf8(joined));
     }
 }
 
@@ -80,6 +145,8 @@ TEST_F(Folders, PathExistsCases)
         {CString(u"Alpha"), true},              // relative to the working folder
         {CString(u"Beta"), false},
         {CString(), false},
+        {Path(u"Alpha").Left(RootLength(Path(u"Alpha"))), true}, // no listing names a root
+
     };
     CString before;
     ASSERT_TRUE(os::GetWorkingFolder(before));

@@ -15,23 +15,6 @@ namespace
 
 using namespace testing_support;
 
-// UTF-16 LE with its signature, as Visual Studio saves a resource script.
-std::string Utf16Le(std::u16string_view text)
-{
-    std::string bytes = "\xFF\xFE";
-    for (const char16_t unit : text)
-    {
-        bytes += static_cast<char>(unit & 0xFF);
-        bytes += static_cast<char>(unit >> 8);
-    }
-    return bytes;
-}
-
-std::string Utf16Le(const std::string& ascii)
-{
-    return Utf16Le(std::u16string(ascii.begin(), ascii.end()));
-}
-
 std::vector<unsigned> CodePages(const std::vector<CodePageStatement>& statements)
 {
     std::vector<unsigned> out;

@@ -75,27 +75,71 @@ TEST_F(Walk, NamesBeginningWithAFullStopAreSkippedWhole)
 }
 
 // Files and folders are named under the case rule their contents follow, so a name in another
-// case than the old text changes with every line that names it.
+// case than the old text changes with every line that names it, and under keep-case in its own
+// case style.
 TEST_F(Walk, NamesFollowTheContentsCaseRule)
 {
-    Put("Top/alpha.cpp", "#include \"ALPHA.H\"\n");
-    Put("Top/ALPHA.H", "");
-    Put("Top/alpha/x.txt", "ALPHA\n");
-    Run(u"Top", u"Alpha", u"Beta", Options(1, 1, 0));
-    EXPECT_EQ(Tree(), "Top/\nTop/Beta.H\nTop/Beta.cpp\nTop/Beta/\nTop/Beta/x.txt\n");
-    EXPECT_EQ(Get("Top/Beta.cpp"), "#include \"Beta.H\"\n");
-    EXPECT_EQ(Get("Top/Beta/x.txt"), "Beta\n");
-}
-
-TEST_F(Walk, WithCaseObservedNamesInAnotherCaseStay)
-{
-    Put("Top/alpha.cpp", "alpha\n");
-    Put("Top/Alpha.h", "Alpha\n");
-    Put("Top/alpha/x.txt", "");
-    Run(u"Top", u"Alpha", u"Beta", Options(1, 0, 0));
-    EXPECT_EQ(Tree(), "Top/\nTop/Beta.h\nTop/alpha.cpp\nTop/alpha/\nTop/alpha/x.txt\n");
-    EXPECT_EQ(Get("Top/alpha.cpp"), "alpha\n");
-    EXPECT_EQ(Get("Top/Beta.h"), "Beta\n");
+    using Files = std::vector<std::pair<std::string, std::string>>;
+    const struct
+    {
+        const char* rule;
+        RenameOptions options;
+        const char16_t* top;
+        const char16_t* newText;
+        Files files;
+        const char* tree;
+        Files contents; // afterwards
+    } cases[] = {
+        {"ignoring case",
+         Options(1, 1, 0),
+         u"Top",
+         u"Beta",
+         {{"Top/alpha.cpp", "#include \"ALPHA.H\"\n"},
+          {"Top/ALPHA.H", ""},
+          {"Top/alpha/x.txt", "ALPHA\n"}},
+         "Top/\nTop/Beta.H\nTop/Beta.cpp\nTop/Beta/\nTop/Beta/x.txt\n",
+         {{"Top/Beta.cpp", "#include \"Beta.H\"\n"}, {"Top/Beta/x.txt", "Beta\n"}}},
+        {"minding case: names in another case stay",
+         Options(1, 0, 0),
+         u"Top",
+         u"Beta",
+         {{"Top/alpha.cpp", "alpha\n"}, {"Top/Alpha.h", "Alpha\n"}, {"Top/alpha/x.txt", ""}},
+         "Top/\nTop/Beta.h\nTop/alpha.cpp\nTop/alpha/\nTop/alpha/x.txt\n",
+         {{"Top/alpha.cpp", "alpha\n"}, {"Top/Beta.h", "Beta\n"}}},
+        // The top folder too, in its own style.
+        {"keeping case",
+         Options(1, 1, 0, 1),
+         u"Alpha",
+         u"betaMax",
+         {{"Alpha/alpha.rc", "#include \"ALPHA.H\"\n"},
+          {"Alpha/ALPHA.H", "#ifndef ALPHA_H\n"},
+          {"Alpha/AlphaDlg.cpp", "CAlphaDlg\n"},
+          {"Alpha/aLPHA.txt", ""},
+          {"Alpha/alpha/x.txt", ""}},
+         "BetaMax/\nBetaMax/BETAMAX.H\nBetaMax/BetaMaxDlg.cpp\nBetaMax/betaMax.txt\n"
+         "BetaMax/betamax.rc\nBetaMax/betamax/\nBetaMax/betamax/x.txt\n",
+         {{"BetaMax/betamax.rc", "#include \"BETAMAX.H\"\n"},
+          {"BetaMax/BETAMAX.H", "#ifndef BETAMAX_H\n"},
+          {"BetaMax/BetaMaxDlg.cpp", "CBetaMaxDlg\n"}}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.rule);
+        for (const auto& [path, bytes] : c.files)
+        {
+            Put(path, bytes);
+        }
+        Run(c.top, u"Alpha", c.newText, c.options);
+        EXPECT_EQ(Tree(), c.tree);
+        for (const auto& [path, bytes] : c.contents)
+        {
+            EXPECT_EQ(Get(path), bytes) << path;
+        }
+        for (const auto& entry : fs::directory_iterator(m_temp.Path()))
+        {
+            fs::remove_all(entry.path()); // the next case starts from nothing
+        }
+    }
 }
 
 // A name the rule would give that is taken already: the entry keeps its own, and the other is
@@ -125,22 +169,6 @@ TEST_F(Walk, WholeWordsInNamesAndContentsAlike)
     EXPECT_EQ(Tree(), "New/\nNew/New-1.txt\nNew/New.cpp\nNew/New.h\nNew/OldApp.h\nNew/OldSub/\n"
                       "New/Old_1.txt\nNew/sub/\nNew/sub/New/\nNew/x.New\n");
     EXPECT_EQ(Get("New/New.cpp"), "#include \"New.h\"\n#include \"OldApp.h\"\nclass COldApp;\n");
-}
-
-// Under keep-case a name holding the old text in any case is renamed, in its own case style.
-TEST_F(Walk, KeepCaseRenamesNamesInAnyCase)
-{
-    Put("Alpha/alpha.rc", "#include \"ALPHA.H\"\n");
-    Put("Alpha/ALPHA.H", "#ifndef ALPHA_H\n");
-    Put("Alpha/AlphaDlg.cpp", "CAlphaDlg\n");
-    Put("Alpha/aLPHA.txt", "");
-    MakeFolder("Alpha/alpha");
-    Run(u"Alpha", u"Alpha", u"betaMax", Options(1, 1, 0, 1));
-    EXPECT_EQ(Tree(), "BetaMax/\nBetaMax/BETAMAX.H\nBetaMax/BetaMaxDlg.cpp\nBetaMax/betaMax.txt\n"
-                      "BetaMax/betamax.rc\nBetaMax/betamax/\n");
-    EXPECT_EQ(Get("BetaMax/betamax.rc"), "#include \"BETAMAX.H\"\n");
-    EXPECT_EQ(Get("BetaMax/BETAMAX.H"), "#ifndef BETAMAX_H\n");
-    EXPECT_EQ(Get("BetaMax/BetaMaxDlg.cpp"), "CBetaMaxDlg\n");
 }
 
 TEST_F(Walk, WithoutRenamingOnlyContentsChange)
