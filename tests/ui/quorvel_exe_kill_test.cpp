@@ -56,23 +56,25 @@ Tree Snapshot(const fs::path& root)
     Tree tree;
     for (const auto& entry : fs::recursive_directory_iterator(root))
     {
-        const std::string name = fs::relative(entry.path(), root).generic_string();
+        const std::string name = entry.path().lexically_relative(root).generic_string();
         tree[name] = entry.is_directory() ? std::string("<folder>") : ReadFileBytes(entry.path());
     }
     return tree;
 }
 
 // Every entry below `root`, by its path from there: cheap enough to look again and again while
-// a run goes on.
-std::vector<std::string> Names(const fs::path& root)
+// a run goes on. False when an entry went while it was read (the list is then not whole).
+bool Names(const fs::path& root, std::vector<std::string>& names)
 {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::recursive_directory_iterator(root))
+    names.clear();
+    std::error_code error;
+    for (fs::recursive_directory_iterator entry(root, error), end; !error && entry != end;
+         entry.increment(error))
     {
-        names.push_back(fs::relative(entry.path(), root).generic_string());
+        names.push_back(entry->path().lexically_relative(root).generic_string());
     }
     std::sort(names.begin(), names.end());
-    return names;
+    return !error;
 }
 
 std::vector<std::string> Names(const Tree& tree)
@@ -176,7 +178,10 @@ protected:
         // so that what the test saw is what the kill leaves.
         std::vector<std::string> seen;
         auto standsToCut = [&] {
-            seen = Names(m_work);
+            if (!Names(m_work, seen))
+            {
+                return false;
+            }
             bool renamed = false;
             bool temporary = false;
             for (const std::string& name : seen)
