@@ -22,13 +22,7 @@ template <class Unit> using Unsigned = std::make_unsigned_t<Unit>;
 
 template <class Unit> constexpr Unsigned<Unit> Fold(Unit ch)
 {
-    const auto value = static_cast<Unsigned<Unit>>(ch);
-    return (value >= 'A' && value <= 'Z') ? static_cast<Unsigned<Unit>>(value + 32) : value;
-}
-
-template <class Unit> bool SameChar(Unit a, Unit b)
-{
-    return Fold(a) == Fold(b);
+    return LowerAscii(static_cast<Unsigned<Unit>>(ch));
 }
 
 // With case ignored, OR-ing 0x20 maps A to Z onto a to z and keeps a to z, so for a lower-case
@@ -36,7 +30,7 @@ template <class Unit> bool SameChar(Unit a, Unit b)
 // units alike). Every other character only matches itself, so its mask is 0.
 template <class Unit> Unsigned<Unit> CaseMask(Unsigned<Unit> folded, bool ignoreCase)
 {
-    return ignoreCase && folded >= 'a' && folded <= 'z' ? 0x20 : 0;
+    return ignoreCase && IsAsciiSmall(folded) ? 0x20 : 0;
 }
 
 template <class Unit>
@@ -48,24 +42,12 @@ bool SameUnits(const Unit* text, std::basic_string_view<Unit> pattern, bool igno
     }
     for (size_t i = 0; i < pattern.size(); ++i)
     {
-        if (!SameChar(text[i], pattern[i]))
+        if (LowerAscii(text[i]) != LowerAscii(pattern[i]))
         {
             return false;
         }
     }
     return true;
-}
-
-// A unit that can be part of a word (an identifier): an ASCII letter or digit, the underscore,
-// and every unit above 127. The last keeps the rule the same in every encoding (a character
-// beyond ASCII is one such code unit in UTF-16 and only such bytes in UTF-8 or a code page) and
-// never cuts an identifier in another script, such as Проект_1.
-template <class Unit> bool IsWordUnit(Unit ch)
-{
-    const auto value = static_cast<Unsigned<Unit>>(ch);
-    const auto letter = static_cast<Unsigned<Unit>>(value | 0x20);
-    return value > 127 || (value >= '0' && value <= '9') || (letter >= 'a' && letter <= 'z') ||
-           value == '_';
 }
 
 // Whether a unit just outside the text (-1: none) leaves an occurrence standing alone there.
@@ -98,8 +80,8 @@ CaseStyle StyleOf(std::basic_string_view<Unit> occurrence, std::string_view oldC
     {
         const auto value = static_cast<Unsigned<Unit>>(occurrence[i]);
         const bool ascii = value < 0x80 && (!marked || oldCases[i] == 'A');
-        const bool capital = ascii ? value >= 'A' && value <= 'Z' : marked && oldCases[i] == 'C';
-        const bool small = ascii ? value >= 'a' && value <= 'z' : marked && oldCases[i] == 's';
+        const bool capital = ascii ? IsAsciiCapital(value) : marked && oldCases[i] == 'C';
+        const bool small = ascii ? IsAsciiSmall(value) : marked && oldCases[i] == 's';
         if (capital)
         {
             firstIsCapital = firstIsCapital || letters == 0;
@@ -136,22 +118,20 @@ void AsciiCasedNewText(std::basic_string_view<Unit> newText, CaseStyle style,
     for (Unit& ch : out)
     {
         const auto value = static_cast<Unsigned<Unit>>(ch);
-        const bool capital = value >= 'A' && value <= 'Z';
-        const bool small = value >= 'a' && value <= 'z';
-        if (!capital && !small)
+        if (!IsAsciiLetter(value))
         {
             firstLetter = firstLetter && value <= 127;
             continue;
         }
         const bool toCapital =
             style == CaseStyle::Capitals || (style == CaseStyle::Capitalized && firstLetter);
-        if (toCapital && small)
+        if (toCapital)
         {
-            ch = static_cast<Unit>(value - 32);
+            ch = UpperAscii(ch);
         }
-        else if (style == CaseStyle::Small && capital)
+        else if (style == CaseStyle::Small)
         {
-            ch = static_cast<Unit>(value + 32);
+            ch = LowerAscii(ch);
         }
         firstLetter = false;
     }

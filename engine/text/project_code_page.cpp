@@ -23,24 +23,6 @@ bool IsBlank(char16_t ch)
     return ch == u' ' || ch == u'\t' || ch == u'\r' || ch == u'\f' || ch == u'\v';
 }
 
-bool IsWordUnit(char16_t ch)
-{
-    return (ch >= u'A' && ch <= u'Z') || (ch >= u'a' && ch <= u'z') || (ch >= u'0' && ch <= u'9') ||
-           ch == u'_';
-}
-
-char16_t Upper(char16_t ch)
-{
-    return ch >= u'a' && ch <= u'z' ? static_cast<char16_t>(ch - u'a' + u'A') : ch;
-}
-
-bool EqualIgnoringCase(View a, View b)
-{
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](char16_t x, char16_t y) { return Upper(x) == Upper(y); });
-}
-
 bool Contains(View text, View part)
 {
     return text.find(part) != View::npos;
@@ -64,7 +46,7 @@ public:
     {
         SkipBlanks();
         const size_t start = m_at;
-        while (m_at < m_text.size() && IsWordUnit(m_text[m_at]))
+        while (m_at < m_text.size() && IsAsciiWordChar(m_text[m_at]))
         {
             ++m_at;
         }
@@ -109,13 +91,13 @@ std::optional<unsigned> Number(View word)
     for (const char16_t ch : word)
     {
         unsigned digit = 0;
-        if (ch >= u'0' && ch <= u'9')
+        if (IsAsciiDigit(ch))
         {
             digit = ch - u'0';
         }
-        else if (base == 16 && Upper(ch) >= u'A' && Upper(ch) <= u'F')
+        else if (base == 16 && UpperAscii(ch) >= u'A' && UpperAscii(ch) <= u'F')
         {
-            digit = Upper(ch) - u'A' + 10;
+            digit = UpperAscii(ch) - u'A' + 10;
         }
         else
         {
@@ -239,7 +221,7 @@ std::optional<unsigned> LanguageId(View word)
 {
     for (const Language& language : kLanguages)
     {
-        if (EqualIgnoringCase(word, language.name))
+        if (EqualIgnoringAsciiCase(word, language.name))
         {
             return language.id;
         }
@@ -251,11 +233,11 @@ std::optional<unsigned> LanguageId(View word)
 // that says its script ("..._CYRILLIC", "..._LATIN") or country is read from the name itself.
 std::optional<unsigned> SublanguageId(View word)
 {
-    if (EqualIgnoringCase(word, u"SUBLANG_NEUTRAL"))
+    if (EqualIgnoringAsciiCase(word, u"SUBLANG_NEUTRAL"))
     {
         return 0x00;
     }
-    if (EqualIgnoringCase(word, u"SUBLANG_DEFAULT"))
+    if (EqualIgnoringAsciiCase(word, u"SUBLANG_DEFAULT"))
     {
         return 0x01;
     }
@@ -266,7 +248,7 @@ std::optional<unsigned> SublanguageId(View word)
 unsigned CodePageBySublanguage(unsigned language, View name, std::optional<unsigned> sub)
 {
     std::u16string upper(name);
-    std::transform(upper.begin(), upper.end(), upper.begin(), Upper);
+    std::transform(upper.begin(), upper.end(), upper.begin(), UpperAscii<char16_t>);
     const bool cyrillic = Contains(upper, u"CYRILLIC");
     const bool latin = Contains(upper, u"LATIN");
     switch (language)
@@ -414,7 +396,7 @@ std::optional<unsigned> PragmaCodePage(View line)
 std::optional<unsigned> LanguageStatementCodePage(View line)
 {
     Words words(line);
-    if (!EqualIgnoringCase(words.Word(), u"LANGUAGE"))
+    if (!EqualIgnoringAsciiCase(words.Word(), u"LANGUAGE"))
     {
         return std::nullopt;
     }
