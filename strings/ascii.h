@@ -6,7 +6,7 @@
 // have their own case, for names: engine/paths/entry_names.h.)
 #pragma once
 
-#include <cstddef>
+#include <algorithm>
 #include <string_view>
 
 template <class Unit> constexpr bool IsAsciiCapital(Unit ch)
@@ -48,16 +48,6 @@ template <class Unit> constexpr Unit UpperAscii(Unit ch)
 // True when two texts are equal but for the case of A to Z.
 constexpr bool EqualIgnoringAsciiCase(std::u16string_view a, std::u16string_view b)
 {
-    if (a.size() != b.size())
-    {
-        return false;
-    }
-    for (size_t i = 0; i < a.size(); ++i)
-    {
-        if (LowerAscii(a[i]) != LowerAscii(b[i]))
-        {
-            return false;
-        }
-    }
-    return true;
+    return std::ranges::equal(
+        a, b, [](char16_t x, char16_t y) { return LowerAscii(x) == LowerAscii(y); });
 }

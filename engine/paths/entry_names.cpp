@@ -2,6 +2,8 @@
 
 #include "engine/paths/paths.h"
 
+#include <algorithm>
+
 namespace
 {
 
@@ -112,18 +114,9 @@ bool IsPlainName(const CString& name)
 
 bool SameNameIgnoringCase(const CString& a, const CString& b)
 {
-    if (a.GetLength() != b.GetLength())
-    {
-        return false;
-    }
-    for (int i = 0; i < a.GetLength(); ++i)
-    {
-        if (FoldNameCase(a[i]) != FoldNameCase(b[i]))
-        {
-            return false;
-        }
-    }
-    return true;
+    return std::ranges::equal(a.View(), b.View(), [](char16_t x, char16_t y) {
+        return FoldNameCase(x) == FoldNameCase(y);
+    });
 }
 
 bool SameEntryName(const CString& a, const CString& b)
