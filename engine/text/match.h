@@ -23,6 +23,9 @@
 // byte form judges and writes case styles beyond A to Z only from the CaseForms it is given (the
 // two texts as the file's encoding holds them), and by A to Z alone without them; the UTF-16
 // form always by the code units' own letters.
+//
+// The search and whole matches are in match_search.cpp, the case styles in keep_case.cpp, the
+// replacement in match.cpp.
 #pragma once
 
 #include "engine/base/replaced_span.h"
