@@ -10,15 +10,23 @@ using piece_buffer::kBufferSize;
 bool ContentFile::Open(const CString& fileName, bool listedAsRegular, bool allBytes,
                        MessageKind& failure)
 {
-    os::Error error = os::Error::Other;
-    if (!os::OpenForReading(fileName, file, listedAsRegular, &error))
+    // Opens the file at its start and reads its first block, whose signature tells its form.
+    const auto openAtStart = [&] {
+        os::Error error = os::Error::Other;
+        if (!os::OpenForReading(fileName, file, listedAsRegular, &error))
+        {
+            failure = MessageKind::CantOpenForReading;
+            openFailure = os::ErrorText(error);
+            return false;
+        }
+        start.Read(file);
+        form = SignatureForm(start.Bytes());
+        return true;
+    };
+    if (!openAtStart())
     {
-        failure = MessageKind::CantOpenForReading;
-        openFailure = os::ErrorText(error);
         return false;
     }
-    start.Read(file);
-    form = SignatureForm(start.Bytes());
     decided = form.signatureLength > 0;
     if (decided || !allBytes)
     {
@@ -41,15 +49,11 @@ bool ContentFile::Open(const CString& fileName, bool listedAsRegular, bool allBy
             check.Add(std::string_view(buffer.get(), static_cast<size_t>(count)));
         }
         file.Close();
-        if (!os::OpenForReading(fileName, file, listedAsRegular, &error))
+        if (!openAtStart())
         {
-            failure = MessageKind::CantOpenForReading;
-            openFailure = os::ErrorText(error);
             return false;
         }
-        start.Read(file);
         // A file that now starts otherwise changed under the run: it is taken as it reads now.
-        form = SignatureForm(start.Bytes());
         if (form.signatureLength > 0)
         {
             decided = true;
