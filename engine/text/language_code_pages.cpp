@@ -14,7 +14,8 @@ namespace
 
 using View = std::u16string_view;
 
-// The code page of a language that has none of its own, or that is left out (codePage).
+// The code page of neutral, invariant and English: none, as they are left out (nearly every MFC
+// script carries them beside its own language).
 constexpr unsigned kLeftOut = 0;
 // The code page of a language whose code page follows its sublanguage.
 constexpr unsigned kBySublanguage = ~0u;
@@ -34,7 +35,6 @@ struct Language
 };
 
 constexpr Language kLanguages[] = {
-    // Nearly every MFC script carries these beside its own language.
     Language{u"LANG_NEUTRAL", 0x00, kLeftOut},
     Language{u"LANG_INVARIANT", 0x7F, kLeftOut},
     Language{u"LANG_ARABIC", 0x01, 1256},
