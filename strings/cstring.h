@@ -4,6 +4,8 @@
 // so short strings live inline and copies of pieces need no per-character heap traffic.
 #pragma once
 
+#include "strings/ascii.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -95,7 +97,7 @@ public:
 
     // Exact comparison, code unit by code unit: <0, 0 or >0.
     int Compare(const CString& other) const;
-    // Lowers in place in the default C locale: only A to Z fold, one character for one.
+    // Lowers in place: only A to Z fold (LowerAscii).
     CString& MakeLower();
 
     // Removes `count` code units from `index` and returns the new length.
@@ -136,12 +138,6 @@ public:
 private:
     std::u16string m_str;
 };
-
-// Lowers one character as the default C locale does: A to Z only.
-inline constexpr char16_t LowerAscii(char16_t ch)
-{
-    return (ch >= u'A' && ch <= u'Z') ? static_cast<char16_t>(ch + 32) : ch;
-}
 
 class CStringArray
 {

@@ -44,7 +44,7 @@ inline char16_t FoldForLookup(char16_t ch)
 {
     if (ch < 0x80)
     {
-        return ch >= u'a' && ch <= u'z' ? static_cast<char16_t>(ch - 32) : ch;
+        return UpperAscii(ch);
     }
     return FoldNameCase(ch);
 }

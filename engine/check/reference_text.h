@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/check/reference_parsers.h"
+#include "strings/ascii.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -22,9 +23,7 @@ inline char16_t Lower(char16_t ch)
 
 inline bool EqualsIgnoringCase(View a, View b)
 {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](char16_t x, char16_t y) { return Lower(x) == Lower(y); });
+    return EqualIgnoringAsciiCase(a, b);
 }
 
 inline bool StartsWithIgnoringCase(View text, View prefix)
@@ -47,8 +46,7 @@ inline bool IsSpace(char16_t ch)
 
 inline bool IsWordChar(char16_t ch)
 {
-    return (ch >= u'a' && ch <= u'z') || (ch >= u'A' && ch <= u'Z') || (ch >= u'0' && ch <= u'9') ||
-           ch == u'_';
+    return IsAsciiWordChar(ch);
 }
 
 // A byte read as the code unit of the same value, so that the rules below read bytes and units

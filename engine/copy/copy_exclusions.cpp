@@ -9,19 +9,6 @@
 namespace
 {
 
-CString Lowered(CString text)
-{
-    // A to Z only, as the rest of the engine folds case.
-    for (int i = 0; i < text.GetLength(); ++i)
-    {
-        if (text[i] >= u'A' && text[i] <= u'Z')
-        {
-            text.SetAt(i, static_cast<char16_t>(text[i] + 32));
-        }
-    }
-    return text;
-}
-
 bool EndsWith(const CString& text, const char16_t* suffix)
 {
     const CString end(suffix);
@@ -36,7 +23,7 @@ bool LeftOutOfCopy(const CString& name, bool isFolder, bool besideProjectFile)
     {
         return true;
     }
-    const CString lowered = Lowered(name);
+    const CString lowered = CString(name).MakeLower();
     if (isFolder)
     {
         if (!besideProjectFile)

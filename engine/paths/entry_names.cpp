@@ -2,87 +2,72 @@
 
 #include "engine/paths/paths.h"
 
+#include <algorithm>
+
+namespace
+{
+
+// The letters of Latin, Greek and Cyrillic beyond ASCII that have a partner in the other case:
+// every `step`th unit of [first, last] is a capital, whose small letter lies `toSmall` on.
+struct CasePairs
+{
+    char16_t first;
+    char16_t last;
+    int step;
+    int toSmall;
+
+    bool HoldsCapital(char16_t ch) const
+    {
+        return ch >= first && ch <= last && (ch - first) % step == 0;
+    }
+};
+
+constexpr CasePairs kCasePairs[] = {
+    {0xC0, 0xD6, 1, 0x20},    // À to Ö
+    {0xD8, 0xDE, 1, 0x20},    // Ø to Þ
+    {0x178, 0x178, 1, -0x79}, // Ÿ, whose small letter ÿ is in Latin-1
+    {0x100, 0x12E, 2, 1},     // Latin Extended-A: Ā ā to Į į,
+    {0x132, 0x136, 2, 1},     // Ĳ ĳ to Ķ ķ,
+    {0x14A, 0x176, 2, 1},     // Ŋ ŋ to Ŷ ŷ,
+    {0x139, 0x147, 2, 1},     // Ĺ ĺ to Ň ň,
+    {0x179, 0x17D, 2, 1},     // Ź ź to Ž ž
+    {0x391, 0x3A1, 1, 0x20},  // Α to Ρ
+    {0x3A3, 0x3A9, 1, 0x20},  // Σ to Ω (the final ς has no capital)
+    {0x410, 0x42F, 1, 0x20},  // А to Я
+    {0x400, 0x40F, 1, 0x50},  // Ѐ to Џ
+};
+
+} // namespace
+
 char16_t FoldNameCase(char16_t ch)
 {
-    if (ch >= u'a' && ch <= u'z')
-    {
-        return static_cast<char16_t>(ch - 32);
-    }
     if (ch < 0x80)
     {
-        return ch;
+        return UpperAscii(ch);
     }
-    if (ch >= 0xE0 && ch <= 0xFE && ch != 0xF7)
+    for (const CasePairs& pairs : kCasePairs)
     {
-        return static_cast<char16_t>(ch - 0x20);
-    }
-    if (ch == 0xFF)
-    {
-        return 0x178;
-    }
-    // Latin Extended-A pairs an upper-case letter with its lower-case one.
-    if ((ch >= 0x100 && ch <= 0x12F) || (ch >= 0x132 && ch <= 0x137) ||
-        (ch >= 0x14A && ch <= 0x177))
-    {
-        return static_cast<char16_t>(ch & ~1u);
-    }
-    if ((ch >= 0x139 && ch <= 0x148) || (ch >= 0x179 && ch <= 0x17E))
-    {
-        return (ch & 1u) ? ch : static_cast<char16_t>(ch - 1);
-    }
-    if (ch >= 0x3B1 && ch <= 0x3C9 && ch != 0x3C2)
-    {
-        return static_cast<char16_t>(ch - 0x20);
-    }
-    if (ch >= 0x430 && ch <= 0x44F)
-    {
-        return static_cast<char16_t>(ch - 0x20);
-    }
-    if (ch >= 0x450 && ch <= 0x45F)
-    {
-        return static_cast<char16_t>(ch - 0x50);
+        const auto capital = static_cast<char16_t>(ch - pairs.toSmall);
+        if (pairs.HoldsCapital(capital))
+        {
+            return capital;
+        }
     }
     return ch;
 }
 
 char16_t SmallLetterOf(char16_t ch)
 {
-    if (ch >= u'A' && ch <= u'Z')
-    {
-        return static_cast<char16_t>(ch + 32);
-    }
     if (ch < 0x80)
     {
-        return ch;
+        return LowerAscii(ch);
     }
-    if (ch >= 0xC0 && ch <= 0xDE && ch != 0xD7)
+    for (const CasePairs& pairs : kCasePairs)
     {
-        return static_cast<char16_t>(ch + 0x20);
-    }
-    if (ch == 0x178)
-    {
-        return 0xFF;
-    }
-    if ((ch >= 0x100 && ch <= 0x12F) || (ch >= 0x132 && ch <= 0x137) ||
-        (ch >= 0x14A && ch <= 0x177))
-    {
-        return static_cast<char16_t>(ch | 1u);
-    }
-    if ((ch >= 0x139 && ch <= 0x148) || (ch >= 0x179 && ch <= 0x17E))
-    {
-        return (ch & 1u) ? static_cast<char16_t>(ch + 1) : ch;
-    }
-    if (ch >= 0x391 && ch <= 0x3A9 && ch != 0x3A2)
-    {
-        return static_cast<char16_t>(ch + 0x20);
-    }
-    if (ch >= 0x410 && ch <= 0x42F)
-    {
-        return static_cast<char16_t>(ch + 0x20);
-    }
-    if (ch >= 0x400 && ch <= 0x40F)
-    {
-        return static_cast<char16_t>(ch + 0x50);
+        if (pairs.HoldsCapital(ch))
+        {
+            return static_cast<char16_t>(ch + pairs.toSmall);
+        }
     }
     return ch;
 }
@@ -129,18 +114,9 @@ bool IsPlainName(const CString& name)
 
 bool SameNameIgnoringCase(const CString& a, const CString& b)
 {
-    if (a.GetLength() != b.GetLength())
-    {
-        return false;
-    }
-    for (int i = 0; i < a.GetLength(); ++i)
-    {
-        if (FoldNameCase(a[i]) != FoldNameCase(b[i]))
-        {
-            return false;
-        }
-    }
-    return true;
+    return std::ranges::equal(a.View(), b.View(), [](char16_t x, char16_t y) {
+        return FoldNameCase(x) == FoldNameCase(y);
+    });
 }
 
 bool SameEntryName(const CString& a, const CString& b)

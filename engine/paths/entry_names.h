@@ -16,8 +16,12 @@ bool IsFollowedEntry(const os::FolderEntry& entry);
 // into another folder.
 bool IsPlainName(const CString& name);
 
-// One character of a name as Windows file systems compare names that differ in case, for the
-// alphabets most names use (Latin, Greek, Cyrillic): its upper case; other characters as they are.
+// The case of letters in the alphabets most names use (Latin, Greek, Cyrillic): one table of
+// capitals and their small letters, read both ways; in ASCII the one fold of strings/ascii.h.
+// Names and --keep-case use it; matching that ignores case folds only A to Z.
+
+// One character of a name as Windows file systems compare names that differ in case, for those
+// alphabets: its upper case; other characters as they are.
 char16_t FoldNameCase(char16_t ch);
 
 // The other way: the small letter of a capital of those alphabets; other characters as they are.

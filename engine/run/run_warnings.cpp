@@ -17,13 +17,6 @@ namespace
 // The names listed in a warning before "and N more".
 constexpr size_t kListedNames = 3;
 
-template <class Unit> bool IsWordUnit(Unit unit)
-{
-    const auto value = static_cast<unsigned>(static_cast<std::make_unsigned_t<Unit>>(unit));
-    return (value >= 'a' && value <= 'z') || (value >= 'A' && value <= 'Z') ||
-           (value >= '0' && value <= '9') || value == '_' || value > 127;
-}
-
 // True when `path` is `base` or lies inside it, the names compared as the platform does.
 bool IsAtOrInside(const CString& path, const CString& base)
 {

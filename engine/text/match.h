@@ -23,6 +23,9 @@
 // byte form judges and writes case styles beyond A to Z only from the CaseForms it is given (the
 // two texts as the file's encoding holds them), and by A to Z alone without them; the UTF-16
 // form always by the code units' own letters.
+//
+// The search and whole matches are in match_search.cpp, the case styles in keep_case.cpp, the
+// replacement in match.cpp.
 #pragma once
 
 #include "engine/base/replaced_span.h"
@@ -30,8 +33,20 @@
 
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
+
+// A unit that can be part of a word (an identifier) for whole matches: an ASCII letter or digit,
+// the underscore (IsAsciiWordChar), and every unit above 127. The last keeps the rule the same
+// in every encoding (a character beyond ASCII is one such code unit in UTF-16 and only such
+// bytes in UTF-8 or a code page) and never cuts an identifier in another script, such as
+// Проект_1.
+template <class Unit> constexpr bool IsWordUnit(Unit ch)
+{
+    const auto value = static_cast<std::make_unsigned_t<Unit>>(ch);
+    return value > 127 || IsAsciiWordChar(value);
+}
 
 // How an occurrence is written, for keeping its case.
 enum class CaseStyle

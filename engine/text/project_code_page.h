@@ -10,6 +10,10 @@
 //   them beside its own language. So are languages with no ANSI code page of their own.
 // - The code page counts only when all that the scripts declare agrees on it (and the system
 //   can convert to it); else the project says nothing, and the run takes the system's.
+//
+// One step a file: what one script declares (script_declarations.cpp, reading its lines' words
+// with script_words.h), the code page of each language (language_code_pages.cpp), and the walk
+// of the scripts and their agreement (project_code_page.cpp).
 #pragma once
 
 #include "engine/base/rename_observer.h"
