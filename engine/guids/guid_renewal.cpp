@@ -264,12 +264,12 @@ bool GuidRenewal::Stage(const File& file, std::string& bytes, PendingChanges& pe
 }
 
 void GuidRenewal::OnReplaced(const CString& folder, const CString& fileName, bool done,
-                             bool /*reached*/, const CString& /*reason*/)
+                             bool /*reached*/, const CString& reason)
 {
     const CString path = JoinPath(folder, fileName);
     if (!done)
     {
-        Fail(MessageKind::CantWrite, folder, fileName);
+        Fail(MessageKind::CantWrite, folder, fileName, reason);
         return;
     }
     ++m_stats.filesRewritten;
@@ -282,12 +282,13 @@ void GuidRenewal::OnRenamed(const CString& /*folder*/, const CString& /*oldName*
     // The renewal gives no names.
 }
 
-void GuidRenewal::Fail(MessageKind kind, const CString& folder, const CString& name)
+void GuidRenewal::Fail(MessageKind kind, const CString& folder, const CString& name,
+                       const CString& reason)
 {
     ++m_stats.failures;
     const CString path = JoinPath(folder, MessageName(kind, name));
     const CString file = JoinPath(folder, name);
-    m_observer.OnMessage(RunMessage{kind, path, MessageText(kind, path, file), file, CString()});
+    m_observer.OnMessage(RunMessage{kind, path, MessageText(kind, path, file), file, reason});
 }
 
 CString GuidSummaryLines(const std::vector<GuidChange>& changes)

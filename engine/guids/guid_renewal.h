@@ -82,7 +82,9 @@ private:
                     const CString& reason) override;
     void OnRenamed(const CString& folder, const CString& oldName, const CString& newName, bool done,
                    const CString& reason) override;
-    void Fail(MessageKind kind, const CString& folder, const CString& name);
+    // `reason`: why the system refused, when it told; empty otherwise.
+    void Fail(MessageKind kind, const CString& folder, const CString& name,
+              const CString& reason = CString());
     bool Stopped();
 
     const bool m_dryRun;
