@@ -173,20 +173,24 @@ public:
     std::vector<RunFailure> TakeFailures() { return std::move(m_failures); }
 
 private:
-    // A folder got its new name after what failed inside it: the failures name those entries as
-    // they are now. The chosen folder's own rename moves them all, their relative names with them.
+    // An entry got its new name after what failed in it or inside it (a file whose content could
+    // not be written is still renamed): the failures name those entries as they are now. The
+    // chosen folder's own rename moves them all, their relative names with them.
     void FollowRename(const CString& oldPath, const CString& newPath)
     {
         const int length = oldPath.GetLength();
         for (RunFailure& failure : m_failures)
         {
-            if (failure.path.GetLength() > length && failure.path.Left(length) == oldPath &&
-                IsSeparator(failure.path[length]))
+            if (failure.path == oldPath ||
+                (failure.path.GetLength() > length && failure.path.Left(length) == oldPath &&
+                 IsSeparator(failure.path[length])))
             {
+                const bool chosenFolder = failure.path == m_folderPath;
                 failure.path = newPath + failure.path.Mid(length);
-                if (oldPath != m_folderPath)
+                if (oldPath != m_folderPath || chosenFolder)
                 {
-                    failure.relative = m_chosen.Relative(failure.path);
+                    failure.relative =
+                        chosenFolder ? failure.path : m_chosen.Relative(failure.path);
                 }
             }
         }

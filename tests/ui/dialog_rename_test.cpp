@@ -577,6 +577,32 @@ TEST_F(PartlyChanged, TheDiskIsFull)
                               "AlphaApp/AlphaAppCore/core.h\nfill\n");
 }
 
+// The names change all the same: the list names each file as it is after the run.
+TEST_F(PartlyChanged, TheDiskIsFullAndTheFilesAreListedByTheirNewNames)
+{
+    const testing_support::SmallDisk disk(project.Work(), 256 * 1024);
+    if (!disk.Ready())
+    {
+        GTEST_SKIP() << disk.WhyNot();
+    }
+    WriteFileBytes(project.Folder() / "AlphaApp.cpp", "class AlphaApp {};\nalphaapp\n");
+    WriteFileBytes(project.Folder() / "AlphaAppCore" / "core.h", "AlphaApp\n");
+    ASSERT_TRUE(disk.Fill());
+    const Run run = RenameTo(u"Demo");
+    ASSERT_FALSE(run.boxes.empty());
+    const CString summary = run.boxes.back().text;
+    EXPECT_EQ(summary.Left(29), CString(u"Project Name Partly Changed:\n")) << summary.ToUtf8();
+    for (const CString& line : {CString(u"\nDemo.cpp: can't write (the disk is full)\n"),
+                                CString(u"\nDemoCore\\core.h: can't write (the disk is full)\n")})
+    {
+        EXPECT_NE(summary.View().find(line.View()), std::u16string_view::npos) << summary.ToUtf8();
+    }
+    EXPECT_EQ(ReadFileBytes(project.Work() / "Demo" / "Demo.cpp"),
+              "class AlphaApp {};\nalphaapp\n");
+    EXPECT_EQ(ReadFileBytes(project.Work() / "Demo" / "DemoCore" / "core.h"), "AlphaApp\n");
+    EXPECT_EQ(project.Tree(), "Demo/\nDemo/Demo.cpp\nDemo/DemoCore/\nDemo/DemoCore/core.h\nfill\n");
+}
+
 TEST_F(PartlyChanged, AFolderTooDeepToEnterIsListedWithTheReason)
 {
     // Its full path is longer than a working folder may be: the walk cannot enter it, whoever
