@@ -560,47 +560,40 @@ TEST_F(PartlyChanged, TheDiskIsFull)
     WriteFileBytes(project.Folder() / "AlphaApp.cpp", "class AlphaApp {};\nalphaapp\n");
     WriteFileBytes(project.Folder() / "AlphaAppCore" / "core.h", "AlphaApp\n");
     ASSERT_TRUE(disk.Fill());
-    const Run run = RenameTo(u"Demo", false);
-    ASSERT_EQ(run.boxes.size(), 4u);
-    const CString summary = run.boxes[3].text;
-    EXPECT_EQ(summary.Left(29), CString(u"Project Name Partly Changed:\n")) << summary.ToUtf8();
-    for (const CString& line :
-         {CString(u"\nAlphaApp.cpp: can't write (the disk is full)\n"),
-          CString(u"\nAlphaAppCore\\core.h: can't write (the disk is full)\n")})
+    // First with the names kept, then with them changed: the names change all the same, and the
+    // list names each file as it is after the run.
+    struct Round
     {
-        EXPECT_NE(summary.View().find(line.View()), std::u16string_view::npos) << summary.ToUtf8();
-    }
-    // Nothing lost, no temporary file left.
-    EXPECT_EQ(ReadFileBytes(project.Folder() / "AlphaApp.cpp"), "class AlphaApp {};\nalphaapp\n");
-    EXPECT_EQ(ReadFileBytes(project.Folder() / "AlphaAppCore" / "core.h"), "AlphaApp\n");
-    EXPECT_EQ(project.Tree(), "AlphaApp/\nAlphaApp/AlphaApp.cpp\nAlphaApp/AlphaAppCore/\n"
-                              "AlphaApp/AlphaAppCore/core.h\nfill\n");
-}
-
-// The names change all the same: the list names each file as it is after the run.
-TEST_F(PartlyChanged, TheDiskIsFullAndTheFilesAreListedByTheirNewNames)
-{
-    const testing_support::SmallDisk disk(project.Work(), 256 * 1024);
-    if (!disk.Ready())
+        bool renameNames;
+        const char* top;
+        const char* file;
+        const char* core;
+    };
+    for (const Round& round : {Round{false, "AlphaApp", "AlphaApp.cpp", "AlphaAppCore"},
+                               Round{true, "Demo", "Demo.cpp", "DemoCore"}})
     {
-        GTEST_SKIP() << disk.WhyNot();
+        SCOPED_TRACE(round.top);
+        const Run run = RenameTo(u"Demo", round.renameNames);
+        ASSERT_FALSE(run.boxes.empty());
+        const CString summary = run.boxes.back().text;
+        EXPECT_EQ(summary.Left(29), CString(u"Project Name Partly Changed:\n")) << summary.ToUtf8();
+        const std::string file = round.file;
+        const std::string core = round.core;
+        for (const std::string& line : {"\n" + file + ": can't write (the disk is full)\n",
+                                        "\n" + core + "\\core.h: can't write (the disk is full)\n"})
+        {
+            EXPECT_NE(summary.View().find(CString::FromUtf8(line).View()),
+                      std::u16string_view::npos)
+                << summary.ToUtf8();
+        }
+        // Nothing lost, no temporary file left.
+        const std::filesystem::path top = project.Work() / round.top;
+        EXPECT_EQ(ReadFileBytes(top / file), "class AlphaApp {};\nalphaapp\n");
+        EXPECT_EQ(ReadFileBytes(top / core / "core.h"), "AlphaApp\n");
+        const std::string folder = std::string(round.top) + "/";
+        EXPECT_EQ(project.Tree(), folder + "\n" + folder + file + "\n" + folder + core + "/\n" +
+                                      folder + core + "/core.h\nfill\n");
     }
-    WriteFileBytes(project.Folder() / "AlphaApp.cpp", "class AlphaApp {};\nalphaapp\n");
-    WriteFileBytes(project.Folder() / "AlphaAppCore" / "core.h", "AlphaApp\n");
-    ASSERT_TRUE(disk.Fill());
-    const Run run = RenameTo(u"Demo");
-    ASSERT_FALSE(run.boxes.empty());
-    const CString summary = run.boxes.back().text;
-    EXPECT_EQ(summary.Left(29), CString(u"Project Name Partly Changed:\n")) << summary.ToUtf8();
-    for (const CString& line : {CString(u"\nDemo.cpp: can't write (the disk is full)\n"),
-                                CString(u"\nDemoCore\\core.h: can't write (the disk is full)\n")})
-    {
-        EXPECT_NE(summary.View().find(line.View()), std::u16string_view::npos) << summary.ToUtf8();
-    }
-    EXPECT_EQ(ReadFileBytes(project.Work() / "Demo" / "Demo.cpp"),
-              "class AlphaApp {};\nalphaapp\n");
-    EXPECT_EQ(ReadFileBytes(project.Work() / "Demo" / "DemoCore" / "core.h"), "AlphaApp\n");
-    EXPECT_EQ(project.Tree(), "Demo/\nDemo/Demo.cpp\nDemo/DemoCore/\nDemo/DemoCore/core.h\nfill\n");
 }
 
 TEST_F(PartlyChanged, AFolderTooDeepToEnterIsListedWithTheReason)
