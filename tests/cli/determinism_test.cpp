@@ -22,6 +22,7 @@ namespace
 
 using cli_testing::ProcessResult;
 using cli_testing::RunQuorvel;
+using testing_support::SnapshotTree;
 using testing_support::TempFolder;
 using testing_support::UnreadableFile;
 using testing_support::WriteFileBytes;
@@ -29,32 +30,6 @@ namespace fs = std::filesystem;
 
 // A tree as bytes: relative path (with / between names) to content, "<folder>" for a folder.
 using Tree = std::map<std::string, std::string>;
-
-Tree Snapshot(const fs::path& root)
-{
-    Tree tree;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root))
-    {
-        const std::string key = entry.path().lexically_relative(root).generic_string();
-        if (entry.is_symlink())
-        {
-            tree[key] = "<link>";
-        }
-        else if (entry.is_directory())
-        {
-            tree[key] = "<folder>";
-        }
-        else if (entry.is_regular_file())
-        {
-            tree[key] = testing_support::ReadFileBytes(entry.path());
-        }
-        else
-        {
-            tree[key] = "<other>";
-        }
-    }
-    return tree;
-}
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to)
 {
@@ -263,7 +238,7 @@ Outcome RunOn(const fs::path& root, const std::vector<std::string>& options,
     args.insert(args.end(), {"--", (root / "Alpha").string(), "Omega"});
     Outcome outcome;
     outcome.result = RunQuorvel(args);
-    outcome.tree = Snapshot(root);
+    outcome.tree = SnapshotTree(root);
     // Each copy's own folder, named alike.
     outcome.result.out = Replaced(outcome.result.out, root.string(), "ROOT");
     outcome.result.err = Replaced(outcome.result.err, root.string(), "ROOT");
@@ -322,7 +297,7 @@ TEST(Determinism, OneJobAndManyJobsGiveTheSameTreeAndTheSameOutput)
         first.Make();
         RandomProject second(many / "Alpha", seed);
         second.Make();
-        ASSERT_EQ(Snapshot(one.Path()), Snapshot(many.Path()));
+        ASSERT_EQ(SnapshotTree(one.Path()), SnapshotTree(many.Path()));
 
         const Outcome single = RunOn(one.Path(), args, "1");
         const Outcome parallel = RunOn(many.Path(), args, "8");

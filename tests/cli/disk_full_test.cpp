@@ -25,20 +25,6 @@ namespace
 
 using Tree = std::map<std::string, std::string>;
 
-// Every file and folder below a root with its content.
-Tree Snapshot(const fs::path& root)
-{
-    Tree entries;
-    for (const auto& entry : fs::recursive_directory_iterator(root))
-    {
-        const std::string name =
-            CString(entry.path().lexically_relative(root).generic_u16string()).ToUtf8();
-        entries[name] =
-            entry.is_directory() && !entry.is_symlink() ? "<folder>" : ReadFileBytes(entry.path());
-    }
-    return entries;
-}
-
 // The contents of a tree, whatever their names.
 std::multiset<std::string> Contents(const Tree& tree)
 {
@@ -125,12 +111,12 @@ protected:
 
 TEST_F(DiskFullTest, ARunSaysTheDiskIsFullLosesNothingAndFinishesOnceThereIsRoom)
 {
-    const Tree before = Snapshot(root / "Alpha");
+    const Tree before = SnapshotTree(root / "Alpha");
     // The run on an ample disk, for the end state.
     fs::create_directories(root / "ample");
     fs::copy(root / "Alpha", root / "ample" / "Alpha", fs::copy_options::recursive);
     ASSERT_EQ(RunQuorvel({"--yes", Utf8(root / "ample" / "Alpha"), "Beta"}).status, 0);
-    const Tree ample = Snapshot(root / "ample" / "Beta");
+    const Tree ample = SnapshotTree(root / "ample" / "Beta");
 
     const fs::path project = disk.Path() / "Alpha";
     fs::copy(root / "Alpha", disk.Seen(project), fs::copy_options::recursive);
@@ -146,7 +132,7 @@ TEST_F(DiskFullTest, ARunSaysTheDiskIsFullLosesNothingAndFinishesOnceThereIsRoom
     // temporary file. The names need no room, so they changed.
     const fs::path renamed = disk.Path() / "Beta";
     ASSERT_TRUE(fs::is_directory(disk.Seen(renamed))) << full.out << err;
-    const Tree after = Snapshot(disk.Seen(renamed));
+    const Tree after = SnapshotTree(disk.Seen(renamed));
     EXPECT_EQ(Contents(after), Contents(before));
     EXPECT_FALSE(HoldsTemporaryFile(after));
 
@@ -155,12 +141,12 @@ TEST_F(DiskFullTest, ARunSaysTheDiskIsFullLosesNothingAndFinishesOnceThereIsRoom
     ASSERT_TRUE(disk.Free());
     const ProcessResult again = OnDisk({"--yes", "--old", "Alpha", Utf8(renamed), "Beta"});
     EXPECT_EQ(again.status, 0) << again.err;
-    EXPECT_EQ(Snapshot(disk.Seen(renamed)), ample);
+    EXPECT_EQ(SnapshotTree(disk.Seen(renamed)), ample);
 }
 
 TEST_F(DiskFullTest, ACopyOntoAFullDiskSaysWhyAndLeavesNoCopy)
 {
-    const Tree before = Snapshot(root / "Alpha");
+    const Tree before = SnapshotTree(root / "Alpha");
     // Room for the copy's folder and its mark, not for the project.
     ASSERT_TRUE(disk.Fill(16 * 1024));
     const fs::path destination = disk.Path() / "Beta";
@@ -169,7 +155,7 @@ TEST_F(DiskFullTest, ACopyOntoAFullDiskSaysWhyAndLeavesNoCopy)
     EXPECT_NE(copy.status, 0);
     const std::string err = WithoutCarriageReturns(copy.err);
     EXPECT_TRUE(Contains(err, "\n(the disk is full)\n")) << err;
-    EXPECT_EQ(Snapshot(root / "Alpha"), before);
+    EXPECT_EQ(SnapshotTree(root / "Alpha"), before);
     // Nothing of the copy is left on the disk but what filled it.
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(disk.Seen(disk.Path())))

@@ -43,19 +43,6 @@ constexpr const char* kEndOfInput = "\x04"; // Ctrl+D
 // Every file and folder below a root with its content.
 using Tree = std::map<std::string, std::string>;
 
-Tree Snapshot(const fs::path& root)
-{
-    Tree entries;
-    for (const auto& entry : fs::recursive_directory_iterator(root))
-    {
-        const std::string name =
-            CString(fs::relative(entry.path(), root).generic_u16string()).ToUtf8();
-        entries[name] =
-            entry.is_directory() && !entry.is_symlink() ? "<folder>" : ReadFileBytes(entry.path());
-    }
-    return entries;
-}
-
 // The last line of an output, without its line end.
 std::string LastLine(std::string text)
 {
@@ -181,7 +168,7 @@ TEST_F(QuorvelCliTest, BadUsageChangesNothing)
         {"--yes", "--code-page", folder, "Beta"},
         {"--yes", "--keep-case", "--match-case", folder, "Beta"},
     };
-    const Tree before = Snapshot(root.Path());
+    const Tree before = SnapshotTree(root.Path());
     for (const auto& args : cases)
     {
         SCOPED_TRACE(args.size());
@@ -191,7 +178,7 @@ TEST_F(QuorvelCliTest, BadUsageChangesNothing)
         EXPECT_TRUE(Contains(result.err, "quorvel: ")) << result.err;
         EXPECT_TRUE(Contains(result.err, "--help")) << result.err;
     }
-    EXPECT_EQ(Snapshot(root.Path()), before);
+    EXPECT_EQ(SnapshotTree(root.Path()), before);
 }
 
 TEST_F(QuorvelCliTest, RefusedInputIsAnErrorWithAClearMessage)
@@ -216,7 +203,7 @@ TEST_F(QuorvelCliTest, RefusedInputIsAnErrorWithAClearMessage)
         {{"--yes", "--old", "Alpha", Utf8(root / "plain.txt"), "Beta"},
          "Can't open the folder\n" + Utf8(root / "plain.txt") + "\n"},
     };
-    const Tree before = Snapshot(root.Path());
+    const Tree before = SnapshotTree(root.Path());
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.message);
@@ -225,18 +212,18 @@ TEST_F(QuorvelCliTest, RefusedInputIsAnErrorWithAClearMessage)
         EXPECT_EQ(result.out, "");
         EXPECT_TRUE(Contains(result.err, c.message)) << result.err;
     }
-    EXPECT_EQ(Snapshot(root.Path()), before);
+    EXPECT_EQ(SnapshotTree(root.Path()), before);
 }
 
 TEST_F(QuorvelCliTest, WithoutYesAndWithoutATerminalItDoesNotRun)
 {
-    const Tree before = Snapshot(root.Path());
+    const Tree before = SnapshotTree(root.Path());
     const ProcessResult result = RunQuorvel({folder, "Beta"}, "y\n");
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.out, "");
     EXPECT_TRUE(Contains(result.err, "not a terminal")) << result.err;
     EXPECT_TRUE(Contains(result.err, "--yes")) << result.err;
-    EXPECT_EQ(Snapshot(root.Path()), before);
+    EXPECT_EQ(SnapshotTree(root.Path()), before);
 }
 
 TEST_F(QuorvelCliTest, YesRunsAndPrintsTheSummary)
@@ -326,7 +313,7 @@ TEST_F(QuorvelCliTest, OptionsShapeTheRun)
         args.push_back(c.newText);
         const ProcessResult result = RunQuorvel(args);
         EXPECT_EQ(result.status, 0) << result.err;
-        EXPECT_EQ(Snapshot(run.Path()), c.expected);
+        EXPECT_EQ(SnapshotTree(run.Path()), c.expected);
     }
 }
 
@@ -828,7 +815,7 @@ TEST_F(QuorvelCliTest, DryRunListsExactlyWhatTheRunThenDoes)
         TempFolder b;
         fs::copy(project / "Alpha", a / "Alpha", fs::copy_options::recursive);
         fs::copy(project / "Alpha", b / "Alpha", fs::copy_options::recursive);
-        const Tree before = Snapshot(a.Path());
+        const Tree before = SnapshotTree(a.Path());
 
         std::vector<std::string> args = {"--line-ends", "keep"};
         args.insert(args.end(), options.begin(), options.end());
@@ -844,7 +831,7 @@ TEST_F(QuorvelCliTest, DryRunListsExactlyWhatTheRunThenDoes)
             EXPECT_TRUE(Contains(dry.err, "Alpha.cpp: Beta.h (include)\n")) << dry.err;
         }
         ASSERT_EQ(dry.status, expectedStatus) << dry.err;
-        EXPECT_EQ(Snapshot(a.Path()), before) << "the dry run changed something";
+        EXPECT_EQ(SnapshotTree(a.Path()), before) << "the dry run changed something";
 
         args.insert(args.end(), {"--yes", Utf8(b / "Alpha"), "Beta"});
         const ProcessResult real = RunQuorvel(args);
@@ -860,7 +847,7 @@ TEST_F(QuorvelCliTest, DryRunListsExactlyWhatTheRunThenDoes)
 
         Replay replay(a.Path(), before);
         ASSERT_TRUE(replay.Apply(dry.out)) << dry.out;
-        EXPECT_EQ(replay.Result(), Snapshot(b.Path())) << dry.out;
+        EXPECT_EQ(replay.Result(), SnapshotTree(b.Path())) << dry.out;
         EXPECT_GT(replay.rewrites, 0) << dry.out;
         if (options.empty())
         {
@@ -873,7 +860,7 @@ TEST_F(QuorvelCliTest, DryRunListsExactlyWhatTheRunThenDoes)
 
 TEST_F(QuorvelCliTest, KeepCaseRefusesWhatItCannotDoAndSaysSo)
 {
-    const Tree before = Snapshot(root.Path());
+    const Tree before = SnapshotTree(root.Path());
     const struct
     {
         std::vector<std::string> args;
@@ -892,7 +879,7 @@ TEST_F(QuorvelCliTest, KeepCaseRefusesWhatItCannotDoAndSaysSo)
         EXPECT_EQ(result.status, 2);
         EXPECT_TRUE(Contains(result.err, c.message)) << result.err;
     }
-    EXPECT_EQ(Snapshot(root.Path()), before);
+    EXPECT_EQ(SnapshotTree(root.Path()), before);
 }
 
 // Each occurrence in its own case style, in names and in contents of every encoding, and the dry
@@ -946,7 +933,7 @@ TEST_F(QuorvelCliTest, KeepCaseOnATableOfOccurrences)
     const ProcessResult result =
         RunQuorvel({"--yes", "--keep-case", "--line-ends", "keep", Utf8(top), "betaMax"});
     EXPECT_EQ(result.status, 0) << result.err;
-    const Tree after = Snapshot(run.Path());
+    const Tree after = SnapshotTree(run.Path());
     const Tree wanted = {{"BetaMax", "<folder>"},
                          {"BetaMax/betamax.rc", Utf16Le(wideExpected)},
                          {"BetaMax/BETAMAX.H", "\xEF\xBB\xBF" + expected},

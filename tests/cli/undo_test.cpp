@@ -23,26 +23,23 @@ using namespace cli_testing;
 namespace
 {
 
-// Every entry below a root: its content (or "<folder>") and, on POSIX, its permission bits.
+// Every entry below a root as SnapshotTree gives it and, on POSIX, its permission bits.
 using Tree = std::map<std::string, std::string>;
 
 Tree Snapshot(const fs::path& root)
 {
-    Tree entries;
-    for (const auto& entry : fs::recursive_directory_iterator(root))
-    {
-        const std::string name =
-            CString(fs::relative(entry.path(), root).generic_u16string()).ToUtf8();
-        std::string value = entry.is_directory() ? "<folder>" : ReadFileBytes(entry.path());
+    Tree entries = SnapshotTree(root);
 #if !defined(_WIN32)
+    for (auto& [name, value] : entries)
+    {
         struct stat status;
-        if (::lstat(entry.path().c_str(), &status) == 0)
+        const std::u8string relative(name.begin(), name.end());
+        if (::lstat((root / fs::path(relative)).c_str(), &status) == 0)
         {
             value += " mode " + std::to_string(status.st_mode & 07777);
         }
-#endif
-        entries[name] = value;
     }
+#endif
     return entries;
 }
 

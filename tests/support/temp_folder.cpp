@@ -134,4 +134,31 @@ std::string Utf16Le(std::string_view utf8)
     return Utf16Le(CString::FromUtf8(utf8).View());
 }
 
+TreeSnapshot SnapshotTree(const fs::path& root)
+{
+    TreeSnapshot tree;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root))
+    {
+        const std::string name =
+            CString(entry.path().lexically_relative(root).generic_u16string()).ToUtf8();
+        if (entry.is_symlink())
+        {
+            tree[name] = "<link>";
+        }
+        else if (entry.is_directory())
+        {
+            tree[name] = "<folder>";
+        }
+        else if (entry.is_regular_file())
+        {
+            tree[name] = ReadFileBytes(entry.path());
+        }
+        else
+        {
+            tree[name] = "<other>";
+        }
+    }
+    return tree;
+}
+
 } // namespace testing_support

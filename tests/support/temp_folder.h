@@ -4,6 +4,7 @@
 #include "strings/cstring.h"
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -59,5 +60,11 @@ std::string Utf16Le(std::string_view utf8);
 // Sorted list of every entry below `root`, as relative generic paths ("a/b.txt"), folders
 // marked with a trailing '/'. Useful to compare whole trees.
 std::string ListTree(const fs::path& root);
+
+// Every entry below `root`, by its path relative to it (UTF-8, '/' between names): a folder as
+// "<folder>", a link as "<link>" (never followed), a file as its bytes, anything else as
+// "<other>".
+using TreeSnapshot = std::map<std::string, std::string>;
+TreeSnapshot SnapshotTree(const fs::path& root);
 
 } // namespace testing_support

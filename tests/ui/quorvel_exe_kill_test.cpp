@@ -28,6 +28,7 @@ using program_driver::Program;
 using program_driver::RecentListBackup;
 using program_driver::WaitFor;
 using testing_support::ReadFileBytes;
+using testing_support::SnapshotTree;
 using testing_support::TempFolder;
 using testing_support::ToCString;
 using testing_support::WriteFileBytes;
@@ -50,17 +51,6 @@ const std::string kUsersText = "the user's, stood before the run\r\n";
 
 // Every entry below `root`, by its path from there, and every file's bytes.
 using Tree = std::map<std::string, std::string>;
-
-Tree Snapshot(const fs::path& root)
-{
-    Tree tree;
-    for (const auto& entry : fs::recursive_directory_iterator(root))
-    {
-        const std::string name = entry.path().lexically_relative(root).generic_string();
-        tree[name] = entry.is_directory() ? std::string("<folder>") : ReadFileBytes(entry.path());
-    }
-    return tree;
-}
 
 // Every entry below `root`, by its path from there: cheap enough to look again and again while
 // a run goes on. False when an entry went while it was read (the list is then not whole).
@@ -145,7 +135,7 @@ Tree MakeProject(const fs::path& work, const std::string& name)
     const fs::path project = LargeProject(work, kFolders, kFiles, name);
     WriteFileBytes(project / kUsersTopFile, kUsersText);
     WriteFileBytes(project / (name + "Part7") / kUsersPartFile, kUsersText);
-    return Snapshot(work);
+    return SnapshotTree(work);
 }
 
 class QuorvelExeKill : public testing::Test
@@ -157,6 +147,20 @@ protected:
         m_before = MakeProject(m_work, "Big");
         TempFolder renamed;
         m_renamed = MakeProject(renamed / "Work", "Shop");
+    }
+
+    // Closes the summary, leaves the program, and compares the tree with `expected`: no temporary
+    // file of a run is left, nothing else differs.
+    void ExpectEndAt(Program& program, HWND dialog, HWND summary, const Tree& expected)
+    {
+        ::PostMessageW(summary, WM_COMMAND, IDOK, 0);
+        ASSERT_TRUE(WaitFor([&] { return ::IsWindowEnabled(dialog) != FALSE; }));
+        ::PostMessageW(dialog, WM_COMMAND, ID_APP_EXIT, 0);
+        EXPECT_TRUE(program.WaitForExit());
+        const Tree after = SnapshotTree(m_work);
+        EXPECT_EQ(RunsTemporaries(after), std::vector<std::string>{});
+        const std::string differences = Differences(expected, after);
+        EXPECT_TRUE(differences.empty()) << differences;
     }
 
     // Starts the program, runs Big -> Shop on the project and ends the program by force once the
@@ -217,7 +221,7 @@ protected:
             std::chrono::seconds(240));
         ASSERT_FALSE(ended) << "the run ended before the test saw its temporary files";
         ASSERT_TRUE(killed) << "the run was not seen with its temporary files, or did not end";
-        left = Snapshot(m_work);
+        left = SnapshotTree(m_work);
         // Nothing moved after the look: the kill came in the state the test saw.
         ASSERT_EQ(Names(left), seen);
         ASSERT_FALSE(RunsTemporaries(left).empty());
@@ -262,15 +266,7 @@ TEST_F(QuorvelExeKill, TheNextRunRemovesTheCutOffRunsTemporariesAndEndsTheRename
     const CString text = Program::ControlText(summary, 0xFFFF);
     const CString changed = u"Project Name Changed:\n" + ToCString(m_work / "Shop") + u"\n";
     EXPECT_EQ(text.Left(changed.GetLength()), changed) << text.ToUtf8();
-    ::PostMessageW(summary, WM_COMMAND, IDOK, 0);
-    ASSERT_TRUE(WaitFor([&] { return ::IsWindowEnabled(dialog) != FALSE; }));
-    ::PostMessageW(dialog, WM_COMMAND, ID_APP_EXIT, 0);
-    EXPECT_TRUE(program.WaitForExit());
-
-    const Tree after = Snapshot(m_work);
-    EXPECT_EQ(RunsTemporaries(after), std::vector<std::string>{});
-    const std::string differences = Differences(m_renamed, after);
-    EXPECT_TRUE(differences.empty()) << differences;
+    ExpectEndAt(program, dialog, summary, m_renamed);
 }
 
 // Started again, Undo Last Rename takes the cut-off run back: the project as it was, the run's
@@ -295,15 +291,7 @@ TEST_F(QuorvelExeKill, UndoLastRenameAfterAKillLeavesNoTemporaryFileAndTheProjec
     const CString text = Program::ControlText(summary, 0xFFFF);
     const CString back = u"Rename Taken Back:\n" + ToCString(m_work / "Big") + u"\n";
     EXPECT_EQ(text.Left(back.GetLength()), back) << text.ToUtf8();
-    ::PostMessageW(summary, WM_COMMAND, IDOK, 0);
-    ASSERT_TRUE(WaitFor([&] { return ::IsWindowEnabled(dialog) != FALSE; }));
-    ::PostMessageW(dialog, WM_COMMAND, ID_APP_EXIT, 0);
-    EXPECT_TRUE(program.WaitForExit());
-
-    const Tree after = Snapshot(m_work);
-    EXPECT_EQ(RunsTemporaries(after), std::vector<std::string>{});
-    const std::string differences = Differences(m_before, after);
-    EXPECT_TRUE(differences.empty()) << differences;
+    ExpectEndAt(program, dialog, summary, m_before);
 }
 
 } // namespace
