@@ -50,17 +50,88 @@ void Note(std::vector<std::pair<CString, CString>>& temporaries, char kind,
     }
 }
 
-// The temporary files of undos given on the run before; a log that is not one is passed over.
-void ReadUndoLogs(JournalRun& run)
+// How many bytes of each file naming temporary files name only files removed already, as the
+// notes of the removals say (the most any says). A note cut off by a kill says what it holds whole.
+using Swept = std::vector<std::pair<CString, uint64_t>>;
+
+uint64_t SweptBytes(const Swept& swept, const CString& namingFile)
 {
-    std::vector<os::FolderEntry> listing;
+    uint64_t bytes = 0;
+    for (const auto& [name, count] : swept)
     {
-        WorkingFolderScope scope;
-        if (!scope.Enter(run.journalFolder) || !os::ListWorkingFolder(listing))
+        bytes = name == namingFile ? std::max(bytes, count) : bytes;
+    }
+    return bytes;
+}
+
+Swept ReadSwept(const CString& journalFolder, const std::vector<os::FolderEntry>& listing)
+{
+    Swept swept;
+    for (const os::FolderEntry& entry : listing)
+    {
+        std::string text;
+        if (!IsSweepName(entry.name) ||
+            !ReadAll(JoinPath(journalFolder, entry.name), text, kMaxJournalText))
         {
-            return;
+            continue;
+        }
+        RecordReader reader(text);
+        char kind = 0;
+        std::vector<std::string_view> fields;
+        long long bytes = 0;
+        while (reader.Next(kind, fields) && kind == 'S' && fields.size() == 2 &&
+               ParseNumber(fields[1], bytes))
+        {
+            swept.emplace_back(CString::FromUtf8(fields[0]), static_cast<uint64_t>(bytes));
         }
     }
+    return swept;
+}
+
+// Notes the temporary files named in a record that ends `end` bytes into its file: the names of
+// the records within the first `swept` bytes were removed and are the run's no more.
+class TemporaryNotes
+{
+public:
+    TemporaryNotes(std::vector<std::pair<CString, CString>>& temporaries, uint64_t swept)
+        : m_temporaries(temporaries), m_first(temporaries.size()), m_swept(swept)
+    {
+    }
+    void Next(size_t end)
+    {
+        if (!m_past && end > m_swept)
+        {
+            Drop();
+        }
+    }
+    void Note(char kind, std::pair<CString, CString> temporary)
+    {
+        ::Note(m_temporaries, kind, std::move(temporary));
+    }
+    // At the file's end: every record so far lies within the bytes swept.
+    void End()
+    {
+        if (!m_past)
+        {
+            Drop();
+        }
+    }
+
+private:
+    void Drop()
+    {
+        m_temporaries.resize(std::min(m_first, m_temporaries.size()));
+        m_past = true;
+    }
+    std::vector<std::pair<CString, CString>>& m_temporaries;
+    size_t m_first; // the file's own begin here
+    uint64_t m_swept;
+    bool m_past = false;
+};
+
+// The temporary files of undos given on the run before; a log that is not one is passed over.
+void ReadUndoLogs(JournalRun& run, const std::vector<os::FolderEntry>& listing, const Swept& swept)
+{
     for (const os::FolderEntry& entry : listing)
     {
         std::string text;
@@ -69,16 +140,20 @@ void ReadUndoLogs(JournalRun& run)
         {
             continue;
         }
+        run.namingFiles.emplace_back(entry.name, text.size());
         RecordReader reader(text);
         char kind = 0;
         std::vector<std::string_view> fields;
         std::pair<CString, CString> temporary;
         const CString topAfter = run.FolderAfter();
+        TemporaryNotes notes(run.temporaries, SweptBytes(swept, entry.name));
         while (reader.Next(kind, fields) && (kind == 'T' || kind == 'F') &&
                TemporaryRecord(run, topAfter, fields, temporary))
         {
-            Note(run.temporaries, kind, std::move(temporary));
+            notes.Next(reader.Position());
+            notes.Note(kind, std::move(temporary));
         }
+        notes.End();
     }
 }
 
@@ -100,7 +175,8 @@ bool RemovePieces(const CString& journalFolder)
     bool removed = true;
     for (const os::FolderEntry& entry : listing)
     {
-        if (entry.name == kJournalText || IsKeptName(entry.name) || IsUndoLogName(entry.name))
+        if (entry.name == kJournalText || IsKeptName(entry.name) || IsUndoLogName(entry.name) ||
+            IsSweepName(entry.name))
         {
             removed = os::RemoveFile(JoinPath(journalFolder, entry.name)) && removed;
         }
@@ -174,12 +250,24 @@ bool ReadJournal(const CString& journalFolder, JournalRun& run, CString& error)
         error = u"its folder is no plain full path";
         return false;
     }
+    std::vector<os::FolderEntry> listing;
+    {
+        WorkingFolderScope scope;
+        if (!scope.Enter(journalFolder) || !os::ListWorkingFolder(listing))
+        {
+            listing.clear(); // no notes of removals, no undos' logs
+        }
+    }
+    const Swept swept = ReadSwept(journalFolder, listing);
+    run.namingFiles.emplace_back(kJournalText, text.size());
+    TemporaryNotes notes(run.temporaries, SweptBytes(swept, kJournalText));
     const CString parent = ParentPath(run.folder);
     const CString top = LastComponent(run.folder);
     CString topAfter = run.folder;
     long long last = 0;
     while (reader.Next(kind, fields))
     {
+        notes.Next(reader.Position());
         long long number = 0;
         if (kind == 'E' && fields.empty())
         {
@@ -203,7 +291,7 @@ bool ReadJournal(const CString& journalFolder, JournalRun& run, CString& error)
                 error = u"it is damaged";
                 return false;
             }
-            Note(run.temporaries, kind, std::move(temporary));
+            notes.Note(kind, std::move(temporary));
             continue;
         }
         if ((kind != 'C' && kind != 'N') || fields.size() != (kind == 'C' ? 5u : 4u) ||
@@ -241,7 +329,8 @@ bool ReadJournal(const CString& journalFolder, JournalRun& run, CString& error)
         run.entries.push_back(std::move(entry));
         last = number;
     }
-    ReadUndoLogs(run);
+    notes.End();
+    ReadUndoLogs(run, listing, swept);
     return true;
 }
 
