@@ -88,8 +88,9 @@ Swept ReadSwept(const CString& journalFolder, const std::vector<os::FolderEntry>
     return swept;
 }
 
-// Notes the temporary files named in a record that ends `end` bytes into its file: the names of
-// the records within the first `swept` bytes were removed and are the run's no more.
+// The temporary files one of the journal's files names, but for those of its records within its
+// first `swept` bytes: a note says they were removed, so they are the run's no more. Next(end)
+// comes before each record's names, with where that record ends.
 class TemporaryNotes
 {
 public:

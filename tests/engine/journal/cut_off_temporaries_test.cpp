@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <initializer_list>
 #include <string>
 
 using namespace testing_support;
@@ -14,14 +15,23 @@ using namespace testing_support;
 namespace
 {
 
-std::string Field(const std::string& text)
+// A journal's record: its kind, then each field as its length, a colon and its bytes.
+std::string Record(char kind, std::initializer_list<std::string> fields)
 {
-    return std::to_string(text.size()) + ":" + text;
+    std::string record(1, kind);
+    for (const std::string& field : fields)
+    {
+        record += std::to_string(field.size());
+        record += ':';
+        record += field;
+    }
+    record += '\n';
+    return record;
 }
 
 std::string TemporaryRecord(char kind, const fs::path& folder, const std::string& name)
 {
-    return std::string(1, kind) + Field(Utf8(folder)) + Field(name) + "\n";
+    return Record(kind, {Utf8(folder), name});
 }
 
 bool Stands(const fs::path& path)
@@ -40,13 +50,13 @@ protected:
         WriteFileBytes(project / "uText.tmp", "the cut-off run's\n");
         WriteFileBytes(sub / "uText3.tmp", "the cut-off run's too\n");
         fs::create_directories(journal);
-        const std::string header = "H" + Field("1") + Field(std::to_string(std::time(nullptr))) +
-                                   Field(Utf8(project)) + Field("Alpha") + Field("Omega") + "\n";
-        WriteFileBytes(journal / "journal", header + TemporaryRecord('T', project, "uText.tmp") +
-                                                "N" + Field("1") + Field(Utf8(project)) +
-                                                Field("a.txt") + Field("b.txt") + "\n" + "M" +
-                                                Field("1") + Field("1") + "\n" +
-                                                TemporaryRecord('T', sub, "uText3.tmp"));
+        std::string text =
+            Record('H', {"1", std::to_string(std::time(nullptr)), Utf8(project), "Alpha", "Omega"});
+        text += TemporaryRecord('T', project, "uText.tmp");
+        text += Record('N', {"1", Utf8(project), "a.txt", "b.txt"});
+        text += Record('M', {"1", "1"});
+        text += TemporaryRecord('T', sub, "uText3.tmp");
+        WriteFileBytes(journal / "journal", text);
     }
 
     size_t RemoveCutOff() { return RemoveCutOffTemporaries(ToCString(home), ToCString(project)); }
