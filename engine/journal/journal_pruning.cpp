@@ -26,7 +26,9 @@ bool RunFolderGone(const CString& journalFolder, const JournalHead& head)
         return false;
     }
 #if defined(_WIN32)
-    if (head.folder.GetLength() >= 3 && head.folder[1] == u':' && !PathExists(head.folder.Left(3)))
+    // A drive's root is entered, not looked up: PathExists finds no entry named "" in it.
+    WorkingFolderScope drive;
+    if (head.folder.GetLength() >= 3 && head.folder[1] == u':' && !drive.Enter(head.folder.Left(3)))
     {
         return false;
     }
