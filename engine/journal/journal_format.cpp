@@ -151,6 +151,11 @@ bool IsUndoLogName(const CString& name)
     return name.GetLength() >= 2 && name[0] == u'u' && IsKeptName(u"k" + name.Mid(1));
 }
 
+bool IsSweepName(const CString& name)
+{
+    return name.GetLength() >= 2 && name[0] == u's' && IsKeptName(u"k" + name.Mid(1));
+}
+
 bool IsHash(std::string_view hex)
 {
     return hex.size() == 64 && std::all_of(hex.begin(), hex.end(), [](char ch) {

@@ -43,6 +43,9 @@ class RecordReader
 public:
     explicit RecordReader(std::string_view text) : m_text(text) {}
 
+    // Where the next record begins: the bytes read so far.
+    size_t Position() const { return m_at; }
+
     // The next record's kind and fields; false at the end or at a record cut off.
     bool Next(char& kind, std::vector<std::string_view>& fields)
     {
@@ -98,6 +101,9 @@ bool IsInside(const CString& path, const CString& folder);
 bool IsKeptName(const CString& name);
 // "u1", "u2", ...: the logs of undos.
 bool IsUndoLogName(const CString& name);
+// "s1", "s2", ...: the notes that the temporary files named so far are removed
+// (cut_off_temporaries).
+bool IsSweepName(const CString& name);
 bool IsHash(std::string_view hex);
 
 // What a journal's first record says, read without the rest of it.

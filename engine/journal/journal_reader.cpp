@@ -50,17 +50,89 @@ void Note(std::vector<std::pair<CString, CString>>& temporaries, char kind,
     }
 }
 
-// The temporary files of undos given on the run before; a log that is not one is passed over.
-void ReadUndoLogs(JournalRun& run)
+// How many bytes of each file naming temporary files name only files removed already, as the
+// notes of the removals say (the most any says). A note cut off by a kill says what it holds whole.
+using Swept = std::vector<std::pair<CString, uint64_t>>;
+
+uint64_t SweptBytes(const Swept& swept, const CString& namingFile)
 {
-    std::vector<os::FolderEntry> listing;
+    uint64_t bytes = 0;
+    for (const auto& [name, count] : swept)
     {
-        WorkingFolderScope scope;
-        if (!scope.Enter(run.journalFolder) || !os::ListWorkingFolder(listing))
+        bytes = name == namingFile ? std::max(bytes, count) : bytes;
+    }
+    return bytes;
+}
+
+Swept ReadSwept(const CString& journalFolder, const std::vector<os::FolderEntry>& listing)
+{
+    Swept swept;
+    for (const os::FolderEntry& entry : listing)
+    {
+        std::string text;
+        if (!IsSweepName(entry.name) ||
+            !ReadAll(JoinPath(journalFolder, entry.name), text, kMaxJournalText))
         {
-            return;
+            continue;
+        }
+        RecordReader reader(text);
+        char kind = 0;
+        std::vector<std::string_view> fields;
+        long long bytes = 0;
+        while (reader.Next(kind, fields) && kind == 'S' && fields.size() == 2 &&
+               ParseNumber(fields[1], bytes))
+        {
+            swept.emplace_back(CString::FromUtf8(fields[0]), static_cast<uint64_t>(bytes));
         }
     }
+    return swept;
+}
+
+// The temporary files one of the journal's files names, but for those of its records within its
+// first `swept` bytes: a note says they were removed, so they are the run's no more. Next(end)
+// comes before each record's names, with where that record ends.
+class TemporaryNotes
+{
+public:
+    TemporaryNotes(std::vector<std::pair<CString, CString>>& temporaries, uint64_t swept)
+        : m_temporaries(temporaries), m_first(temporaries.size()), m_swept(swept)
+    {
+    }
+    void Next(size_t end)
+    {
+        if (!m_past && end > m_swept)
+        {
+            Drop();
+        }
+    }
+    void Note(char kind, std::pair<CString, CString> temporary)
+    {
+        ::Note(m_temporaries, kind, std::move(temporary));
+    }
+    // At the file's end: every record so far lies within the bytes swept.
+    void End()
+    {
+        if (!m_past)
+        {
+            Drop();
+        }
+    }
+
+private:
+    void Drop()
+    {
+        m_temporaries.resize(std::min(m_first, m_temporaries.size()));
+        m_past = true;
+    }
+    std::vector<std::pair<CString, CString>>& m_temporaries;
+    size_t m_first; // the file's own begin here
+    uint64_t m_swept;
+    bool m_past = false;
+};
+
+// The temporary files of undos given on the run before; a log that is not one is passed over.
+void ReadUndoLogs(JournalRun& run, const std::vector<os::FolderEntry>& listing, const Swept& swept)
+{
     for (const os::FolderEntry& entry : listing)
     {
         std::string text;
@@ -69,16 +141,20 @@ void ReadUndoLogs(JournalRun& run)
         {
             continue;
         }
+        run.namingFiles.emplace_back(entry.name, text.size());
         RecordReader reader(text);
         char kind = 0;
         std::vector<std::string_view> fields;
         std::pair<CString, CString> temporary;
         const CString topAfter = run.FolderAfter();
+        TemporaryNotes notes(run.temporaries, SweptBytes(swept, entry.name));
         while (reader.Next(kind, fields) && (kind == 'T' || kind == 'F') &&
                TemporaryRecord(run, topAfter, fields, temporary))
         {
-            Note(run.temporaries, kind, std::move(temporary));
+            notes.Next(reader.Position());
+            notes.Note(kind, std::move(temporary));
         }
+        notes.End();
     }
 }
 
@@ -100,7 +176,8 @@ bool RemovePieces(const CString& journalFolder)
     bool removed = true;
     for (const os::FolderEntry& entry : listing)
     {
-        if (entry.name == kJournalText || IsKeptName(entry.name) || IsUndoLogName(entry.name))
+        if (entry.name == kJournalText || IsKeptName(entry.name) || IsUndoLogName(entry.name) ||
+            IsSweepName(entry.name))
         {
             removed = os::RemoveFile(JoinPath(journalFolder, entry.name)) && removed;
         }
@@ -128,6 +205,19 @@ void RemoveLeftPieces(const CString& home, const std::vector<os::FolderEntry>& l
             (void)RemovePieces(folder);
         }
     }
+}
+
+// The journal's files besides its text: the notes of removals and the undos' logs (none when it
+// cannot be listed).
+std::vector<os::FolderEntry> JournalListing(const CString& journalFolder)
+{
+    std::vector<os::FolderEntry> listing;
+    WorkingFolderScope scope;
+    if (!scope.Enter(journalFolder) || !os::ListWorkingFolder(listing))
+    {
+        listing.clear();
+    }
+    return listing;
 }
 
 // The first record: the journal's version, the run's time, its folder and its two texts.
@@ -159,9 +249,9 @@ bool ReadRunHead(RecordReader& reader, JournalRun& run, CString& error)
 class RunRecords
 {
 public:
-    explicit RunRecords(JournalRun& run)
-        : m_run(run), m_parent(ParentPath(run.folder)), m_top(LastComponent(run.folder)),
-          m_topAfter(run.folder)
+    RunRecords(JournalRun& run, TemporaryNotes& notes)
+        : m_run(run), m_notes(notes), m_parent(ParentPath(run.folder)),
+          m_top(LastComponent(run.folder)), m_topAfter(run.folder)
     {
     }
 
@@ -172,6 +262,7 @@ public:
         std::vector<std::string_view> fields;
         while (reader.Next(kind, fields))
         {
+            m_notes.Next(reader.Position());
             if (kind == 'E' && fields.empty())
             {
                 // A run that went to its end removed every temporary file it made.
@@ -212,7 +303,7 @@ private:
         {
             return false;
         }
-        Note(m_run.temporaries, kind, std::move(temporary));
+        m_notes.Note(kind, std::move(temporary));
         return true;
     }
 
@@ -266,10 +357,11 @@ private:
     }
 
     JournalRun& m_run;
-    const CString m_parent; // the folder the run's folder is in
-    const CString m_top;    // the run's folder's name
-    CString m_topAfter;     // the run's folder under the new name it got so far
-    long long m_last = 0;   // the number of the last change read
+    TemporaryNotes& m_notes; // the temporary files named, but those a later run removed
+    const CString m_parent;  // the folder the run's folder is in
+    const CString m_top;     // the run's folder's name
+    CString m_topAfter;      // the run's folder under the new name it got so far
+    long long m_last = 0;    // the number of the last change read
 };
 
 } // namespace
@@ -302,12 +394,17 @@ bool ReadJournal(const CString& journalFolder, JournalRun& run, CString& error)
     {
         return false;
     }
-    if (!RunRecords(run).Read(reader))
+    const std::vector<os::FolderEntry> listing = JournalListing(journalFolder);
+    const Swept swept = ReadSwept(journalFolder, listing);
+    run.namingFiles.emplace_back(kJournalText, text.size());
+    TemporaryNotes notes(run.temporaries, SweptBytes(swept, kJournalText));
+    if (!RunRecords(run, notes).Read(reader))
     {
         error = u"it is damaged";
         return false;
     }
-    ReadUndoLogs(run);
+    notes.End();
+    ReadUndoLogs(run, listing, swept);
     return true;
 }
 

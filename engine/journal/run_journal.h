@@ -121,8 +121,12 @@ struct JournalRun
     CString oldText;
     CString newText;
     std::vector<JournalEntry> entries;
-    // The temporary files the run made, each as (folder, name).
+    // The temporary files the run (and undos cut off on it) made, each as (folder, name), but
+    // those a later run removed already: once removed, a name is never the run's again.
     std::vector<std::pair<CString, CString>> temporaries;
+    // The journal's files that name temporary files ("journal", the undos' logs), each with the
+    // bytes of it read.
+    std::vector<std::pair<CString, uint64_t>> namingFiles;
     bool ended = false; // the run went to its end
 
     // The folder's path after the run: with its new name when it got one.
@@ -162,9 +166,11 @@ std::vector<JournalRun> ListJournals(const CString& home);
 bool RemoveJournal(const CString& journalFolder);
 
 // What runs on `folder` (a full path) that were cut off left of their temporary files is removed:
-// the files their journals name, and only those that stand. A journal that then holds no change
-// goes too (a run cut off before its first group). Nothing is done to the journal `except`.
-// Returns how many files were removed.
+// the files their journals name, and only those that stand. Once their removal is on disk, a note
+// in the journal ("s1", "s2", ...) says so, and no later run or undo touches those names again: a
+// file put there afterwards is not the run's. A journal that then holds no change goes too (a run
+// cut off before its first group). Nothing is done to the journal `except`. Returns how many
+// files were removed.
 size_t RemoveCutOffTemporaries(const CString& home, const CString& folder,
                                const CString& except = CString());
 
