@@ -233,6 +233,9 @@ protected:
     fs::path Top() const { return m_work / (fs::exists(m_work / "Shop") ? "Shop" : "Big"); }
 
     TempFolder m_temp;
+    RecentListBackup m_backup;
+    // The program inherits it: the start after the kill finds the cut-off run's journal there.
+    testing_support::JournalHomeScope m_journals;
     fs::path m_work;
     Tree m_before;  // the project as made
     Tree m_renamed; // the project as the rename ends it
@@ -243,9 +246,6 @@ protected:
 // user's files kept.
 TEST_F(QuorvelExeKill, TheNextRunRemovesTheCutOffRunsTemporariesAndEndsTheRename)
 {
-    RecentListBackup backup;
-    // The program inherits it: the next start finds the cut-off run's journal there.
-    testing_support::JournalHomeScope journals;
     Tree left;
     ASSERT_NO_FATAL_FAILURE(KillDuringRun(left));
 
@@ -273,8 +273,6 @@ TEST_F(QuorvelExeKill, TheNextRunRemovesTheCutOffRunsTemporariesAndEndsTheRename
 // temporary files gone, the user's files kept.
 TEST_F(QuorvelExeKill, UndoLastRenameAfterAKillLeavesNoTemporaryFileAndTheProjectAsItWas)
 {
-    RecentListBackup backup;
-    testing_support::JournalHomeScope journals;
     Tree left;
     ASSERT_NO_FATAL_FAILURE(KillDuringRun(left));
 
